@@ -1,0 +1,90 @@
+// Buffered sequential reader and writer over a positional File.
+#include "platform/buffered_io.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kobs {
+
+SequentialReader::SequentialReader(File* file, uint64_t start, size_t bufferSize)
+    : file_(file), buffer_(std::max<size_t>(bufferSize, 16)), bufferStart_(start) {}
+
+bool SequentialReader::fill() {
+  if (eof_ || !status_.isOk()) return false;
+  bufferStart_ += pos_;
+  pos_ = 0;
+  len_ = 0;
+  size_t got = 0;
+  status_ = file_->readAt(bufferStart_, buffer_.data(), buffer_.size(), &got);
+  len_ = got;
+  if (got == 0) eof_ = true;
+  return got > 0;
+}
+
+void SequentialReader::seek(uint64_t position) {
+  bufferStart_ = position;
+  pos_ = 0;
+  len_ = 0;
+  eof_ = false;
+}
+
+bool SequentialReader::readLine(std::string* line, size_t maxBytes) {
+  line->clear();
+  if (maxBytes == 0) return false;
+  while (line->size() < maxBytes) {
+    if (pos_ >= len_ && !fill()) break;
+    size_t want = std::min(len_ - pos_, maxBytes - line->size());
+    const char* start = buffer_.data() + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
+    size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
+    line->append(start, take);
+    pos_ += take;
+    if (nl) break;
+  }
+  return !line->empty();
+}
+
+size_t SequentialReader::read(void* buf, size_t n) {
+  char* out = static_cast<char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    if (pos_ >= len_ && !fill()) break;
+    size_t take = std::min(len_ - pos_, n - done);
+    std::memcpy(out + done, buffer_.data() + pos_, take);
+    pos_ += take;
+    done += take;
+  }
+  return done;
+}
+
+SequentialWriter::SequentialWriter(File* file, uint64_t start, size_t bufferSize)
+    : file_(file), capacity_(std::max<size_t>(bufferSize, 16)), flushedTo_(start) {
+  buffer_.reserve(capacity_);
+}
+
+SequentialWriter::~SequentialWriter() { flush(); }
+
+void SequentialWriter::write(const void* data, size_t n) {
+  if (!status_.isOk()) return;
+  if (buffer_.size() + n > capacity_) {
+    flush();
+    if (!status_.isOk()) return;
+  }
+  if (n >= capacity_) {
+    status_ = file_->writeAt(flushedTo_, data, n);
+    if (status_.isOk()) flushedTo_ += n;
+    return;
+  }
+  buffer_.append(static_cast<const char*>(data), n);
+}
+
+Status SequentialWriter::flush() {
+  if (status_.isOk() && !buffer_.empty()) {
+    status_ = file_->writeAt(flushedTo_, buffer_.data(), buffer_.size());
+    if (status_.isOk()) flushedTo_ += buffer_.size();
+  }
+  buffer_.clear();
+  return status_;
+}
+
+}  // namespace kobs

@@ -1,0 +1,91 @@
+// The program's one window onto the host: files, directories, wildcard tests, locks,
+// running a command, the clock. Everything above src/platform/ reaches the host only
+// through an Env, so tests can replace it (see tests/support/fault_env.h) and inject faults
+// such as a full disk, a failed rename or a short read.
+//
+// Paths given to an Env are the program's own DOS-style paths ("log\\notefile.kob"): the
+// Env maps backslashes to '/' (never a Shift-JIS trail byte) and finds existing files and
+// directories whatever the ASCII case of each component, as DOS did.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/status.h"
+
+namespace kobs {
+
+// An open file. Reads and writes are positional; a File keeps no position of its own.
+class File {
+ public:
+  virtual ~File() = default;
+  // Reads up to n bytes at offset into buf; *got is the number read (less at end of file).
+  virtual Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
+  // Writes all n bytes at offset, growing the file when needed.
+  virtual Status writeAt(uint64_t offset, const void* buf, size_t n) = 0;
+  virtual Status size(uint64_t* bytes) = 0;
+  virtual Status truncate(uint64_t bytes) = 0;
+  // Flushes the file's data to the disk (before a rename makes it the real file).
+  virtual Status sync() = 0;
+};
+
+enum class OpenMode {
+  kRead,             // existing file, read only
+  kReadWrite,        // existing file, read and write
+  kReadWriteCreate,  // read and write, created empty when missing
+  kCreateTruncate,   // write (and read), created or emptied
+};
+
+// Held while a process owns a lock file; released when destroyed.
+class FileLock {
+ public:
+  virtual ~FileLock() = default;
+};
+
+struct LocalTime {
+  int year = 0;    // four digits
+  int month = 0;   // 1 to 12
+  int day = 0;     // 1 to 31
+  int hour = 0;    // 0 to 23
+  int minute = 0;
+  int second = 0;
+  int weekday = 0;  // 0 Sunday to 6 Saturday
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The Env of the real host. Lives for the whole process.
+  static Env& host();
+
+  virtual Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  virtual Status removeFile(const std::string& path) = 0;
+  // Replaces `to` when it exists, in one step.
+  virtual Status renameFile(const std::string& from, const std::string& to) = 0;
+  virtual bool fileExists(const std::string& path) = 0;
+  // True when at least one ordinary file matches the pattern; '*' and '?' are wildcards
+  // in its last component.
+  virtual bool anyFileMatches(const std::string& pattern) = 0;
+  virtual Status createDirectory(const std::string& path) = 0;
+  // Takes an exclusive advisory lock on the file (created when missing) without waiting.
+  // Fails with EWOULDBLOCK when another process holds it.
+  virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
+  // Runs the command through the shell and waits; returns its exit status, -1 when it
+  // could not be started.
+  virtual int runCommand(const std::string& command) = 0;
+  virtual LocalTime localTime() = 0;
+  // Reads an environment variable; empty when unset.
+  virtual std::string environmentVariable(const std::string& name) = 0;
+  // The real path of the running executable, in host form ("/usr/bin/kobs").
+  virtual std::string executablePath() = 0;
+};
+
+// Reads a whole file; fails when it cannot be opened or read.
+Status readWholeFile(Env& env, const std::string& path, std::string* contents);
+// Writes a whole file, created or emptied first.
+Status writeWholeFile(Env& env, const std::string& path, const std::string& contents);
+
+}  // namespace kobs

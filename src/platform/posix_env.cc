@@ -1,0 +1,279 @@
+// The Env of the real host: POSIX files and processes, with DOS path mapping and
+// case-insensitive lookup of existing path components.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "platform/env.h"
+
+namespace kobs {
+
+namespace {
+
+bool hostEntryExists(const std::string& hostPath) {
+  struct stat st;
+  return ::lstat(hostPath.c_str(), &st) == 0;
+}
+
+// Finds the entry of `dir` whose name equals `name` without regard to ASCII case.
+// Returns false when there is none.
+bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (d == nullptr) return false;
+  bool ok = false;
+  while (struct dirent* e = ::readdir(d)) {
+    if (equalsIgnoringAsciiCase(e->d_name, name)) {
+      *found = e->d_name;
+      ok = true;
+      break;
+    }
+  }
+  ::closedir(d);
+  return ok;
+}
+
+// Maps a DOS-style path to the host path of the existing entry it names (whatever the
+// case of its components), or, for a missing entry, to the path with the case given.
+std::string resolveHostPath(const std::string& dosPath) {
+  std::string host = dosToHostSeparators(dosPath);
+  if (host.empty() || hostEntryExists(host)) return host;
+
+  std::string resolved;
+  size_t start = 0;
+  if (host[0] == '/') {
+    resolved = "/";
+    start = 1;
+  }
+  while (start <= host.size()) {
+    size_t slash = host.find('/', start);
+    size_t end = (slash == std::string::npos) ? host.size() : slash;
+    std::string component = host.substr(start, end - start);
+    if (!component.empty()) {
+      std::string candidate = resolved + component;
+      if (component != "." && component != ".." && !hostEntryExists(candidate)) {
+        std::string dir = resolved.empty() ? "." : resolved;
+        std::string match;
+        if (findEntryIgnoringCase(dir, component, &match)) candidate = resolved + match;
+      }
+      resolved = candidate;
+    }
+    if (slash == std::string::npos) break;
+    resolved += '/';
+    start = slash + 1;
+  }
+  return resolved;
+}
+
+class PosixFile final : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }
+
+  Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    size_t done = 0;
+    char* p = static_cast<char*>(buf);
+    while (done < n) {
+      ssize_t r = ::pread(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        *got = done;
+        return Status::fromErrno("read " + path_);
+      }
+      if (r == 0) break;
+      done += static_cast<size_t>(r);
+    }
+    *got = done;
+    return Status::ok();
+  }
+
+  Status writeAt(uint64_t offset, const void* buf, size_t n) override {
+    size_t done = 0;
+    const char* p = static_cast<const char*>(buf);
+    while (done < n) {
+      ssize_t w = ::pwrite(fd_, p + done, n - done, static_cast<off_t>(offset + done));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromErrno("write " + path_);
+      }
+      done += static_cast<size_t>(w);
+    }
+    return Status::ok();
+  }
+
+  Status size(uint64_t* bytes) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return Status::fromErrno("stat " + path_);
+    *bytes = static_cast<uint64_t>(st.st_size);
+    return Status::ok();
+  }
+
+  Status truncate(uint64_t bytes) override {
+    if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return Status::fromErrno("truncate " + path_);
+    return Status::ok();
+  }
+
+  Status sync() override {
+    if (::fsync(fd_) != 0) return Status::fromErrno("sync " + path_);
+    return Status::ok();
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class PosixFileLock final : public FileLock {
+ public:
+  explicit PosixFileLock(int fd) : fd_(fd) {}
+  ~PosixFileLock() override {
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+
+ private:
+  int fd_;
+};
+
+class PosixEnv final : public Env {
+ public:
+  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    int flags = O_CLOEXEC;
+    switch (mode) {
+      case OpenMode::kRead: flags |= O_RDONLY; break;
+      case OpenMode::kReadWrite: flags |= O_RDWR; break;
+      case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
+      case OpenMode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    }
+    std::string host = resolveHostPath(path);
+    int fd;
+    do {
+      fd = ::open(host.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::fromErrno("open " + path);
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      ::close(fd);
+      return Status::error(EISDIR, "open " + path + ": is a directory");
+    }
+    *file = std::make_unique<PosixFile>(fd, path);
+    return Status::ok();
+  }
+
+  Status removeFile(const std::string& path) override {
+    if (::unlink(resolveHostPath(path).c_str()) != 0) return Status::fromErrno("remove " + path);
+    return Status::ok();
+  }
+
+  Status renameFile(const std::string& from, const std::string& to) override {
+    if (::rename(resolveHostPath(from).c_str(), resolveHostPath(to).c_str()) != 0) {
+      return Status::fromErrno("rename " + from + " to " + to);
+    }
+    return Status::ok();
+  }
+
+  bool fileExists(const std::string& path) override {
+    struct stat st;
+    return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool anyFileMatches(const std::string& pattern) override {
+    size_t sep = lastPathSeparator(pattern);
+    std::string dirPart = (sep == std::string::npos) ? std::string() : pattern.substr(0, sep + 1);
+    std::string namePart = (sep == std::string::npos) ? pattern : pattern.substr(sep + 1);
+    if (namePart.find_first_of("*?") == std::string::npos) return fileExists(pattern);
+    std::string hostDir = dirPart.empty() ? "." : resolveHostPath(dirPart);
+    DIR* d = ::opendir(hostDir.c_str());
+    if (d == nullptr) return false;
+    bool found = false;
+    while (struct dirent* e = ::readdir(d)) {
+      if (!wildcardMatch(namePart, e->d_name)) continue;
+      struct stat st;
+      std::string full = hostDir + "/" + e->d_name;
+      if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        found = true;
+        break;
+      }
+    }
+    ::closedir(d);
+    return found;
+  }
+
+  Status createDirectory(const std::string& path) override {
+    if (::mkdir(resolveHostPath(path).c_str(), 0777) != 0 && errno != EEXIST) {
+      return Status::fromErrno("mkdir " + path);
+    }
+    return Status::ok();
+  }
+
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
+    int fd = ::open(resolveHostPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return Status::fromErrno("open " + path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      Status st = Status::fromErrno("lock " + path);
+      ::close(fd);
+      return st;
+    }
+    *lock = std::make_unique<PosixFileLock>(fd);
+    return Status::ok();
+  }
+
+  int runCommand(const std::string& command) override {
+    pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+      ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  LocalTime localTime() override {
+    std::time_t now = std::time(nullptr);
+    struct tm tm {};
+    ::localtime_r(&now, &tm);
+    LocalTime t;
+    t.year = tm.tm_year + 1900;
+    t.month = tm.tm_mon + 1;
+    t.day = tm.tm_mday;
+    t.hour = tm.tm_hour;
+    t.minute = tm.tm_min;
+    t.second = tm.tm_sec;
+    t.weekday = tm.tm_wday;
+    return t;
+  }
+
+  std::string environmentVariable(const std::string& name) override {
+    const char* v = std::getenv(name.c_str());
+    return v ? std::string(v) : std::string();
+  }
+
+  std::string executablePath() override {
+    std::vector<char> buf(PATH_MAX + 1);
+    ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+    if (n <= 0) return std::string();
+    return std::string(buf.data(), static_cast<size_t>(n));
+  }
+};
+
+}  // namespace
+
+Env& Env::host() {
+  static PosixEnv* env = new PosixEnv();  // never destroyed: used until the very end
+  return *env;
+}
+
+}  // namespace kobs

@@ -1,0 +1,77 @@
+// Field readers, sorted insertion and DOS-style append position for record files.
+#include "text/record_helpers.h"
+
+#include <cstring>
+#include <vector>
+
+#include "text/sjis.h"
+
+namespace kobs {
+
+int64_t leadingNumber(std::string_view field, size_t maxDigits) {
+  int64_t value = 0;
+  for (size_t i = 0; i < field.size() && i < maxDigits; ++i) {
+    char c = field[i];
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+std::string textField(std::string_view record, size_t offset, size_t width) {
+  if (offset >= record.size()) return std::string();
+  return trimmed(record.substr(offset, width));
+}
+
+int64_t numberField(std::string_view record, size_t offset) {
+  if (offset >= record.size()) return 0;
+  return leadingNumber(record.substr(offset));
+}
+
+namespace {
+
+// Reads record i as a C string would see it: the bytes up to the first zero byte.
+std::string readRecordText(File& file, int64_t i, size_t length) {
+  std::string r(length, '\0');
+  size_t got = 0;
+  if (!file.readAt(static_cast<uint64_t>(i) * length, r.data(), length, &got)) got = 0;
+  r.resize(got);
+  size_t nul = r.find('\0');
+  if (nul != std::string::npos) r.resize(nul);
+  return r;
+}
+
+size_t writeRecordText(File& file, int64_t i, const std::string& r) {
+  return file.writeAt(static_cast<uint64_t>(i) * r.size(), r.data(), r.size()) ? r.size() : 0;
+}
+
+}  // namespace
+
+size_t insertLastRecord(File& file, int64_t count, size_t length) {
+  if (count <= 0 || length == 0) return 0;
+  std::string n = readRecordText(file, count - 1, length);
+  for (int64_t i = count - 2; i >= 0; --i) {
+    std::string r = readRecordText(file, i, length);
+    if (n >= r) {
+      std::string out = n;
+      out.resize(length, '\0');
+      uint64_t at = static_cast<uint64_t>(i + 1) * length;
+      return file.writeAt(at, out.data(), length) ? length : 0;
+    }
+    r.resize(length, '\0');
+    writeRecordText(file, i + 1, r);
+  }
+  n.resize(length, '\0');
+  return file.writeAt(0, n.data(), length) ? length : 0;
+}
+
+uint64_t seekAppend(File& file) {
+  uint64_t length = 0;
+  if (!file.size(&length) || length == 0) return 0;
+  char last = 0;
+  size_t got = 0;
+  if (file.readAt(length - 1, &last, 1, &got) && got == 1 && last == 0x1A) return length - 1;
+  return length;
+}
+
+}  // namespace kobs

@@ -1,0 +1,34 @@
+// Helpers for the fixed-length text record files of the store and the user file:
+// reading fields by column, keeping a file sorted after an append, appending past a
+// final Ctrl-Z. Record formats themselves live with their record types.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace kobs {
+
+// The decimal value at the start of a field: leading digits only, 0 when there are none.
+// Stops at maxDigits digits so that a damaged field cannot overflow.
+int64_t leadingNumber(std::string_view field, size_t maxDigits = 18);
+
+// A text field of a record: the bytes from offset for width bytes (fewer when the record is
+// shorter), trimmed with trimLine.
+std::string textField(std::string_view record, size_t offset, size_t width);
+
+// The decimal number at offset in a record, read up to the first non-digit.
+int64_t numberField(std::string_view record, size_t offset);
+
+// The first count - 1 records of the file are in ascending byte order and record count - 1
+// has just been written: moves it to its place, shifting larger records up one place.
+// Returns the byte count of its last write (0 when nothing could be written).
+size_t insertLastRecord(File& file, int64_t count, size_t length);
+
+// The position at which an append to the text file belongs: the file's length, or one less
+// when the file ends in Ctrl-Z (0x1A), the MS-DOS end-of-file mark, so that it is overwritten.
+uint64_t seekAppend(File& file);
+
+}  // namespace kobs

@@ -1,0 +1,39 @@
+// Shift-JIS (code page 932) text helpers: classifying bytes, trimming lines, padding fields.
+// A character is one byte, or a lead byte (0x81-0x9F, 0xE0-0xFC) followed by a trail byte
+// (0x40-0x7E, 0x80-0xFC). Texts are byte strings; a zero byte ends a text, as it did in the
+// C strings these helpers were made for.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kobs {
+
+inline bool isSjisLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+inline bool isSjisTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+enum SjisByteType { kSjisIllegal = -1, kSjisSingle = 0, kSjisLead = 1, kSjisTrail = 2 };
+
+// The type of the byte at position p, found by scanning from the start of the text.
+// kSjisIllegal for a byte that follows a lead byte but is no trail byte, and for a
+// position at or beyond the end of the text (a zero byte ends it) or below 0.
+int sjisByteType(std::string_view text, long p);
+
+// Removes trailing blanks and control bytes, and a lead byte left without its trail byte;
+// then turns every remaining control byte but TAB into '_'. The text ends at its first zero
+// byte. Returns the new length.
+size_t trimLine(std::string& text);
+// The trimmed copy of a text.
+std::string trimmed(std::string_view text);
+
+// Fills the text with `fill` up to `width` bytes, or cuts it to `width` bytes (without
+// regard to double-byte characters).
+void padToWidth(std::string& text, char fill, size_t width);
+
+// The text cut to at most `width` bytes, as a printf "%.*s" cut would give it.
+std::string_view cutToWidth(std::string_view text, size_t width);
+
+// True when the text has the form "yy/mm/dd" (digits are not range-checked).
+bool isDateText(std::string_view text);
+
+}  // namespace kobs

@@ -1,0 +1,73 @@
+// Fault injection over the host Env.
+#include "support/fault_env.h"
+
+#include <cerrno>
+
+namespace kobs::testing {
+
+namespace {
+
+class FaultFile final : public File {
+ public:
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+
+  Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
+    size_t limit = env_->shortReads();
+    if (limit > 0 && n > limit) n = limit;
+    return base_->readAt(offset, buf, n, got);
+  }
+  Status writeAt(uint64_t offset, const void* buf, size_t n) override {
+    Status st = env_->chargeWrite(n);
+    if (!st) return st;
+    return base_->writeAt(offset, buf, n);
+  }
+  Status size(uint64_t* bytes) override { return base_->size(bytes); }
+  Status truncate(uint64_t bytes) override { return base_->truncate(bytes); }
+  Status sync() override {
+    if (env_->syncFails()) return Status::error(EIO, "sync: injected fault");
+    return base_->sync();
+  }
+
+ private:
+  FaultEnv* env_;
+  std::unique_ptr<File> base_;
+};
+
+}  // namespace
+
+Status FaultEnv::chargeWrite(size_t n) {
+  if (writeBudget_ < 0) return Status::ok();
+  if (static_cast<long long>(n) > writeBudget_) {
+    writeBudget_ = 0;
+    return Status::error(ENOSPC, "write: injected full disk");
+  }
+  writeBudget_ -= static_cast<long long>(n);
+  return Status::ok();
+}
+
+Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  for (const OpenFault& f : openFaults_) {
+    bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate;
+    if (path.find(f.pathPart) != std::string::npos && (!f.onlyCreate || creates)) {
+      return Status::error(EACCES, "open " + path + ": injected fault");
+    }
+  }
+  std::unique_ptr<File> base;
+  Status st = base_.openFile(path, mode, &base);
+  if (!st) return st;
+  *file = std::make_unique<FaultFile>(this, std::move(base));
+  return st;
+}
+
+Status FaultEnv::removeFile(const std::string& path) {
+  if (failRemove_) return Status::error(EACCES, "remove " + path + ": injected fault");
+  return base_.removeFile(path);
+}
+
+Status FaultEnv::renameFile(const std::string& from, const std::string& to) {
+  ++renames_;
+  if (failRename_) return Status::error(EIO, "rename " + from + ": injected fault");
+  return base_.renameFile(from, to);
+}
+
+}  // namespace kobs::testing

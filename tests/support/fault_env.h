@@ -1,0 +1,63 @@
+// An Env that passes through to the host but can be told to fail: opening or creating
+// files whose path contains a text, renaming, writing past a byte budget (a full disk),
+// reading short. For tests of failure paths.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace kobs::testing {
+
+class FaultEnv final : public Env {
+ public:
+  FaultEnv() : base_(Env::host()) {}
+
+  // Opening any path that contains this text fails with EACCES (reads too, unless
+  // onlyCreate is set, when only modes that may create fail).
+  void failOpen(const std::string& pathPart, bool onlyCreate = false) { openFaults_.push_back({pathPart, onlyCreate}); }
+  void failRename(bool fail = true) { failRename_ = fail; }
+  void failRemove(bool fail = true) { failRemove_ = fail; }
+  // After this many more bytes have been written through files of this Env, writes fail
+  // with ENOSPC. Negative: no limit.
+  void setWriteBudget(long long bytes) { writeBudget_ = bytes; }
+  // Reads return at most this many bytes per call. 0: no limit.
+  void setShortReads(size_t bytes) { shortReads_ = bytes; }
+  void failSync(bool fail = true) { failSync_ = fail; }
+
+  int renames() const { return renames_; }
+
+  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  Status removeFile(const std::string& path) override;
+  Status renameFile(const std::string& from, const std::string& to) override;
+  bool fileExists(const std::string& path) override { return base_.fileExists(path); }
+  bool anyFileMatches(const std::string& pattern) override { return base_.anyFileMatches(pattern); }
+  Status createDirectory(const std::string& path) override { return base_.createDirectory(path); }
+  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override { return base_.lockFile(path, lock); }
+  int runCommand(const std::string& command) override { return base_.runCommand(command); }
+  LocalTime localTime() override { return base_.localTime(); }
+  std::string environmentVariable(const std::string& name) override { return base_.environmentVariable(name); }
+  std::string executablePath() override { return base_.executablePath(); }
+
+  // Used by the files this Env opens.
+  Status chargeWrite(size_t n);
+  size_t shortReads() const { return shortReads_; }
+  bool syncFails() const { return failSync_; }
+
+ private:
+  struct OpenFault {
+    std::string pathPart;
+    bool onlyCreate;
+  };
+  Env& base_;
+  std::vector<OpenFault> openFaults_;
+  bool failRename_ = false;
+  bool failRemove_ = false;
+  bool failSync_ = false;
+  long long writeBudget_ = -1;
+  size_t shortReads_ = 0;
+  int renames_ = 0;
+};
+
+}  // namespace kobs::testing

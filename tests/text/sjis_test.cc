@@ -1,0 +1,60 @@
+// Shift-JIS classification, trimming, padding and date texts.
+#include "text/sjis.h"
+
+#include <gtest/gtest.h>
+
+namespace kobs {
+namespace {
+
+TEST(SjisByteType, ClassifiesSingleLeadTrailAndIllegal) {
+  const std::string text = "a\x82\xa0\x81\x81" "b\x82\x20";
+  EXPECT_EQ(sjisByteType(text, 0), kSjisSingle);
+  EXPECT_EQ(sjisByteType(text, 1), kSjisLead);
+  EXPECT_EQ(sjisByteType(text, 2), kSjisTrail);
+  EXPECT_EQ(sjisByteType(text, 3), kSjisLead);
+  EXPECT_EQ(sjisByteType(text, 4), kSjisTrail);  // a lead-range byte that trails its pair
+  EXPECT_EQ(sjisByteType(text, 5), kSjisSingle);
+  EXPECT_EQ(sjisByteType(text, 7), kSjisIllegal);  // blank after a lead byte
+  EXPECT_EQ(sjisByteType(text, 8), kSjisIllegal);  // past the end
+  EXPECT_EQ(sjisByteType(text, -1), kSjisIllegal);
+}
+
+TEST(TrimLine, Cases) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"abc \r\n", "abc"},
+      {"    ", ""},
+      {"ab\x82   ", "ab"},                 // dangling lead byte goes too
+      {"ab\x81\x81  ", "ab\x81\x81"},      // complete pair with a lead-range trail stays
+      {"a\tb\x01" "c\r\n", "a\tb_c"},
+      {std::string("ab\0cd", 5), "ab"},    // a zero byte ends the text
+  };
+  for (auto& c : cases) {
+    std::string s = c.in;
+    EXPECT_EQ(trimLine(s), c.out.size()) << c.in;
+    EXPECT_EQ(s, c.out);
+  }
+}
+
+TEST(PadToWidth, PadsAndCuts) {
+  std::string a = "ab";
+  padToWidth(a, ' ', 5);
+  EXPECT_EQ(a, "ab   ");
+  std::string b = "abcdefg";
+  padToWidth(b, ' ', 5);
+  EXPECT_EQ(b, "abcde");
+}
+
+TEST(IsDateText, Forms) {
+  EXPECT_TRUE(isDateText("92/12/06"));
+  EXPECT_TRUE(isDateText("99/99/99"));
+  EXPECT_TRUE(isDateText("00/00/00"));
+  EXPECT_FALSE(isDateText("92-12-06"));
+  EXPECT_FALSE(isDateText("2/12/06"));
+  EXPECT_FALSE(isDateText("92/12/6"));
+  EXPECT_FALSE(isDateText("92/12/06 "));
+}
+
+}  // namespace
+}  // namespace kobs
