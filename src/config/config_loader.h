@@ -16,6 +16,7 @@ namespace kobs {
 // into *config, then checks that the six working directories can be written (#log, #usr,
 // #upl, #tmp, #prf, #mcr, stopping at the first failure). Without a file the defaults hold.
 // `programPath` is argv[0], used when the real path of the executable is unknown.
+// An #enc left unset is settled here from the locale's codeset (kSjis or kUtf8).
 // Returns true when every directory passed.
 bool loadConfig(Env& env, Config* config, const std::string& programPath);
 
@@ -28,9 +29,9 @@ bool checkDirectory(Env& env, const std::string& dir, const std::string& keyName
 // file cannot be opened (nothing changes then).
 bool loadUserSettings(Env& env, const std::string& path, Config* config);
 
-// Reads settings from the bytes of a settings file into *config (every key). Used by
-// loadConfig; open for tests and tools.
-void readSettings(const std::string& contents, Config* config);
+// Reads every key of a settings file into *config. Returns false when the file cannot be
+// opened (nothing changes then). Used by loadConfig once it has found kobs.cfg.
+bool readSettingsFile(Env& env, const std::string& path, Config* config);
 
 // The configuration file name derived from the program's path: the last dot's extension
 // becomes "cfg", a v or V just before the dot is dropped, a name without a dot is treated
