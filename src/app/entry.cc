@@ -1,14 +1,110 @@
-// Placeholder entry until the mode dispatch lands.
+// The start of a run: signal handlers, the configuration, the store and the user file,
+// exactly one mode picked from the command line, the closing line, the exit status.
+// The store is made before the user file and outlives it; an unusable configuration
+// shows the usage screen and ends the run before either is opened.
 #include "app/entry.h"
 
+#include <string>
+#include <vector>
+
+#include "app/modes.h"
+#include "config/config_loader.h"
+#include "console/program_texts.h"
+#include "platform/env.h"
+#include "platform/signals.h"
 #include "platform/terminal.h"
 
 namespace kobs {
 
-int runEntry(int, char**) {
-  consoleWrite("kobs\n");
+namespace {
+
+// The rebuild-only date of the expiry command.
+constexpr const char* kRebuildOnly = "00/00/00";
+
+int finish() {
   console().flush();
-  return 0;
+  finishInterruption();
+  return exitStatus();
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& args) {
+  CommandLine cmd;
+  size_t n = args.size();
+  if (n == 2) {
+    if (args[1].size() == 1) {
+      cmd.mode = args[1][0];
+    } else {
+      // A lone argument is a user ID for the reader. Taken whole: an argument is never
+      // cut to a buffer's width, since a cut path would name another file.
+      cmd.argument = args[1];
+    }
+  } else if (n >= 3) {
+    cmd.mode = args[1].empty() ? ' ' : args[1][0];
+    if (n == 3) {
+      cmd.argument = args[2];
+    } else if (cmd.mode != 'l') {
+      cmd.mode = ' ';
+    }
+  }
+  for (size_t i = 2; i < n; ++i) cmd.logFiles.push_back(args[i]);
+  return cmd;
+}
+
+int runEntry(int argc, char** argv) {
+  installInterruptHandlers();
+  Env& env = Env::host();
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.empty()) args.push_back("kobs");
+
+  Config config;
+  if (!loadConfig(env, &config, args[0])) {
+    showUsage();
+    return finish();
+  }
+  {
+    ModeContext context(env, config);
+    if (context.open()) {
+      dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
+      showClosing();
+    }
+  }  // the user file, then the store, are closed here
+  return finish();
+}
+
+void dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCount) {
+  std::string argument = cmd.argument;
+  switch (cmd.mode) {
+    case 'a':
+      if (argument.empty()) argument = context.config().defaultUser;
+      context.registerUser(argument);
+      break;
+    case 'd':
+      if (argument.empty()) argument = kRebuildOnly;
+      context.expireAndRebuild(argument);
+      break;
+    case 'l':
+      for (const std::string& file : cmd.logFiles) context.importLogFile(file);
+      break;
+    case 'r':
+      if (argumentCount == 2) {
+        context.expireAndRebuild(kRebuildOnly);
+      } else {
+        showUsage();
+      }
+      break;
+    case 'u':
+      context.writeSelectiveReadList();
+      break;
+    case 'v':
+      if (argument.empty()) argument = context.config().defaultUser;
+      context.runReader(argument);
+      break;
+    default:
+      showUsage();
+      break;
+  }
 }
 
 }  // namespace kobs

@@ -1,0 +1,39 @@
+// What one run owns while its mode runs (the notes store, then the user file, both opened
+// here and closed in reverse order when the context ends) and the entry into each mode.
+// Modes whose module is not in this build say so and return.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/config.h"
+#include "platform/env.h"
+
+namespace kobs {
+
+class ModeContext {
+ public:
+  ModeContext(Env& env, Config& config);
+  ~ModeContext();
+  ModeContext(const ModeContext&) = delete;
+  ModeContext& operator=(const ModeContext&) = delete;
+
+  // Opens the store's catalogue and the user file. False ends the run at once (the store
+  // is locked by another kobs: its message has been printed and the exit status set).
+  bool open();
+
+  Config& config() { return config_; }
+  Env& env() { return env_; }
+
+  void runReader(const std::string& userId);
+  void registerUser(const std::string& userId);
+  void importLogFile(const std::string& path);
+  void expireAndRebuild(const std::string& date);
+  void writeSelectiveReadList();
+
+ private:
+  Env& env_;
+  Config& config_;
+};
+
+}  // namespace kobs

@@ -1,0 +1,258 @@
+// The settings file reader. Lines are read as fgets read them, with each value's own byte
+// limit, so an over-long value is cut at its size and the rest of its line is then taken
+// as a key line of its own (and skipped unless it happens to be a key). Nothing here may
+// index past what was read: NUL bytes end a line's text, as they ended a C string.
+#include "config/config_loader.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "platform/buffered_io.h"
+#include "platform/dos_path.h"
+#include "platform/locale.h"
+#include "platform/terminal.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+// Line limits: the buffer sizes of the settings less the terminator.
+constexpr size_t kKeyLineBytes = 79;
+constexpr size_t kShortTextBytes = 39;
+constexpr size_t kLongTextBytes = 99;
+constexpr size_t kAnnouncementLines = 50;
+
+// The text of a line as a C string sees it: up to its first zero byte.
+std::string_view cText(const std::string& line) {
+  size_t nul = line.find('\0');
+  return std::string_view(line).substr(0, nul == std::string::npos ? line.size() : nul);
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view word) {
+  return text.size() >= word.size() && equalsIgnoringAsciiCase(text.substr(0, word.size()), word);
+}
+
+// atoi as the settings use it: leading blanks skipped, digits up to the first other byte.
+// Clamped so that a run of digits cannot overflow.
+int32_t settingNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > INT32_MAX) value = INT32_MAX;
+  }
+  return static_cast<int32_t>(value);
+}
+
+// How the value lines of a key are read.
+enum class KeyKind { kText, kNumber, kPageHeight, kYesNo, kTerminal, kEncoding, kSignatures, kQuoting, kAnnouncements };
+
+struct KeyEntry {
+  const char* name;
+  KeyKind kind;
+  size_t bytes;  // the value line's limit (text keys)
+  std::string Config::*text;
+  bool Config::*flag;
+};
+
+constexpr KeyEntry kKeys[] = {
+    {"#log", KeyKind::kText, kShortTextBytes, &Config::logDir, nullptr},
+    {"#usr", KeyKind::kText, kShortTextBytes, &Config::userDir, nullptr},
+    {"#upl", KeyKind::kText, kShortTextBytes, &Config::uploadDir, nullptr},
+    {"#tmp", KeyKind::kText, kShortTextBytes, &Config::tempDir, nullptr},
+    {"#prf", KeyKind::kText, kShortTextBytes, &Config::profileDir, nullptr},
+    {"#mcr", KeyKind::kText, kShortTextBytes, &Config::macroDir, nullptr},
+    {"#edt", KeyKind::kText, kShortTextBytes, &Config::editor, nullptr},
+    {"#def", KeyKind::kText, kShortTextBytes, &Config::defaultUser, nullptr},
+    {"#prm", KeyKind::kText, kShortTextBytes, &Config::menuPrompt, nullptr},
+    {"#mes", KeyKind::kText, kLongTextBytes, &Config::closingTemplate, nullptr},
+    {"#dom", KeyKind::kText, kKeyLineBytes, &Config::mailDomain, nullptr},
+    {"#sig", KeyKind::kSignatures, kLongTextBytes, nullptr, nullptr},
+    {"#inc", KeyKind::kQuoting, kLongTextBytes, nullptr, nullptr},
+    {"#max", KeyKind::kNumber, kKeyLineBytes, nullptr, nullptr},
+    {"#lin", KeyKind::kPageHeight, kKeyLineBytes, nullptr, nullptr},
+    {"#trm", KeyKind::kTerminal, kKeyLineBytes, nullptr, nullptr},
+    {"#enc", KeyKind::kEncoding, kKeyLineBytes, nullptr, nullptr},
+    {"#cpw", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::askPassword},
+    {"#ksh", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::translateKeys},
+    {"#reg", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::mailBySeparator},
+    {"#new", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::markNewBoards},
+    {"#tim", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::showClock},
+    {"#top", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::attributionFirst},
+    {"#gma", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::generalMailbox},
+    {"#gmr", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::showGeneralMailbox},
+    {"#ann", KeyKind::kAnnouncements, kKeyLineBytes, nullptr, nullptr},
+};
+
+const KeyEntry* findKey(std::string_view line) {
+  for (const KeyEntry& k : kKeys) {
+    if (equalsIgnoringAsciiCase(line, k.name)) return &k;
+  }
+  return nullptr;
+}
+
+// A template line: read into the setting and trimmed; a missing line keeps the setting.
+void readTemplate(SequentialReader& in, std::string* setting) {
+  std::string line;
+  if (in.readLine(&line, kLongTextBytes)) *setting = trimmed(line);
+}
+
+void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
+  std::string line;
+  switch (key.kind) {
+    case KeyKind::kText:
+      if (in.readLine(&line, key.bytes)) {
+        config->*key.text = trimmed(line);
+        if (key.text == &Config::editor) config->editorSet = true;
+      }
+      break;
+    case KeyKind::kSignatures:
+      for (std::string& s : config->signatures) readTemplate(in, &s);
+      break;
+    case KeyKind::kQuoting:
+      for (std::string& s : config->quoting) readTemplate(in, &s);
+      break;
+    case KeyKind::kNumber:
+      // No value line converts as no digits.
+      in.readLine(&line, key.bytes);
+      config->maxArticleBytes = settingNumber(cText(line));
+      break;
+    case KeyKind::kPageHeight: {
+      in.readLine(&line, key.bytes);
+      int64_t height = static_cast<int64_t>(settingNumber(cText(line))) - 2;
+      config->pageHeight = static_cast<int32_t>(height < 5 ? 5 : height);
+      break;
+    }
+    case KeyKind::kYesNo:
+      // Not trimmed: a leading blank makes the value match nothing.
+      if (in.readLine(&line, key.bytes)) {
+        std::string_view v = cText(line);
+        if (startsWithIgnoringCase(v, "no")) {
+          config->*key.flag = false;
+        } else if (startsWithIgnoringCase(v, "yes")) {
+          config->*key.flag = true;
+        }
+      }
+      break;
+    case KeyKind::kTerminal:
+      if (in.readLine(&line, key.bytes)) {
+        std::string_view v = cText(line);
+        if (startsWithIgnoringCase(v, "pc98")) {
+          config->terminal = TerminalKind::kPc98;
+        } else if (startsWithIgnoringCase(v, "dumb")) {
+          config->terminal = TerminalKind::kDumb;
+        }
+      }
+      break;
+    case KeyKind::kEncoding:
+      if (in.readLine(&line, key.bytes)) {
+        std::string v = trimmed(line);
+        if (equalsIgnoringAsciiCase(v, "sjis") || equalsIgnoringAsciiCase(v, "shift_jis")) {
+          config->encoding = TerminalEncoding::kSjis;
+        } else if (equalsIgnoringAsciiCase(v, "utf8") || equalsIgnoringAsciiCase(v, "utf-8")) {
+          config->encoding = TerminalEncoding::kUtf8;
+        } else if (equalsIgnoringAsciiCase(v, "auto")) {
+          config->encoding = TerminalEncoding::kAuto;
+        }
+      }
+      break;
+    case KeyKind::kAnnouncements:
+      config->announcementHeaders.clear();
+      while (config->announcementHeaders.size() < kAnnouncementLines && in.readLine(&line, key.bytes)) {
+        config->announcementHeaders.push_back(trimmed(line));
+        if (config->announcementHeaders.back().empty()) break;
+      }
+      break;
+  }
+}
+
+void readSettings(SequentialReader& in, Config* config) {
+  std::string line;
+  while (in.readLine(&line, kKeyLineBytes)) {
+    trimLine(line);
+    if (const KeyEntry* key = findKey(line)) readValue(in, *key, config);
+  }
+}
+
+bool readSettingsInto(Env& env, const std::string& path, Config* config) {
+  std::unique_ptr<File> file;
+  if (!env.openFile(path, OpenMode::kRead, &file)) return false;
+  SequentialReader in(file.get(), 0, 1 << 14);
+  readSettings(in, config);
+  return true;
+}
+
+}  // namespace
+
+bool readSettingsFile(Env& env, const std::string& path, Config* config) {
+  return readSettingsInto(env, path, config);
+}
+
+bool loadUserSettings(Env& env, const std::string& path, Config* config) {
+  // The whole file is read, so that other keys' value lines are passed over as values,
+  // but only the user's own five settings are taken from it.
+  Config scratch = *config;
+  if (!readSettingsInto(env, path, &scratch)) return false;
+  config->editor = scratch.editor;
+  config->editorSet = scratch.editorSet;
+  for (int i = 0; i < 2; ++i) config->signatures[i] = scratch.signatures[i];
+  for (int i = 0; i < 5; ++i) config->quoting[i] = scratch.quoting[i];
+  config->attributionFirst = scratch.attributionFirst;
+  config->showGeneralMailbox = scratch.showGeneralMailbox;
+  return true;
+}
+
+std::string configPathBesideProgram(const std::string& programPath) {
+  size_t sep = lastPathSeparator(programPath);
+  size_t nameStart = (sep == std::string::npos) ? 0 : sep + 1;
+  std::string path = programPath;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < nameStart) {
+    dot = path.size();
+    path += '.';
+  }
+  if (dot > nameStart && (path[dot - 1] == 'v' || path[dot - 1] == 'V')) {
+    return path.substr(0, dot - 1) + ".cfg";
+  }
+  return path.substr(0, dot + 1) + "cfg";
+}
+
+bool checkDirectory(Env& env, const std::string& dir, const std::string& keyName) {
+  std::string name = dir + "kobstemp.tmp";
+  std::unique_ptr<File> file;
+  if (!env.openFile(name, OpenMode::kCreateTruncate, &file)) {
+    consolePrintf("Error %s\n   -> %s\n", keyName.c_str(), dir.c_str());
+    return false;
+  }
+  file.reset();
+  env.removeFile(name);
+  return true;
+}
+
+bool loadConfig(Env& env, Config* config, const std::string& programPath) {
+  if (!readSettingsInto(env, "kobs.cfg", config)) {
+    std::string program = env.executablePath();
+    if (program.empty()) program = programPath;
+    if (!program.empty()) readSettingsInto(env, configPathBesideProgram(program), config);
+  }
+  if (config->encoding == TerminalEncoding::kAuto) {
+    config->encoding = localeIsUtf8() ? TerminalEncoding::kUtf8 : TerminalEncoding::kSjis;
+  }
+  return checkDirectory(env, config->logDir, "#LOG") && checkDirectory(env, config->userDir, "#USR") &&
+         checkDirectory(env, config->uploadDir, "#UPL") && checkDirectory(env, config->tempDir, "#TMP") &&
+         checkDirectory(env, config->profileDir, "#PRF") && checkDirectory(env, config->macroDir, "#MCR");
+}
+
+std::string editorCommand(const Config& config, Env& env) {
+  if (!config.editor.empty()) return config.editor;
+  std::string visual = env.environmentVariable("VISUAL");
+  if (!visual.empty()) return visual;
+  std::string editor = env.environmentVariable("EDITOR");
+  if (!editor.empty()) return editor;
+  return "vi";
+}
+
+}  // namespace kobs
