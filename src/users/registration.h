@@ -1,0 +1,22 @@
+// The two console dialogues on the user file: registration or password change (mode a) and
+// the login at the start of the reader. Both print the banner, then take the user ID from
+// the caller's buffer (command line or #def) or ask for it.
+#pragma once
+
+#include <string>
+
+#include "config/config.h"
+#include "users/user_file.h"
+
+namespace kobs {
+
+// Registers a new user (password twice, handle) or changes a registered user's password
+// (old one, new one twice). On any refusal prints a reason where there is one, then
+// "Sorry." and the usage screen (which sets the exit status to 1); nothing is written then.
+void registerUser(UserFile& users, Config& config, std::string& userId);
+
+// Identifies the user (a trailing "?" is removed and switches the board list's unread
+// marks off for this run) and, with #cpw on, checks the password. 1 when the user may go on.
+int loginUser(UserFile& users, Config& config, std::string& userId);
+
+}  // namespace kobs
