@@ -41,6 +41,45 @@ void consolePrintf(const char* format, ...) {
   consoleWrite(s);
 }
 
+// The PC-98 console's own sequences: the default full-screen forms of every Terminal.
+void Terminal::clearScreen() { write("\x1b[2J"); }
+void Terminal::clearToEndOfLine() { write("\x1b[K"); }
+void Terminal::moveCursor(int column, int line) { write(formatText("\x1b[%d;%dH", line, column)); }
+void Terminal::showCursor(bool visible) { write(visible ? "\x1b[>5l" : "\x1b[>5h"); }
+
+void Terminal::setAttribute(uint16_t attribute) {
+  // The attribute's colour bits are blue 1, green 2, red 4; the escape codes count red 1,
+  // green 2, blue 4.
+  int colour = attribute & 7;
+  int ansi = ((colour & 1) << 2) | (colour & 2) | ((colour & 4) >> 2);
+  std::string s = "\x1b[0";
+  if (attribute & 0x08) s += ";1";
+  if (attribute & 0x100) s += ";5";
+  if (attribute & 0x200) s += ";7";
+  if (attribute & 0x400) s += ";4";
+  s += formatText(";%dm", 30 + ansi);
+  write(s);
+}
+
+void Terminal::scrollLines(int top, int bottom, int count) {
+  if (top > bottom || count == 0) return;
+  std::string s = formatText("\x1b[%d;%dr", top, bottom);
+  if (count > 0) {
+    s += formatText("\x1b[%d;1H", bottom);
+    for (int i = 0; i < count; ++i) s += "\n";
+  } else {
+    s += formatText("\x1b[%d;1H", top);
+    for (int i = 0; i < -count; ++i) s += "\x1bM";
+  }
+  s += "\x1b[r";
+  write(s);
+}
+
+bool Terminal::setScreenLines(int lines) {
+  write(lines == 20 ? "\x1b[>3h" : "\x1b[>3l");
+  return true;
+}
+
 ScopedConsole::ScopedConsole(Terminal* terminal) : previous_(g_console) { g_console = terminal; }
 ScopedConsole::~ScopedConsole() { g_console = previous_; }
 

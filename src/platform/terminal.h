@@ -7,10 +7,15 @@
 #pragma once
 
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kobs {
+
+// The character set of the screen and keyboard. The program's texts are Shift-JIS (CP932);
+// a UTF-8 terminal gets them converted both ways. kAuto asks the locale.
+enum class Charset { kAuto, kSjis, kUtf8 };
 
 class Terminal {
  public:
@@ -28,6 +33,32 @@ class Terminal {
   virtual bool inputEnded() const = 0;
   // True when standard input and output are a real terminal.
   virtual bool isInteractive() const = 0;
+
+  // The character set of the screen and keyboard (the host converts for UTF-8).
+  virtual void setCharset(Charset) {}
+  // Raw keyboard while at least one caller holds it: no echo, no line buffering, Enter
+  // gives 13; "\n" still returns the carriage and Ctrl-C still interrupts. Calls nest.
+  virtual void enterRawMode() {}
+  virtual void leaveRawMode() {}
+
+  // Full-screen operations, used only when canAddressScreen(). The forms given here write
+  // the escape sequences of the PC-98 console (which tests capture); the host terminal
+  // takes its sequences from the terminal's terminfo entry instead.
+  virtual bool canAddressScreen() const { return true; }
+  // Clears the screen, cursor to line 1 column 1.
+  virtual void clearScreen();
+  // Clears from the cursor to the end of its line.
+  virtual void clearToEndOfLine();
+  // Lines and columns count from 1.
+  virtual void moveCursor(int column, int line);
+  virtual void showCursor(bool visible);
+  // Bits 0-3 colour (0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 yellow,
+  // 7 white, 8-15 bright), bit 8 blink, bit 9 reverse, bit 10 underline.
+  virtual void setAttribute(uint16_t attribute);
+  // Moves lines top..bottom up by count (down when negative); freed lines are blank.
+  virtual void scrollLines(int top, int bottom, int count);
+  // Switches to 20 or 25 text lines; false when the terminal's size cannot be set.
+  virtual bool setScreenLines(int lines);
 };
 
 // The process's terminal: the host terminal unless a test has installed another.
