@@ -32,6 +32,19 @@ namespace {
 constexpr int kBarWidth = 78;
 constexpr const char* kRebuildOnly = "00/00/00";
 
+// The files of one board and its work files.
+struct BoardPaths {
+  BoardPaths(const StorePaths& store, const std::string& fileName)
+      : index(store.indexFile(fileName)),
+        note(store.noteFile(fileName)),
+        text(store.textFile(fileName)),
+        indexWork(store.rebuildIndex(fileName)),
+        noteWork(store.rebuildNote(fileName)),
+        textWork(store.rebuildText(fileName)) {}
+  std::string index, note, text;
+  std::string indexWork, noteWork, textWork;
+};
+
 // Draws the bar of full stops and overwrites it with one `o` per 1/78 of the note file.
 class ProgressBar {
  public:
@@ -153,8 +166,18 @@ void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
   if (env.fileExists(paths.textWork)) env.renameFile(paths.textWork, paths.text);
 }
 
-// The index file's lines by the key a basenote's note line is matched with; the first line
-// of each key wins, as a search from the start of the file would find it.
+// What ties a basenote's note record to its index line: number, date and author.
+std::string basenoteKey(int32_t number, const std::string& date, const std::string& author) {
+  std::string key = std::to_string(number);
+  key += '\0';
+  key += date;
+  key += '\0';
+  key += author;
+  return key;
+}
+
+// The index file's lines by basenote key; the first line of each key wins, as a search from
+// the start of the file would find it.
 class IndexLookup {
  public:
   IndexLookup(std::string contents, bool wide) : contents_(std::move(contents)) {
@@ -162,12 +185,13 @@ class IndexLookup {
     lines_.reserve(contents_.size() / length);
     for (size_t at = 0; at + length <= contents_.size(); at += length) {
       std::string_view line(contents_.data() + at, length);
-      lines_.emplace(IndexRecord::matchKey(line, wide), line);
+      IndexRecord r = IndexRecord::parse(line, wide);
+      lines_.emplace(basenoteKey(r.number, r.date, r.author), line);
     }
   }
-  // The index line for a basenote's note line, or empty when there is none.
-  std::string_view find(std::string_view noteLine, bool wide) const {
-    auto it = lines_.find(NoteRecord::indexMatchKey(noteLine, wide));
+  // The index line of the basenote, or empty when there is none.
+  std::string_view find(const NoteRecord& basenote) const {
+    auto it = lines_.find(basenoteKey(basenote.basenote, basenote.date, basenote.author));
     return it == lines_.end() ? std::string_view() : it->second;
   }
 
@@ -176,8 +200,13 @@ class IndexLookup {
   std::unordered_map<std::string, std::string_view> lines_;
 };
 
-void rebuildBoard(Env& env, const BoardPaths& paths, const std::string& boardName,
-                  const std::string& date) {
+// Two note records for the same article and text: everything but the offset agrees.
+bool sameButOffset(NoteRecord a, NoteRecord b) {
+  a.offset = b.offset = 0;
+  return a == b;
+}
+
+void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
   finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
@@ -194,12 +223,12 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const std::string& boardNam
   if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk()) {
     return;
   }
-  const bool wide = CatalogRecord::isMailboxName(boardName);
+  const bool wide = board.isMailbox();
   const bool keepAll = date == kRebuildOnly;
   const size_t noteLength = NoteRecord::length(wide);
   IndexLookup lookup(std::move(indexContents), wide);
 
-  consolePrintf("%s :\n", boardName.c_str());
+  consolePrintf("%s :\n", board.boardName.c_str());
   ProgressBar bar(noteSize);
 
   SequentialReader notes(noteFile.get());
@@ -209,31 +238,39 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const std::string& boardNam
   TextSource text(textFile.get());
 
   std::string line(noteLength, '\0');
-  std::string previousKey;
+  std::string out;
+  NoteRecord previous;
   bool havePrevious = false;
+  bool formatted = true;
   while (notes.read(line.data(), noteLength) == noteLength) {
-    std::string_view key = NoteRecord::duplicateKey(line, wide);
-    if (!havePrevious || key != previousKey) {
-      NoteRecord::Fields f = NoteRecord::fields(line, wide);
-      if (f.response == 0) {
-        std::string_view indexLine = lookup.find(line, wide);
+    NoteRecord record = NoteRecord::parse(line, wide);
+    if (!havePrevious || !sameButOffset(record, previous)) {
+      if (record.response == 0) {
+        std::string_view indexLine = lookup.find(record);
         if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
       }
-      if (f.response == 0 || keepAll || f.date >= date) {
-        uint64_t newOffset = textOut.position();
-        uint64_t copied = text.copy(static_cast<uint64_t>(f.offset), static_cast<uint64_t>(f.size), &textOut);
+      if (record.response == 0 || keepAll || record.date >= date) {
+        NoteRecord kept = record;
+        kept.offset = static_cast<int64_t>(textOut.position());
         // A text file that ends early: the record claims only what was copied, so its text
         // never runs into the next article's.
-        noteOut.write(NoteRecord::relocated(line, wide, static_cast<int64_t>(copied), static_cast<int64_t>(newOffset)));
+        kept.size = static_cast<int64_t>(
+            text.copy(static_cast<uint64_t>(std::max<int64_t>(record.offset, 0)),
+                      static_cast<uint64_t>(std::max<int64_t>(record.size, 0)), &textOut));
+        if (kept.format(wide, &out)) {
+          noteOut.write(out);
+        } else {
+          formatted = false;
+        }
       }
-      previousKey.assign(key);
+      previous = std::move(record);
       havePrevious = true;
     }
     bar.update(notes.position());
   }
   consoleWrite("\n");
 
-  bool written = !notes.failed() && !text.failed() && indexOut.flush().isOk() && noteOut.flush().isOk() &&
+  bool written = formatted && !notes.failed() && !text.failed() && indexOut.flush().isOk() && noteOut.flush().isOk() &&
                  textOut.flush().isOk() && work.syncAll();
   indexFile.reset();
   noteFile.reset();
@@ -258,12 +295,13 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   consoleWrite("\n");
 
   std::unique_ptr<File> catalog;
-  if (!env.openFile(catalogPath(config), OpenMode::kRead, &catalog).isOk()) return;
+  StorePaths storePaths(config);
+  if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
   while (records.read(line.data(), line.size()) == line.size()) {
     CatalogRecord board = CatalogRecord::parse(line);
-    rebuildBoard(env, boardPaths(config, board.fileName), board.name, date);
+    rebuildBoard(env, BoardPaths(storePaths, board.fileName), board, date);
   }
 }
 
