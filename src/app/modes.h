@@ -14,22 +14,22 @@ namespace kobs {
 class ModeContext {
  public:
   ModeContext(Env& env, Config& config);
-  ~ModeContext();
+  virtual ~ModeContext();
   ModeContext(const ModeContext&) = delete;
   ModeContext& operator=(const ModeContext&) = delete;
 
   // Opens the store's catalogue and the user file. False ends the run at once (the store
   // is locked by another kobs: its message has been printed and the exit status set).
-  bool open();
+  virtual bool open();
 
   Config& config() { return config_; }
   Env& env() { return env_; }
 
-  void runReader(const std::string& userId);
-  void registerUser(const std::string& userId);
-  void importLogFile(const std::string& path);
-  void expireAndRebuild(const std::string& date);
-  void writeSelectiveReadList();
+  virtual void runReader(const std::string& userId);
+  virtual void registerUser(const std::string& userId);
+  virtual void importLogFile(const std::string& path);
+  virtual void expireAndRebuild(const std::string& date);
+  virtual void writeSelectiveReadList();
 
  private:
   Env& env_;
