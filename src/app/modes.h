@@ -11,6 +11,9 @@
 
 namespace kobs {
 
+class NoteStore;
+class UserFile;
+
 class ModeContext {
  public:
   ModeContext(Env& env, Config& config);
@@ -24,7 +27,10 @@ class ModeContext {
 
   Config& config() { return config_; }
   Env& env() { return env_; }
+  NoteStore& store() { return *store_; }
+  UserFile& users() { return *users_; }
 
+  // The mode entries (virtual so that tests can watch the dispatch).
   virtual void runReader(const std::string& userId);
   virtual void registerUser(const std::string& userId);
   virtual void importLogFile(const std::string& path);
@@ -34,6 +40,8 @@ class ModeContext {
  private:
   Env& env_;
   Config& config_;
+  std::unique_ptr<NoteStore> store_;  // made first, destroyed last
+  std::unique_ptr<UserFile> users_;
 };
 
 }  // namespace kobs

@@ -1,10 +1,12 @@
 // Whole runs of kobs: the usage screen for bad command lines, the start-up failure of an
 // unwritable working directory, the configuration found beside the program.
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "platform/env.h"
 #include "support/kobs_run.h"
 #include "support/program_texts_expected.h"
 
@@ -57,6 +59,23 @@ TEST(EntryE2E, TempDirectoryWithoutBackslashUsesTheCurrentDirectory) {
   EXPECT_EQ(r.output, expectedClosing());
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_FALSE(box.exists("tmpkobstemp.tmp"));
+}
+
+TEST(EntryE2E, StoreInUseByAnotherRunEndsWithStatusOne) {
+  KobsSandbox box;
+  std::unique_ptr<FileLock> held;
+  ASSERT_TRUE(Env::host().lockFile(box.dir().prefix() + "log\\kobs.lck", &held));
+  testing::KobsRunResult r = box.run({"l"});
+  EXPECT_EQ(r.exitStatus, 1);
+  // One line of its own, then nothing: no mode ran, no closing line.
+  ASSERT_FALSE(r.output.empty());
+  EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+  EXPECT_EQ(r.output.find("See you next"), std::string::npos);
+
+  held.reset();
+  r = box.run({"l"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output, expectedClosing());
 }
 
 TEST(EntryE2E, ConfigurationBesideTheProgram) {
