@@ -2,7 +2,6 @@
 #include "platform/charset.h"
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "text/sjis.h"
 
@@ -42,12 +41,6 @@ size_t utf8Length(unsigned char c) {
   if (c >= 0xE0 && c <= 0xEF) return 3;
   if (c >= 0xF0 && c <= 0xF4) return 4;
   return 0;
-}
-
-bool namesUtf8(const char* value) {
-  std::string v(value);
-  for (char& c : v) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return v.find("utf-8") != std::string::npos || v.find("utf8") != std::string::npos;
 }
 
 }  // namespace
@@ -114,14 +107,6 @@ void Utf8ToCp932::convert(std::string_view text, std::string* out) {
     }
     rest = rest.substr(skip < rest.size() ? skip : rest.size());
   }
-}
-
-bool localeIsUtf8() {
-  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* v = std::getenv(name);
-    if (v && *v) return namesUtf8(v);
-  }
-  return false;
 }
 
 }  // namespace kobs

@@ -50,7 +50,4 @@ class Utf8ToCp932 {
   std::string carry_;
 };
 
-// True when the locale (LC_ALL, else LC_CTYPE, else LANG) names UTF-8 as its charset.
-bool localeIsUtf8();
-
 }  // namespace kobs

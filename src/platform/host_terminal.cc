@@ -20,6 +20,7 @@
 #include <deque>
 
 #include "platform/charset.h"
+#include "platform/locale.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
