@@ -340,7 +340,7 @@ TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
 
 TEST(PtyConsole, JapanesePromptInTheTerminalsCharacterSet) {
   const std::string sjis = "\x93\xfa\x96\x7b: READY";
-  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // 日本
+  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // nichi hon
   struct Case {
     std::vector<std::string> env;
     std::string shown;
@@ -363,10 +363,10 @@ TEST(PtyConsole, TypedJapaneseBecomesShiftJisAndOneBackspaceTakesIt) {
   PtyChild child("prompt", {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitFor("READY\r\n"));
-  // 日本, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of 日.
+  // nichi hon, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of nichi.
   child.type("\xe6\x97\xa5\xe6\x9c\xac\x7f\r");
   ASSERT_TRUE(child.waitFor("T:93fa\r\n")) << child.output();
-  // The echo came back as UTF-8, and the Backspace took back both columns of 本.
+  // The echo came back as UTF-8, and the Backspace took back both columns of hon.
   EXPECT_NE(child.output().find("\xe6\x97\xa5\xe6\x9c\xac\b \b\b \b"), std::string::npos);
   child.finish();
 }
