@@ -315,6 +315,29 @@ TEST(PtyConsole, RestoredAfterAFatalSignal) {
   expectSameSettings(child.settings(), child.initialSettings());
 }
 
+TEST(PtyConsole, CtrlZGivesTheShellItsKeyboardUntilTheProgramContinues) {
+  PtyChild child("keys");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor("READY\r\n"));
+  child.type("\x1a");
+  int status = 0;
+  pid_t got = 0;
+  for (int i = 0; i < 1000 && got == 0; ++i) {
+    got = ::waitpid(child.pid(), &status, WUNTRACED | WNOHANG);
+    if (got == 0) ::usleep(10000);
+  }
+  ASSERT_EQ(got, child.pid());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  expectSameSettings(child.settings(), child.initialSettings());
+  ::kill(child.pid(), SIGCONT);
+  child.type("a");
+  ASSERT_TRUE(child.waitFor("K97\r\n")) << child.output();
+  EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
+  child.type("q");
+  EXPECT_TRUE(child.waitFor("DONE"));
+  child.finish();
+}
+
 TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
   struct Case {
     std::string bytes;
