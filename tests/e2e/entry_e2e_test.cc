@@ -61,6 +61,25 @@ TEST(EntryE2E, TempDirectoryWithoutBackslashUsesTheCurrentDirectory) {
   EXPECT_FALSE(box.exists("tmpkobstemp.tmp"));
 }
 
+TEST(EntryE2E, ModesReachTheirModules) {
+  // Registration of the default user (password twice, handle), then the selective-read
+  // list: each leaves its file behind, and the run ends with the closing line.
+  KobsSandbox box;
+  box.addConfig("#def\r\nNEWUSER2\r\n");
+  testing::KobsRunOptions typed;
+  typed.input = "pw1\rpw1\rTaro\r";
+  testing::KobsRunResult r = box.run({"a"}, typed);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(box.read("usr/userfile.kob").substr(0, 9), "NEWUSER2 ");
+  ASSERT_GE(r.output.size(), expectedClosing().size());
+  EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
+
+  r = box.run({"u"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(box.exists("mcr/selread.lst"));
+  EXPECT_EQ(r.output, expectedClosing());
+}
+
 TEST(EntryE2E, StoreInUseByAnotherRunEndsWithStatusOne) {
   KobsSandbox box;
   std::unique_ptr<FileLock> held;
