@@ -71,7 +71,9 @@ int NoteStore::writeCatalogRecord(int32_t k) {
     CatalogRecord blank;
     if (!catalog_.write(catalog_.count(), blank.format())) return 0;
   }
-  if (!catalog_.write(k, currentCatalog.format())) return 0;
+  // Written through at once: a board whose files exist but whose catalogue record was lost
+  // would hand its file number to the next new board.
+  if (!catalog_.write(k, currentCatalog.format()) || !catalog_.flush()) return 0;
   if (unread_.size() < static_cast<size_t>(catalog_.count())) {
     unread_.resize(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
   }
