@@ -315,6 +315,29 @@ TEST(PtyConsole, RestoredAfterAFatalSignal) {
   expectSameSettings(child.settings(), child.initialSettings());
 }
 
+TEST(PtyConsole, CtrlZGivesTheShellItsKeyboardUntilTheProgramContinues) {
+  PtyChild child("keys");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor("READY\r\n"));
+  child.type("\x1a");
+  int status = 0;
+  pid_t got = 0;
+  for (int i = 0; i < 1000 && got == 0; ++i) {
+    got = ::waitpid(child.pid(), &status, WUNTRACED | WNOHANG);
+    if (got == 0) ::usleep(10000);
+  }
+  ASSERT_EQ(got, child.pid());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  expectSameSettings(child.settings(), child.initialSettings());
+  ::kill(child.pid(), SIGCONT);
+  child.type("a");
+  ASSERT_TRUE(child.waitFor("K97\r\n")) << child.output();
+  EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
+  child.type("q");
+  EXPECT_TRUE(child.waitFor("DONE"));
+  child.finish();
+}
+
 TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
   struct Case {
     std::string bytes;
@@ -340,7 +363,7 @@ TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
 
 TEST(PtyConsole, JapanesePromptInTheTerminalsCharacterSet) {
   const std::string sjis = "\x93\xfa\x96\x7b: READY";
-  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // 日本
+  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // nichi hon
   struct Case {
     std::vector<std::string> env;
     std::string shown;
@@ -363,10 +386,10 @@ TEST(PtyConsole, TypedJapaneseBecomesShiftJisAndOneBackspaceTakesIt) {
   PtyChild child("prompt", {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitFor("READY\r\n"));
-  // 日本, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of 日.
+  // nichi hon, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of nichi.
   child.type("\xe6\x97\xa5\xe6\x9c\xac\x7f\r");
   ASSERT_TRUE(child.waitFor("T:93fa\r\n")) << child.output();
-  // The echo came back as UTF-8, and the Backspace took back both columns of 本.
+  // The echo came back as UTF-8, and the Backspace took back both columns of hon.
   EXPECT_NE(child.output().find("\xe6\x97\xa5\xe6\x9c\xac\b \b\b \b"), std::string::npos);
   child.finish();
 }
