@@ -172,7 +172,8 @@ void NoteStore::sortOpenBoardFiles(bool all) {
     ok = index_.flush().isOk() && ok;
     if (all) indexSorted_ = 0;
     if (indexSorted_ != index_.count()) {
-      sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(), sortBound_);
+      ok = sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(),
+                          sortBound_).complete && ok;
       index_.reload();
     }
     indexSorted_ = index_.count();
@@ -181,11 +182,14 @@ void NoteStore::sortOpenBoardFiles(bool all) {
     ok = note_.flush().isOk() && ok;
     if (all) noteSorted_ = 0;
     if (noteSorted_ != note_.count()) {
-      sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(), sortBound_);
+      ok = sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(),
+                          sortBound_).complete && ok;
       note_.reload();
     }
     noteSorted_ = note_.count();
   }
+  // The mark goes only once both files are known to be in order; otherwise the next open
+  // sorts them again.
   if (ok && unsortedMarked_) {
     (void)env_.removeFile(paths_.unsortedMark(openBoardName));
     unsortedMarked_ = false;

@@ -86,6 +86,7 @@ SortReport shellSort(File& file, int64_t n, size_t length) {
       }
     }
   }
+  report.complete = true;
   return report;
 }
 
@@ -115,9 +116,11 @@ int64_t sortRunCapacity(size_t length, size_t bufferBound) {
 SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_t sorted, const std::string& tempPath,
                           size_t bufferBound) {
   SortReport report;
+  report.complete = true;  // nothing to do is done
   if (n < 2 || length == 0) return report;
   sorted = std::clamp<int64_t>(sorted, 0, n);
   if (sorted == n) return report;
+  report.complete = false;
 
   int64_t perRun = std::min<int64_t>(n, sortRunCapacity(length, bufferBound));
   perRun = std::min<int64_t>(perRun, UINT32_MAX);
@@ -137,7 +140,7 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
     while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
     SequentialWriter out(&file, static_cast<uint64_t>(first) * length, kIoBuffer);
     for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
-    out.flush();
+    report.complete = out.flush().isOk();
     report.recordsWritten = n - first;
     return report;
   }
@@ -210,7 +213,8 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
   }
 
   std::unique_ptr<SequentialWriter> out;
-  for (int64_t p = 0; p < n && !heap.empty(); ++p) {
+  int64_t p = 0;
+  for (; p < n && !heap.empty(); ++p) {
     size_t j = heap.top();
     heap.pop();
     // While every record so far came from the sorted prefix, the file already holds them.
@@ -224,7 +228,10 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
     Run& r = runs[j];
     if (++r.taken < r.length && r.reader->read(head(j), length) == length) heap.push(j);
   }
-  if (out) out->flush();
+  bool written = !out || out->flush().isOk();
+  bool readAll = p == n;
+  for (const Run& r : runs) readAll = readAll && !r.reader->failed();
+  report.complete = written && readAll;
   for (Run& r : runs) r.reader.reset();
   temp.reset();
   (void)env.removeFile(tempPath);

@@ -140,6 +140,18 @@ TEST_F(RecordSortTest, WithoutARunFileTheFileIsSortedInPlace) {
   EXPECT_EQ(after, numbered(expected, 82));
 }
 
+TEST_F(RecordSortTest, FullDiskDuringTheMergeIsReportedAsIncomplete) {
+  std::vector<int> numbers;
+  for (int i = 0; i < 1000; ++i) numbers.push_back(1000 - i);
+  FaultEnv env;
+  env.setWriteBudget(1000 * 107 + 10);  // the run file fits, the merged output does not
+  SortReport report;
+  sortFile(env, numbered(numbers, 107), 0, kSmallBound, &report);
+  EXPECT_EQ(report.method, SortMethod::kMerged);
+  EXPECT_FALSE(report.complete);
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
 TEST_F(RecordSortTest, ReadOnlyLogDirectoryFallsBackToTheInPlaceSort) {
   if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
   std::vector<int> numbers;
@@ -161,6 +173,8 @@ TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
   const size_t lengths[] = {82, 107, 114, 139};
   FaultEnv noRunFile;
   noRunFile.failOpen("kobstmps.tmp");
+  FaultEnv shortReads;
+  shortReads.setShortReads(1000);
   for (int round = 0; round < 60; ++round) {
     size_t length = lengths[rng() % 4];
     int n = static_cast<int>(rng() % 2500);
@@ -173,9 +187,12 @@ TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
     std::stable_sort(expected.begin(), expected.end());
 
     size_t bound = length * (2 + rng() % 300);
-    bool shell = round % 10 == 9;
+    Env& env = round % 10 == 9 ? static_cast<Env&>(noRunFile)
+               : round % 10 == 4 ? static_cast<Env&>(shortReads)
+                                 : Env::host();
     SortReport report;
-    auto after = sortFile(shell ? static_cast<Env&>(noRunFile) : Env::host(), records, sorted, bound, &report);
+    auto after = sortFile(env, records, sorted, bound, &report);
+    EXPECT_TRUE(report.complete);
     ASSERT_EQ(after, expected) << "round " << round << " n " << n << " sorted " << sorted << " length " << length
                                << " bound " << bound;
     EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
