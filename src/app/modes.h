@@ -11,6 +11,7 @@
 
 namespace kobs {
 
+class Console;
 class NoteStore;
 class UserFile;
 
@@ -29,6 +30,9 @@ class ModeContext {
   Env& env() { return env_; }
   NoteStore& store() { return *store_; }
   UserFile& users() { return *users_; }
+  // The keyboard and screen of the dialogues, made when a mode first asks for it (the
+  // keyboard is then in raw mode until the context ends).
+  Console& dialogueConsole();
 
   // The mode entries (virtual so that tests can watch the dispatch).
   virtual void runReader(const std::string& userId);
@@ -42,6 +46,7 @@ class ModeContext {
   Config& config_;
   std::unique_ptr<NoteStore> store_;  // made first, destroyed last
   std::unique_ptr<UserFile> users_;
+  std::unique_ptr<Console> console_;  // destroyed first
 };
 
 }  // namespace kobs

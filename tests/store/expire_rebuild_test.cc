@@ -1,6 +1,7 @@
-// The expiry and rebuild command on small stores built byte by byte from the record layouts:
-// what is kept, what is dropped, the exact console output, the boards left alone, and that a
-// failure or a kill at any point never loses a board.
+// The expiry and rebuild command in process, on small stores built from the record layouts:
+// the first-match rule of the index lines, a text file that ends early, and that a failure or
+// a kill at any point never loses a board. The command's main paths run end to end in
+// tests/e2e/maintenance_e2e_test.cc.
 #include "store/expire_rebuild.h"
 
 #include <signal.h>
@@ -8,13 +9,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "console/program_texts.h"
+#include "support/board_fixture.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
@@ -26,71 +27,10 @@ using testing::CapturedConsole;
 using testing::FaultEnv;
 using testing::TempDir;
 
-// --- Records, formatted from the layouts of the catalogue, index and note files. ---
-
-std::string catalogLine(const std::string& name, const std::string& file, char kind = ' ') {
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%-35s %-35s %-7s%c\r\n", name.c_str(), "title", file.c_str(), kind);
-  return buf;
-}
-
-std::string indexLine(bool wide, long number, const std::string& date, const std::string& author,
-                      long responses = 0, const std::string& title = "a title") {
-  int a = wide ? 40 : 8;
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%06ld %8s %-*.*s %06ld %-73s\r\n", number, date.c_str(), a, a, author.c_str(),
-                responses, title.c_str());
-  return buf;
-}
-
-std::string noteLine(bool wide, long base, long response, const std::string& date, const std::string& author,
-                     long size, long offset, const std::string& handle = "handle") {
-  int a = wide ? 40 : 8;
-  char buf[256];
-  std::snprintf(buf, sizeof buf, "%06ld %06ld %8s %5s %-*.*s %-18s %010ld %012ld\r\n", base, response,
-                date.c_str(), "12:34", a, a, author.c_str(), handle.c_str(), size, offset);
-  return buf;
-}
-
-// One article of a test board: where its record says its text is, and the text itself.
-struct Article {
-  long base;
-  long response;
-  std::string date;
-  std::string author;
-  std::string text;
-};
-
-// The three files of one board, built in the order the articles are added.
-struct Board {
-  std::string name;
-  std::string file;
-  bool wide = false;
-  std::string index, notes, text;
-
-  Board(std::string n, std::string f) : name(std::move(n)), file(std::move(f)), wide(name.rfind("mailbox.", 0) == 0) {}
-
-  // Appends the article's text and its note record (and, for a basenote, its index line).
-  Board& add(const Article& a) {
-    notes += noteLine(wide, a.base, a.response, a.date, a.author, static_cast<long>(a.text.size()),
-                      static_cast<long>(text.size()));
-    text += a.text;
-    if (a.response == 0) index += indexLine(wide, a.base, a.date, a.author);
-    return *this;
-  }
-  // Text that no record refers to (a replaced response's old text).
-  Board& garbage(const std::string& bytes) {
-    text += bytes;
-    return *this;
-  }
-};
-
-// The board files expected after a rebuild that keeps these articles, in this order.
-Board rebuilt(const Board& like, const std::vector<Article>& kept) {
-  Board b(like.name, like.file);
-  for (const Article& a : kept) b.add(a);
-  return b;
-}
+using testing::Article;
+using testing::Board;
+using testing::indexLine;
+using testing::rebuilt;
 
 class ExpireRebuildTest : public ::testing::Test {
  protected:
@@ -106,7 +46,7 @@ class ExpireRebuildTest : public ::testing::Test {
   void writeStore(const std::vector<Board>& boards) {
     std::string catalog;
     for (const Board& b : boards) {
-      catalog += catalogLine(b.name, b.file, b.wide ? '*' : ' ');
+      catalog += b.catalog();
       dir_.write(path(b.file + "i.kob"), b.index);
       dir_.write(path(b.file + "n.kob"), b.notes);
       dir_.write(path(b.file + "r.kob"), b.text);
@@ -135,72 +75,8 @@ class ExpireRebuildTest : public ::testing::Test {
 
 const Article kBase1{1, 0, "92/11/01", "abc00001", "basenote one\r\n"};
 const Article kResp1{1, 1, "92/11/20", "abc00002", "an old response\r\n"};
-const Article kResp2{1, 2, "92/12/06", "abc00003", "a response on the day\r\n"};
 const Article kBase2{2, 0, "92/12/10", "abc00002", "basenote two\r\n"};
 const Article kResp3{2, 1, "92/12/11", "abc00001", "a new response\r\n"};
-
-std::string bar() { return std::string(78, '.') + std::string(78, '\b') + std::string(78, 'o') + "\n"; }
-
-TEST_F(ExpireRebuildTest, RebuildDropsOnlyDuplicatesAndUnreferencedText) {
-  Board b("pc.general", "001pcal");
-  b.add(kBase1).garbage("replaced text\r\n").add(kResp1);
-  // The same response stored twice: a record identical but for its offset, and its copy.
-  b.notes += noteLine(false, 1, 1, kResp1.date, kResp1.author, static_cast<long>(kResp1.text.size()),
-                      static_cast<long>(b.text.size()));
-  b.text += kResp1.text;
-  b.add(kBase2).add(kResp3);
-  writeStore({b});
-
-  std::string out = run("00/00/00");
-
-  EXPECT_EQ(out, "<<< REBUILD >>>\n\npc.general :\n" + bar());
-  expectBoard(rebuilt(b, {kBase1, kResp1, kBase2, kResp3}));
-}
-
-TEST_F(ExpireRebuildTest, DateDropsOlderResponsesAndKeepsEveryBasenote) {
-  Board b("pc.general", "001pcal");
-  b.add(kBase1).add(kResp1).add(kResp2).add(kBase2).add(kResp3);
-  writeStore({b});
-
-  std::string out = run("92/12/06");
-
-  EXPECT_EQ(out, "<<< DELETE before 92/12/06 >>>\n\npc.general :\n" + bar());
-  // The old basenote stays with its text; the response of the day itself is not older.
-  expectBoard(rebuilt(b, {kBase1, kResp2, kBase2, kResp3}));
-}
-
-TEST_F(ExpireRebuildTest, MalformedDateShowsMessageAndUsageAndChangesNothing) {
-  Board b("pc.general", "001pcal");
-  b.add(kBase1).garbage("xx").add(kResp1);
-  writeStore({b});
-  for (const char* date : {"92/1/06", "921206", "92-12-06", "92/12/06 ", ""}) {
-    setExitStatus(0);
-    std::string out = run(date);
-    EXPECT_EQ(out.rfind("Illegal date format. (ex. \"92/12/06\")\n", 0), 0u) << date;
-    EXPECT_NE(out.find("KOBs(KobReader)\n"), std::string::npos) << date;
-    EXPECT_EQ(exitStatus(), 1) << date;
-    expectBoard(b);
-  }
-}
-
-TEST_F(ExpireRebuildTest, MailboxBoardMatchesIndexLinesOnTheWideAuthor) {
-  Board box("mailbox.abc00001", "mabc001");
-  // Two senders whose addresses agree in their first 8 characters.
-  Article first{3, 0, "93/01/02", "someone@example.com", "first mail\r\n"};
-  Article second{4, 0, "93/01/02", "someone@example.org", "second mail\r\n"};
-  box.add(first).add(second);
-  // The index lists them crosswise under each other's number: only the full address decides.
-  box.index = indexLine(true, 3, first.date, second.author, 0, "wrong") + indexLine(true, 3, first.date, first.author) +
-              indexLine(true, 4, second.date, second.author);
-  writeStore({box});
-
-  run("00/00/00");
-
-  Board expected = rebuilt(box, {first, second});
-  EXPECT_EQ(expected.notes.size(), 2u * 114);
-  EXPECT_EQ(expected.index.size(), 2u * 139);
-  expectBoard(expected);
-}
 
 TEST_F(ExpireRebuildTest, IndexLineIsTheFirstMatchAndUnmatchedOnesGo) {
   Board b("pc.general", "001pcal");
@@ -214,24 +90,6 @@ TEST_F(ExpireRebuildTest, IndexLineIsTheFirstMatchAndUnmatchedOnesGo) {
   run("00/00/00");
 
   EXPECT_EQ(dir_.read(path("001pcali.kob")), indexLine(false, 1, kBase1.date, kBase1.author, 5, "first"));
-}
-
-TEST_F(ExpireRebuildTest, BoardWithMissingFileIsLeftAloneAndTheNextIsRebuilt) {
-  Board broken("pc.broken", "001pcbr");
-  broken.add(kBase1).garbage("old").add(kResp1);
-  Board fine("pc.fine", "002pcfi");
-  fine.add(kBase2).garbage("old").add(kResp3);
-  writeStore({broken, fine});
-  std::remove(dir_.file(path("001pcbri.kob")).c_str());
-
-  std::string out = run("00/00/00");
-
-  EXPECT_EQ(out, "<<< REBUILD >>>\n\npc.fine :\n" + bar());
-  EXPECT_FALSE(dir_.exists(path("001pcbri.kob")));
-  EXPECT_EQ(dir_.read(path("001pcbrn.kob")), broken.notes);
-  EXPECT_EQ(dir_.read(path("001pcbrr.kob")), broken.text);
-  EXPECT_FALSE(dir_.exists(path("001pcbri.tmp")));
-  expectBoard(rebuilt(fine, {kBase2, kResp3}));
 }
 
 TEST_F(ExpireRebuildTest, MissingCatalogPrintsOnlyTheHeading) {
