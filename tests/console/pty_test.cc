@@ -81,6 +81,11 @@ int playScene(const std::string& scene) {
       con.setCursor(0);
       say("READY\n");
       con.readKey();
+      con.setAttribute(kAttrStatus);
+      con.scrollLines(3, 22, 1);
+      con.scrollLines(3, 22, -2);
+      say("DRAWN\n");
+      con.readKey();
     } else if (scene == "dialogues") {
       // Every dialogue, one after the other, on whatever input there is.
       EditBuffer buffer{20, ""};
@@ -403,6 +408,14 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
     const std::string drawn = "\x1b[H\x1b[2J\x1b[3;5Hx\x1b[?25l";
     EXPECT_EQ(child.output().substr(0, drawn.size()), drawn) << child.output();
     child.type("x");
+    ASSERT_TRUE(child.waitFor("DRAWN"));
+    // sgr0, rev, setaf 1 (red); then csr, cup, ind (a line feed, which the terminal driver
+    // sends as CR LF) or ri twice, and the whole 25-line screen as the scroll region again.
+    const std::string attributes = "\x1b(B\x1b[m\x1b[7m\x1b[31m";
+    const std::string up = "\x1b[3;22r\x1b[22;1H\r\n\x1b[1;25r";
+    const std::string down = "\x1b[3;22r\x1b[3;1H\x1bM\x1bM\x1b[1;25r";
+    EXPECT_NE(child.output().find(attributes + up + down + "DRAWN"), std::string::npos) << child.output();
+    child.type("x");
     child.finish();
     // On the way out the cursor is shown again (cnorm ends in \E[?25h).
     EXPECT_NE(child.output().find("\x1b[?25h", drawn.size()), std::string::npos) << child.output();
@@ -413,6 +426,9 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitFor("READY"));
     EXPECT_EQ(child.output().substr(0, 4), "\r\nxR") << child.output();
+    child.type("x");
+    EXPECT_TRUE(child.waitFor("DRAWN"));
+    EXPECT_NE(child.output().find("READY\r\nDRAWN"), std::string::npos) << child.output();
     child.type("x");
     child.finish();
   }
