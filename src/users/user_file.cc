@@ -1,0 +1,157 @@
+// The user file: records read and written by index through the work record, lookups by
+// exact ID, the local-recipient test of the mail capture, and the scan over all users.
+// The records must stay in ascending text order: a new record is appended and moved to
+// its place by insertLastRecord.
+#include "users/user_file.h"
+
+#include "config/config_loader.h"
+#include "platform/terminal.h"
+#include "text/record_helpers.h"
+#include "text/sjis.h"
+#include "users/password_hash.h"
+#include "users/user_paths.h"
+
+namespace kobs {
+
+UserFile::UserFile(Env& env, Config& config) : env_(env), config_(config) {}
+
+UserFile::~UserFile() { close(); }
+
+int UserFile::open() {
+  close();
+  std::string name = userFilePath(config_);
+  std::unique_ptr<File> file;
+  uint64_t length = 0;
+  if (!env_.openFile(name, OpenMode::kReadWriteCreate, &file) || !file->size(&length)) {
+    consolePrintf("Can't open '%s' file.\n", name.c_str());
+    return 0;
+  }
+  file_ = std::move(file);
+  count_ = static_cast<int32_t>(length / UserRecord::kLength);
+  return 1;
+}
+
+void UserFile::close() {
+  file_.reset();
+  count_ = 0;
+}
+
+void UserFile::readRecord(int32_t index) {
+  if (!file_ || index < 0 || index >= count_) return;
+  std::string bytes(UserRecord::kLength, '\0');
+  size_t got = 0;
+  if (!file_->readAt(static_cast<uint64_t>(index) * UserRecord::kLength, bytes.data(), bytes.size(), &got)) got = 0;
+  bytes.resize(got);
+  work_ = UserRecord::parse(bytes);
+}
+
+int UserFile::writeRecord(int32_t index) {
+  if (!file_ || index < 0 || index > count_) return 0;
+  if (work_.passwordSet) {
+    std::string stored;
+    if (!hashPassword(work_.password, &stored)) return 0;
+    work_.scrambledPassword = stored;
+  }
+  std::string bytes;
+  if (!work_.format(&bytes)) return 0;
+  if (!file_->writeAt(static_cast<uint64_t>(index) * UserRecord::kLength, bytes.data(), bytes.size())) return 0;
+  if (index >= count_) {
+    count_ = index + 1;
+    insertLastRecord(*file_, count_, UserRecord::kLength);
+  }
+  return 1;
+}
+
+int UserFile::findUser(const std::string& id) {
+  if (!file_) return 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    readRecord(i);
+    if (work_.id == id) {
+      current_ = work_;
+      loadUserSettings(env_, userSettingsPath(current_.fileStem), &config_);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int UserFile::saveCurrentUser() {
+  if (!file_) return 0;
+  int32_t index = 0;
+  for (; index < count_; ++index) {
+    readRecord(index);
+    if (work_.id == current_.id) break;
+  }
+  work_ = current_;
+  if (!writeRecord(index)) return 0;
+  // The stored hash now stands for the password; the plain text stays for this run's checks.
+  current_.scrambledPassword = work_.scrambledPassword;
+  return 1;
+}
+
+void UserFile::setUserId(const std::string& id) {
+  current_.id = id;
+  current_.mark = ' ';
+}
+
+void UserFile::setHandle(const std::string& handle) { current_.handle = handle; }
+
+void UserFile::setPassword(const std::string& password) {
+  wipeText(current_.password);
+  current_.password = password;
+  current_.passwordSet = true;
+}
+
+void UserFile::setFileStem(const std::string& fileStem) { current_.fileStem = fileStem; }
+
+int UserFile::checkPassword(const std::string& text) const {
+  if (current_.passwordSet) return text == current_.password ? 1 : 0;
+  return verifyPassword(text, current_.scrambledPassword) ? 1 : 0;
+}
+
+void lowerUserIdCase(std::string& text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (isSjisLeadByte(c) && i + 1 < text.size()) {
+      unsigned char t = static_cast<unsigned char>(text[i + 1]);
+      if (c == 0x82 && t >= 0x60 && t <= 0x79) text[i + 1] = static_cast<char>(t + 0x21);
+      ++i;
+    } else if (c >= 'A' && c <= 'Z') {
+      text[i] = static_cast<char>(c - 'A' + 'a');
+    }
+  }
+}
+
+int UserFile::isLocalUser(std::string& text) {
+  if (!file_) return 0;
+  size_t at = text.find('@');
+  if (at != std::string::npos) {
+    if (text.compare(at + 1, std::string::npos, config_.mailDomain) != 0) return 0;
+    text.resize(at);
+    lowerUserIdCase(text);
+  }
+  if (text.size() != UserRecord::kIdWidth) return 0;
+  for (int32_t i = 0; i < count_; ++i) {
+    readRecord(i);
+    if (work_.id.compare(0, UserRecord::kIdWidth, text) == 0) return 1;
+  }
+  return 0;
+}
+
+int UserFile::firstUser() {
+  if (!file_ || count_ == 0) return 0;
+  scan_ = 0;
+  readRecord(0);
+  current_ = work_;
+  return 1;
+}
+
+int UserFile::nextUser() {
+  if (!file_ || scan_ + 1 >= count_) return 0;
+  ++scan_;
+  readRecord(scan_);
+  current_ = work_;
+  return 1;
+}
+
+}  // namespace kobs

@@ -1,0 +1,64 @@
+// The user file's record: formatting with every field padded to its width, parsing by
+// column. The CR LF must stay at bytes 80 and 81, so no field may outgrow its width.
+#include "users/user_record.h"
+
+#include "text/record_helpers.h"
+#include "users/password_hash.h"
+
+namespace kobs {
+
+UserRecord::~UserRecord() { wipeText(password); }
+
+void UserRecord::clear() {
+  id.clear();
+  mark = ' ';
+  handle.clear();
+  wipeText(password);
+  passwordSet = false;
+  scrambledPassword.clear();
+  fileStem.clear();
+}
+
+bool UserRecord::fits() const {
+  return id.size() <= kIdWidth && handle.size() <= kHandleWidth && scrambledPassword.size() <= kScrambledWidth &&
+         fileStem.size() <= kFileStemWidth;
+}
+
+namespace {
+
+void appendPadded(std::string& out, const std::string& text, size_t width) {
+  out += text;
+  out.append(width - text.size(), ' ');
+}
+
+}  // namespace
+
+bool UserRecord::format(std::string* out) const {
+  if (!fits()) return false;
+  std::string r;
+  r.reserve(kLength);
+  appendPadded(r, id, kIdWidth);
+  r += mark;
+  appendPadded(r, handle, kHandleWidth);
+  r += ' ';
+  appendPadded(r, scrambledPassword, kScrambledWidth);
+  r += ' ';
+  appendPadded(r, fileStem, kFileStemWidth);
+  r += "\r\n";
+  *out = std::move(r);
+  return true;
+}
+
+UserRecord UserRecord::parse(std::string_view bytes) {
+  std::string r(bytes.substr(0, kLength));
+  r.resize(kLength, '\0');
+  UserRecord u;
+  u.id = textField(r, kIdOffset, kIdWidth);
+  u.mark = r[kMarkOffset];
+  u.handle = textField(r, kHandleOffset, kHandleWidth);
+  u.scrambledPassword = textField(r, kScrambledOffset, kScrambledWidth);
+  u.fileStem = textField(r, kFileStemOffset, kFileStemWidth);
+  return u;
+}
+
+}  // namespace kobs
