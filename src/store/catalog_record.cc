@@ -1,0 +1,44 @@
+// The catalogue record's columns: name 0-34, blank, title 36-70, blank, file name 72-78,
+// kind 79, CR LF.
+#include "store/catalog_record.h"
+
+#include "text/record_helpers.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+void putField(std::string& out, const std::string& text, size_t width) {
+  std::string field(cutToWidth(text, width));
+  padToWidth(field, ' ', width);
+  out += field;
+}
+
+}  // namespace
+
+std::string CatalogRecord::format() const {
+  std::string out;
+  out.reserve(kLength);
+  putField(out, boardName, kNameWidth);
+  out += ' ';
+  putField(out, boardTitle, kTitleWidth);
+  out += ' ';
+  putField(out, fileName, kFileNameWidth);
+  out += kind;
+  out += "\r\n";
+  return out;
+}
+
+CatalogRecord CatalogRecord::parse(std::string_view record) {
+  CatalogRecord r;
+  r.boardName = textField(record, 0, kNameWidth);
+  r.boardTitle = textField(record, 36, kTitleWidth);
+  r.fileName = textField(record, 72, kFileNameWidth);
+  r.kind = record.size() > 79 ? record[79] : ' ';
+  return r;
+}
+
+bool CatalogRecord::isMailbox() const { return boardName.starts_with("mailbox."); }
+
+}  // namespace kobs

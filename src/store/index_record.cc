@@ -1,0 +1,72 @@
+// The index record's columns (wide layout in brackets): number 0-5, flag 6, date 7-14
+// right-aligned, blank, author 16-23 [16-55], blank, response count 25-30 [57-62], blank,
+// title 32-104 [64-136], CR LF.
+#include "store/index_record.h"
+
+#include <cstdio>
+
+#include "text/record_helpers.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr int32_t kMaxSixDigits = 999999;
+constexpr size_t kDateWidth = 8;
+constexpr size_t kTitleWidth = 73;
+
+size_t authorWidth(bool wide) { return wide ? 40 : 8; }
+
+void putLeft(std::string& out, std::string_view text, size_t width) {
+  std::string field(cutToWidth(text, width));
+  padToWidth(field, ' ', width);
+  out += field;
+}
+
+void putRight(std::string& out, std::string_view text, size_t width) {
+  std::string_view cut = cutToWidth(text, width);
+  out.append(width - cut.size(), ' ');
+  out += cut;
+}
+
+void putNumber(std::string& out, int64_t value, int width) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
+  out += buf;
+}
+
+}  // namespace
+
+bool IndexRecord::format(bool wide, std::string* out) const {
+  if (number < 0 || number > kMaxSixDigits || responseCount < 0 || responseCount > kMaxSixDigits) return false;
+  size_t a = authorWidth(wide);
+  std::string r;
+  r.reserve(length(wide));
+  putNumber(r, number, 6);
+  r += flag;
+  putRight(r, date, kDateWidth);
+  r += ' ';
+  putLeft(r, author, a);
+  r += ' ';
+  putNumber(r, responseCount, 6);
+  r += ' ';
+  putLeft(r, title, kTitleWidth);
+  r += "\r\n";
+  *out = std::move(r);
+  return true;
+}
+
+IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
+  size_t a = authorWidth(wide);
+  IndexRecord r;
+  r.number = static_cast<int32_t>(numberField(record, 0));
+  r.flag = record.size() > 6 ? record[6] : ' ';
+  r.date = textField(record, 7, kDateWidth);
+  r.author = textField(record, 16, a);
+  r.responseCount = static_cast<int32_t>(numberField(record, 17 + a));
+  r.title = textField(record, 24 + a, kTitleWidth);
+  return r;
+}
+
+}  // namespace kobs

@@ -1,0 +1,36 @@
+// One basenote of a board's index file (i.kob): number, flag, date, author, response count,
+// title; 107 bytes, or 139 in the wide layout of a mailbox board (40-character authors).
+// Records compare as byte strings, which orders them by basenote number because the number
+// leads the record zero-padded to six digits: the writer therefore refuses a number that
+// does not fit its six columns instead of writing a record of the wrong length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kobs {
+
+struct IndexRecord {
+  static constexpr size_t kLength = 107;
+  static constexpr size_t kWideLength = 139;
+  static size_t length(bool wide) { return wide ? kWideLength : kLength; }
+
+  int32_t number = 0;         // basenote number
+  std::string date;           // yy/mm/dd
+  std::string author;         // at most 40 characters (8 in the ordinary layout)
+  int32_t responseCount = 0;  // highest response number known
+  std::string title;          // at most 73 characters
+  char flag = ' ';            // blank open, '%' closed, '@' author write only
+
+  // Formats the record into *out (exactly length(wide) bytes). False, and *out untouched,
+  // when the number or the response count lies outside 0 to 999999. Texts are cut to their
+  // columns.
+  bool format(bool wide, std::string* out) const;
+  static IndexRecord parse(std::string_view record, bool wide);
+
+  bool operator==(const IndexRecord&) const = default;
+};
+
+}  // namespace kobs

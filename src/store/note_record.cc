@@ -1,0 +1,87 @@
+// The note record's columns (wide layout in brackets): basenote 0-5, blank, response 7-12,
+// blank, date 14-21 right-aligned, blank, time 23-27 right-aligned, blank, author 29-36
+// [29-68], blank, handle 38-55 [70-87], blank, size 57-66 [89-98], blank, offset 68-79
+// [100-111], CR LF.
+#include "store/note_record.h"
+
+#include <cstdio>
+
+#include "text/record_helpers.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr int64_t kMaxSixDigits = 999999;
+constexpr int64_t kMaxSize = 9999999999LL;
+constexpr int64_t kMaxOffset = 999999999999LL;
+constexpr size_t kHandleWidth = 18;
+
+size_t authorWidth(bool wide) { return wide ? 40 : 8; }
+
+void putLeft(std::string& out, std::string_view text, size_t width) {
+  std::string field(cutToWidth(text, width));
+  padToWidth(field, ' ', width);
+  out += field;
+}
+
+void putRight(std::string& out, std::string_view text, size_t width) {
+  std::string_view cut = cutToWidth(text, width);
+  out.append(width - cut.size(), ' ');
+  out += cut;
+}
+
+void putNumber(std::string& out, int64_t value, int width) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
+  out += buf;
+}
+
+bool within(int64_t v, int64_t max) { return v >= 0 && v <= max; }
+
+}  // namespace
+
+bool NoteRecord::format(bool wide, std::string* out) const {
+  if (!within(basenote, kMaxSixDigits) || !within(response, kMaxSixDigits) || !within(size, kMaxSize) ||
+      !within(offset, kMaxOffset)) {
+    return false;
+  }
+  size_t a = authorWidth(wide);
+  std::string r;
+  r.reserve(length(wide));
+  putNumber(r, basenote, 6);
+  r += ' ';
+  putNumber(r, response, 6);
+  r += ' ';
+  putRight(r, date, 8);
+  r += ' ';
+  putRight(r, time, 5);
+  r += ' ';
+  putLeft(r, author, a);
+  r += ' ';
+  putLeft(r, handle, kHandleWidth);
+  r += ' ';
+  putNumber(r, size, 10);
+  r += ' ';
+  putNumber(r, offset, 12);
+  r += "\r\n";
+  *out = std::move(r);
+  return true;
+}
+
+NoteRecord NoteRecord::parse(std::string_view record, bool wide) {
+  size_t a = authorWidth(wide);
+  NoteRecord r;
+  r.basenote = static_cast<int32_t>(numberField(record, 0));
+  r.response = static_cast<int32_t>(numberField(record, 7));
+  r.date = textField(record, 14, 8);
+  r.time = textField(record, 23, 5);
+  r.author = textField(record, 29, a);
+  r.handle = textField(record, 30 + a, kHandleWidth);
+  r.size = numberField(record, 49 + a);
+  r.offset = numberField(record, 60 + a);
+  return r;
+}
+
+}  // namespace kobs

@@ -1,0 +1,38 @@
+// One article of a board's note file (n.kob): basenote number, response number, date, time,
+// author, handle, size and offset of the text in r.kob; 82 bytes, or 114 in the wide layout
+// of a mailbox board. The numbers lead the record zero-padded, so comparing whole records
+// byte by byte orders them by basenote and response number; a number that does not fit its
+// columns is refused by the writer, never written as a longer record.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kobs {
+
+struct NoteRecord {
+  static constexpr size_t kLength = 82;
+  static constexpr size_t kWideLength = 114;
+  static size_t length(bool wide) { return wide ? kWideLength : kLength; }
+
+  int32_t basenote = 0;  // basenote number
+  int32_t response = 0;  // 0 for the basenote itself
+  std::string date;      // yy/mm/dd
+  std::string time;      // hh:mm
+  std::string author;    // at most 40 characters (8 in the ordinary layout)
+  std::string handle;    // at most 18 characters
+  int64_t size = 0;      // bytes of the text in r.kob (10 digits)
+  int64_t offset = 0;    // position of the text in r.kob (12 digits)
+
+  // Formats the record into *out (exactly length(wide) bytes). False, and *out untouched,
+  // when a number does not fit: basenote or response outside 0 to 999999, size outside
+  // 0 to 9999999999, offset outside 0 to 999999999999. Texts are cut to their columns.
+  bool format(bool wide, std::string* out) const;
+  static NoteRecord parse(std::string_view record, bool wide);
+
+  bool operator==(const NoteRecord&) const = default;
+};
+
+}  // namespace kobs

@@ -1,0 +1,176 @@
+// The notes store: the catalogue of boards (notefile.kob) and the files of at most one open
+// board (index i.kob, note n.kob, text r.kob), with the pending records the import fills,
+// the current records the reader looks at, and the read cursor.
+//
+// What must stay true:
+// - The index and note files are in ascending byte order up to their sorted counts; records
+//   written behind the sorted part are put in order when the board is closed with the
+//   sort-on-close switch on, and a board left unsorted by a crash (its unsorted mark is
+//   present) is put in order when it is opened again.
+// - Only one kobs uses a store at a time: openCatalog takes kobs.lck in the log directory.
+// - Records are never written with a length other than their layout's: writers refuse
+//   numbers that do not fit and say so.
+// - Destruction closes the open board (sorting it when the switch is on), then the
+//   catalogue, then releases the lock.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/env.h"
+#include "store/catalog_record.h"
+#include "store/index_record.h"
+#include "store/note_record.h"
+#include "store/record_file.h"
+#include "store/store_paths.h"
+#include "store/text_file.h"
+
+namespace kobs {
+
+enum class CatalogOpen {
+  kOpened,  // the catalogue is open
+  kFailed,  // it could not be opened or created ("Can't open" was printed); the store
+            // goes on without catalogue
+  kLocked,  // another kobs holds the store: its one-line message was printed, nothing
+            // was touched; the run should end with status 1
+};
+
+// Values of the unread-state table, used by the board list.
+enum UnreadState : int8_t { kUnreadUnknown = 0, kNoUnread = 1, kSomeUnread = 2 };
+
+class NoteStore {
+ public:
+  NoteStore(Env& env, const Config& config);
+  ~NoteStore();
+  NoteStore(const NoteStore&) = delete;
+  NoteStore& operator=(const NoteStore&) = delete;
+
+  const StorePaths& paths() const { return paths_; }
+  Env& env() { return env_; }
+  const Config& config() const { return config_; }
+
+  // --- The catalogue ---
+
+  // Takes the store's lock, then opens notefile.kob (created when missing). Clears the
+  // open board file name and sets every unread state to 0.
+  CatalogOpen openCatalog();
+  // True when openCatalog found the store locked by another process.
+  bool lockHeld() const { return lockHeld_; }
+  bool catalogOpen() const { return catalog_.isOpen(); }
+  int32_t catalogCount() const { return catalog_.count(); }
+  // Record k into currentCatalog. 1 when read, 0 when the catalogue is not open or k is
+  // outside it.
+  int readCatalogRecord(int32_t k);
+  // currentCatalog as record k; k not below the count makes the count k + 1 (k beyond the
+  // count leaves a gap of blanks). 1 when written.
+  int writeCatalogRecord(int32_t k);
+
+  // One per catalogued board (never fewer entries than catalogCount()).
+  int unreadState(int32_t k) const;
+  void setUnreadState(int32_t k, int state);
+
+  // --- The open board ---
+
+  // Selects or creates the board described by pendingCatalog (all four fields filled by
+  // the caller; the file name counts only for a new board). 1 when the board is open, or
+  // when it is the board opened last (then nothing is closed, opened or written, even when
+  // its files were closed meanwhile); 0 when one of its files could not be opened.
+  int selectBoard();
+  // Forgets the board opened last, so that the next selectBoard of it opens its files again
+  // (the import, after it closed a board at the end of a log).
+  void forgetOpenBoard() { openBoardName.clear(); }
+  // Opens the three files of the board named openBoardName. 1 when all three are open.
+  int openBoardFiles();
+  // Closes the open board's files, sorting the index and note files first when the
+  // sort-on-close switch is on and records lie behind their sorted parts. 1 when every
+  // file closed cleanly.
+  int closeBoard();
+  int boardFilesOpen() const;
+  // The board of pendingCatalog is a mailbox board (wide records).
+  bool isMailboxBoard() const { return pendingCatalog.isMailbox(); }
+
+  // Index records: readIndexRecord(k) into currentIndex; writeIndexRecord(k) writes
+  // currentIndex as record k (k == count appends). 1 on success; 0 when the file is not
+  // open, k is out of range, or (writes) a number of the record does not fit its field:
+  // then nothing is written and the counts are unchanged.
+  int readIndexRecord(int32_t k);
+  int writeIndexRecord(int32_t k);
+  // Note records, the same with currentNote.
+  int readNoteRecord(int32_t k);
+  int writeNoteRecord(int32_t k);
+
+  int32_t indexRecordCount() const { return index_.count(); }
+  int32_t indexSortedCount() const { return indexSorted_; }
+  int32_t noteRecordCount() const { return note_.count(); }
+  int32_t noteSortedCount() const { return noteSorted_; }
+  size_t indexRecordLength() const { return index_.length(); }
+  size_t noteRecordLength() const { return note_.length(); }
+  // The import lowers a sorted count when it renumbers records inside the sorted part;
+  // a value not below the current sorted count changes nothing.
+  void lowerIndexSortedCount(int32_t position);
+  void lowerNoteSortedCount(int32_t position);
+
+  // Binary search over the sorted part of the index file. On success indexCursor points to
+  // the basenote's record and currentIndex holds it; on failure both are as before.
+  int findBasenote(int32_t number);
+  // Binary search over the sorted part of the note file. On success noteCursor points to
+  // the article, basenoteCursor to its basenote's own record (response 0) and currentNote
+  // holds the article; on failure the cursors are as before and currentNote is reread at
+  // noteCursor.
+  int findArticle(int32_t basenote, int32_t response);
+
+  // The text file: where the next text goes, appending to it, reading an article's text.
+  bool textFileOpen() const { return text_.isOpen(); }
+  int64_t textEnd() const { return text_.end(); }
+  bool appendText(std::string_view bytes);
+  bool readText(int64_t offset, int64_t size, std::string* out);
+
+  // The sort-on-close switch: off at start; the log import switches it on.
+  void setSortOnClose(bool on) { sortOnClose_ = on; }
+  bool sortOnClose() const { return sortOnClose_; }
+  // The work-memory bound of the sort at close (tests lower it).
+  void setSortBufferBound(size_t bytes) { sortBound_ = bytes; }
+
+  // --- Fields, named as the store's users know them ---
+
+  std::string openBoardName;      // file name of the board whose files were opened last
+  CatalogRecord pendingCatalog;   // the board the next selectBoard selects or creates
+  IndexRecord pendingBasenote;    // filled by the import before it stores a basenote
+  NoteRecord pendingArticle;      // filled by the import before it stores an article
+  CatalogRecord currentCatalog;   // the catalogue record read or written last
+  IndexRecord currentIndex;       // the index record read or written last
+  NoteRecord currentNote;         // the note record read or written last
+  int32_t boardIndex = 0;         // catalogue index of the board last selected by number
+  int32_t indexCursor = 0;        // position of the current basenote in the index file
+  int32_t basenoteCursor = 0;     // position of the current basenote's own note record
+  int32_t noteCursor = 0;         // position of the current article in the note file
+  int32_t lastItemNumber = 0;     // last announcement or news number of the current board
+
+ private:
+  bool wide() const { return wide_; }
+  void markUnsorted();
+  void sortOpenBoardFiles(bool all);
+
+  Env& env_;
+  const Config& config_;
+  StorePaths paths_;
+  std::unique_ptr<FileLock> lock_;
+  bool lockHeld_ = false;
+  RecordFile catalog_;
+  RecordFile index_;
+  RecordFile note_;
+  TextFile text_;
+  int32_t indexSorted_ = 0;
+  int32_t noteSorted_ = 0;
+  bool wide_ = false;            // the open board's records have the wide layout
+  bool unsortedMarked_ = false;  // the open board's unsorted mark exists
+  bool sortOnClose_ = false;
+  size_t sortBound_;
+  std::vector<int8_t> unread_;
+};
+
+}  // namespace kobs

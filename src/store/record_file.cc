@@ -1,0 +1,117 @@
+// Buffered record I/O. Invariants: records below flushedCount_ are in the file; records
+// from flushedCount_ to count_ are in pending_ (appended in order); the cache only holds
+// records below flushedCount_ and is patched by every write that it covers.
+#include "store/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kobs {
+
+namespace {
+
+constexpr size_t kPendingLimit = size_t{1} << 20;  // write-behind: 1 MiB
+constexpr size_t kCacheBytes = size_t{64} << 10;   // one read block: 64 KiB
+
+}  // namespace
+
+RecordFile::~RecordFile() { close(); }
+
+Status RecordFile::open(Env& env, const std::string& path, size_t length) {
+  close();
+  std::unique_ptr<File> f;
+  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  if (!st) return st;
+  file_ = std::move(f);
+  length_ = length;
+  reload();
+  return Status::ok();
+}
+
+void RecordFile::reload() {
+  pending_.clear();
+  cache_.clear();
+  cacheFirst_ = 0;
+  uint64_t bytes = 0;
+  if (!file_ || !file_->size(&bytes) || length_ == 0) bytes = 0;
+  uint64_t n = length_ ? bytes / length_ : 0;
+  count_ = static_cast<int32_t>(std::min<uint64_t>(n, INT32_MAX));
+  flushedCount_ = count_;
+}
+
+Status RecordFile::close() {
+  if (!file_) return Status::ok();
+  Status st = flush();
+  file_.reset();
+  pending_.clear();
+  cache_.clear();
+  count_ = flushedCount_ = 0;
+  return st;
+}
+
+Status RecordFile::flush() {
+  if (!file_ || pending_.empty()) return Status::ok();
+  Status st = file_->writeAt(static_cast<uint64_t>(flushedCount_) * length_, pending_.data(), pending_.size());
+  if (!st) {
+    // The records that did not reach the file are lost: the count goes back to what the
+    // file holds so that nobody reads or sorts records that are not there.
+    pending_.clear();
+    reload();
+    return st;
+  }
+  flushedCount_ = count_;
+  pending_.clear();
+  return Status::ok();
+}
+
+bool RecordFile::fillCache(int32_t k) {
+  size_t perBlock = std::max<size_t>(1, kCacheBytes / length_);
+  int32_t first = static_cast<int32_t>((k / static_cast<int64_t>(perBlock)) * perBlock);
+  int32_t n = static_cast<int32_t>(std::min<int64_t>(perBlock, flushedCount_ - first));
+  cache_.resize(static_cast<size_t>(n) * length_);
+  size_t got = 0;
+  Status st = file_->readAt(static_cast<uint64_t>(first) * length_, cache_.data(), cache_.size(), &got);
+  // A short read keeps the whole records it brought.
+  cache_.resize(st ? got / length_ * length_ : 0);
+  cacheFirst_ = first;
+  return k - cacheFirst_ < static_cast<int64_t>(cache_.size() / length_);
+}
+
+bool RecordFile::read(int32_t k, std::string* out) {
+  if (!file_ || k < 0 || k >= count_) return false;
+  if (k >= flushedCount_) {
+    out->assign(pending_, static_cast<size_t>(k - flushedCount_) * length_, length_);
+    return true;
+  }
+  int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
+  if (k < cacheFirst_ || k - cacheFirst_ >= inCache) {
+    if (!fillCache(k)) return false;
+  }
+  out->assign(cache_, static_cast<size_t>(k - cacheFirst_) * length_, length_);
+  return true;
+}
+
+bool RecordFile::write(int32_t k, std::string_view record) {
+  if (!file_ || k < 0 || k > count_ || record.size() != length_) return false;
+  if (k >= flushedCount_) {
+    size_t at = static_cast<size_t>(k - flushedCount_) * length_;
+    if (k == count_) {
+      if (count_ == INT32_MAX) return false;
+      pending_.append(record);
+      ++count_;
+      if (pending_.size() >= kPendingLimit) return flush().isOk();
+    } else {
+      pending_.replace(at, length_, record);
+    }
+    return true;
+  }
+  Status st = file_->writeAt(static_cast<uint64_t>(k) * length_, record.data(), length_);
+  if (!st) return false;
+  int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
+  if (k >= cacheFirst_ && k - cacheFirst_ < inCache) {
+    std::memcpy(cache_.data() + static_cast<size_t>(k - cacheFirst_) * length_, record.data(), length_);
+  }
+  return true;
+}
+
+}  // namespace kobs

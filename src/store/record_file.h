@@ -1,0 +1,62 @@
+// A fixed-length record file of the store opened through the Env, read and written by record
+// number with buffering: appended records gather in a write-behind buffer (flushed in large
+// writes, visible to reads meanwhile) and reads go through a block cache that writes keep up
+// to date, so an import's appends cost no read of earlier records and a search costs few
+// system calls. flush() before anything else touches the file directly (the sort).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace kobs {
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens (creating when missing) the file; the record count is its length / length, a
+  // trailing partial record ignored.
+  Status open(Env& env, const std::string& path, size_t length);
+  bool isOpen() const { return file_ != nullptr; }
+  // Flushes and closes; the result of the flush.
+  Status close();
+
+  size_t length() const { return length_; }
+  int32_t count() const { return count_; }
+
+  // Record k into *out (exactly length bytes). False when k is outside 0 .. count - 1 or
+  // the read failed.
+  bool read(int32_t k, std::string* out);
+  // Writes record k (exactly length bytes); k == count appends. False when k is outside
+  // 0 .. count or the write failed.
+  bool write(int32_t k, std::string_view record);
+
+  Status flush();
+  // Forgets cached blocks (after the file was changed behind this object) and rereads the
+  // count from the file's length.
+  void reload();
+  File* file() { return file_.get(); }
+
+ private:
+  bool fillCache(int32_t k);
+
+  std::unique_ptr<File> file_;
+  size_t length_ = 0;
+  int32_t count_ = 0;
+  // Records written to the file: [0, flushedCount_); the rest lie in pending_.
+  int32_t flushedCount_ = 0;
+  std::string pending_;
+  // Cached records [cacheFirst_, cacheFirst_ + cache_.size() / length_).
+  int32_t cacheFirst_ = 0;
+  std::string cache_;
+};
+
+}  // namespace kobs

@@ -1,0 +1,66 @@
+// The text file's append buffer. end_ always names where the next byte goes; pending_ holds
+// the bytes not yet written, which lie just before end_.
+#include "store/text_file.h"
+
+#include <algorithm>
+
+#include "text/record_helpers.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr size_t kPendingLimit = size_t{256} << 10;
+
+}  // namespace
+
+TextFile::~TextFile() { close(); }
+
+Status TextFile::open(Env& env, const std::string& path) {
+  close();
+  std::unique_ptr<File> f;
+  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  if (!st) return st;
+  file_ = std::move(f);
+  end_ = static_cast<int64_t>(seekAppend(*file_));
+  return Status::ok();
+}
+
+Status TextFile::close() {
+  if (!file_) return Status::ok();
+  Status st = flush();
+  file_.reset();
+  end_ = 0;
+  return st;
+}
+
+Status TextFile::flush() {
+  if (!file_ || pending_.empty()) return Status::ok();
+  uint64_t at = static_cast<uint64_t>(end_) - pending_.size();
+  Status st = file_->writeAt(at, pending_.data(), pending_.size());
+  if (!st) end_ = static_cast<int64_t>(at);  // what was not written is not there
+  pending_.clear();
+  return st;
+}
+
+bool TextFile::append(std::string_view bytes) {
+  if (!file_) return false;
+  pending_.append(bytes);
+  end_ += static_cast<int64_t>(bytes.size());
+  if (pending_.size() >= kPendingLimit) return flush().isOk();
+  return true;
+}
+
+bool TextFile::read(int64_t offset, int64_t size, std::string* out) {
+  out->clear();
+  if (!file_ || offset < 0 || size < 0) return false;
+  if (!flush()) return false;
+  int64_t n = std::min(size, std::max<int64_t>(0, end_ - offset));
+  out->resize(static_cast<size_t>(n));
+  size_t got = 0;
+  if (n > 0 && !file_->readAt(static_cast<uint64_t>(offset), out->data(), out->size(), &got)) got = 0;
+  out->resize(got);
+  return got > 0 || size == 0;
+}
+
+}  // namespace kobs

@@ -1,0 +1,40 @@
+// A board's text file (r.kob): bytes appended at its end (stepping onto a final Ctrl-Z, the
+// MS-DOS end-of-file mark) and read back by offset and size. Appends gather in a buffer that
+// reads flush first, so an import's line-by-line copy costs one write per buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace kobs {
+
+class TextFile {
+ public:
+  TextFile() = default;
+  ~TextFile();
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  Status open(Env& env, const std::string& path);
+  bool isOpen() const { return file_ != nullptr; }
+  Status close();
+
+  // Where the next append goes (the text's offset for its note record).
+  int64_t end() const { return end_; }
+  bool append(std::string_view bytes);
+  // Reads size bytes from offset (fewer at the end of the file). False when nothing could
+  // be read or the file is not open.
+  bool read(int64_t offset, int64_t size, std::string* out);
+  Status flush();
+
+ private:
+  std::unique_ptr<File> file_;
+  int64_t end_ = 0;          // the file's end including pending_
+  std::string pending_;      // bytes for [end_ - pending_.size(), end_)
+};
+
+}  // namespace kobs
