@@ -21,10 +21,16 @@ class LineSource {
   // The next piece, raw (line end included); false at the end of the file or on an error.
   bool read(std::string* raw);
   uint64_t position() const { return reader_.position(); }
-  void rewind() { reader_.seek(0); }
+  // True once a read has found nothing left.
+  bool ended() const { return ended_; }
+  void rewind() {
+    reader_.seek(0);
+    ended_ = false;
+  }
 
  private:
   SequentialReader reader_;
+  bool ended_ = false;
 };
 
 }  // namespace kobs
