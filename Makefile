@@ -1,6 +1,6 @@
 # The two commands of the quick start, and the pieces they are made of.
 #   make check   install what is missing, build, run every test (plain and sanitized)
-#   make demo    import the bundled sample log into demo/work and show the result
+#   make demo    set up demo/work and show what kobs does there
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
@@ -29,10 +29,16 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # A short run of each fuzz target over its seed corpus; the long runs are made by hand.
+# Without any fuzz/*.cc there is nothing to build or run.
+FUZZ_TARGETS := $(patsubst fuzz/%.cc,%,$(wildcard fuzz/*.cc))
 fuzz-smoke: deps
+ifeq ($(strip $(FUZZ_TARGETS)),)
+	@echo "fuzz: no fuzz targets yet"
+else
 	CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKOBS_SANITIZE=ON -DKOBS_FUZZ=ON -DKOBS_BENCH=OFF >/dev/null
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) $(patsubst fuzz/%.cc,--target %,$(wildcard fuzz/*.cc))
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) $(patsubst %,--target %,$(FUZZ_TARGETS))
 	./scripts/fuzz-smoke.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+endif
 
 check: test test-asan fuzz-smoke
 

@@ -21,6 +21,15 @@ namespace {
 // The rebuild-only date of the expiry command.
 constexpr const char* kRebuildOnly = "00/00/00";
 
+Charset charsetFor(TerminalEncoding encoding) {
+  switch (encoding) {
+    case TerminalEncoding::kSjis: return Charset::kSjis;
+    case TerminalEncoding::kUtf8: return Charset::kUtf8;
+    case TerminalEncoding::kAuto: break;
+  }
+  return Charset::kAuto;
+}
+
 int finish() {
   console().flush();
   finishInterruption();
@@ -59,7 +68,11 @@ int runEntry(int argc, char** argv) {
   if (args.empty()) args.push_back("kobs");
 
   Config config;
-  if (!loadConfig(env, &config, args[0])) {
+  bool usable = loadConfig(env, &config, args[0]);
+  // Everything printed from here on, the usage screen of a failed start too, is in the
+  // terminal's character set as #enc (or the locale) gives it.
+  console().setCharset(charsetFor(config.encoding));
+  if (!usable) {
     showUsage();
     return finish();
   }

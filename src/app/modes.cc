@@ -2,7 +2,14 @@
 // clearly marked stand-in reports that the mode is not in this build.
 #include "app/modes.h"
 
+#include "console/console.h"
+#include "console/program_texts.h"
 #include "platform/terminal.h"
+#include "store/expire_rebuild.h"
+#include "store/note_store.h"
+#include "users/registration.h"
+#include "users/selective_read.h"
+#include "users/user_file.h"
 
 namespace kobs {
 
@@ -13,20 +20,47 @@ void notInThisBuild(const char* what) { consolePrintf("%s is not part of this bu
 
 }  // namespace
 
-ModeContext::ModeContext(Env& env, Config& config) : env_(env), config_(config) {}
+ModeContext::ModeContext(Env& env, Config& config)
+    : env_(env),
+      config_(config),
+      store_(std::make_unique<NoteStore>(env, config)),
+      users_(std::make_unique<UserFile>(env, config)) {}
 
-ModeContext::~ModeContext() = default;
+ModeContext::~ModeContext() {
+  console_.reset();
+  // The user file goes first; closing the store then sorts its open board when the
+  // import asked for that, and releases the store's lock.
+  users_.reset();
+  store_.reset();
+}
 
-bool ModeContext::open() { return true; }
+bool ModeContext::open() {
+  if (store_->openCatalog() == CatalogOpen::kLocked) {
+    // Another kobs is using the store: its message has been printed.
+    setExitStatus(1);
+    return false;
+  }
+  // An unopened user file has said so; every mode copes with it.
+  users_->open();
+  return true;
+}
+
+Console& ModeContext::dialogueConsole() {
+  if (!console_) console_ = std::make_unique<Console>(config_, env_);
+  return *console_;
+}
 
 void ModeContext::runReader(const std::string&) { notInThisBuild("the reader"); }
 
-void ModeContext::registerUser(const std::string&) { notInThisBuild("registration"); }
+void ModeContext::registerUser(const std::string& userId) {
+  std::string id = userId;
+  ::kobs::registerUser(dialogueConsole(), *users_, config_, id);
+}
 
-void ModeContext::importLogFile(const std::string&) { notInThisBuild("the log import"); }
+void ModeContext::importLogFile(const std::string&) { notInThisBuild("the log import"); }  // STUB
 
-void ModeContext::expireAndRebuild(const std::string&) { notInThisBuild("expiry and rebuild"); }
+void ModeContext::expireAndRebuild(const std::string& date) { ::kobs::expireAndRebuild(env_, config_, date); }
 
-void ModeContext::writeSelectiveReadList() { notInThisBuild("the selective-read list"); }
+void ModeContext::writeSelectiveReadList() { ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_); }
 
 }  // namespace kobs

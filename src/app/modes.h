@@ -11,29 +11,42 @@
 
 namespace kobs {
 
+class Console;
+class NoteStore;
+class UserFile;
+
 class ModeContext {
  public:
   ModeContext(Env& env, Config& config);
-  ~ModeContext();
+  virtual ~ModeContext();
   ModeContext(const ModeContext&) = delete;
   ModeContext& operator=(const ModeContext&) = delete;
 
   // Opens the store's catalogue and the user file. False ends the run at once (the store
   // is locked by another kobs: its message has been printed and the exit status set).
-  bool open();
+  virtual bool open();
 
   Config& config() { return config_; }
   Env& env() { return env_; }
+  NoteStore& store() { return *store_; }
+  UserFile& users() { return *users_; }
+  // The keyboard and screen of the dialogues, made when a mode first asks for it (the
+  // keyboard is then in raw mode until the context ends).
+  Console& dialogueConsole();
 
-  void runReader(const std::string& userId);
-  void registerUser(const std::string& userId);
-  void importLogFile(const std::string& path);
-  void expireAndRebuild(const std::string& date);
-  void writeSelectiveReadList();
+  // The mode entries (virtual so that tests can watch the dispatch).
+  virtual void runReader(const std::string& userId);
+  virtual void registerUser(const std::string& userId);
+  virtual void importLogFile(const std::string& path);
+  virtual void expireAndRebuild(const std::string& date);
+  virtual void writeSelectiveReadList();
 
  private:
   Env& env_;
   Config& config_;
+  std::unique_ptr<NoteStore> store_;  // made first, destroyed last
+  std::unique_ptr<UserFile> users_;
+  std::unique_ptr<Console> console_;  // destroyed first
 };
 
 }  // namespace kobs

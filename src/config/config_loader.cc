@@ -177,11 +177,19 @@ void readSettings(SequentialReader& in, Config* config) {
   }
 }
 
+}  // namespace
+
+void readSettingsFrom(File& file, Config* config) {
+  SequentialReader in(&file, 0, 1 << 14);
+  readSettings(in, config);
+}
+
+namespace {
+
 bool readSettingsInto(Env& env, const std::string& path, Config* config) {
   std::unique_ptr<File> file;
   if (!env.openFile(path, OpenMode::kRead, &file)) return false;
-  SequentialReader in(file.get(), 0, 1 << 14);
-  readSettings(in, config);
+  readSettingsFrom(*file, config);
   return true;
 }
 

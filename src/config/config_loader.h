@@ -33,6 +33,9 @@ bool loadUserSettings(Env& env, const std::string& path, Config* config);
 // opened (nothing changes then). Used by loadConfig once it has found kobs.cfg.
 bool readSettingsFile(Env& env, const std::string& path, Config* config);
 
+// Reads every key of an open settings file from its start into *config.
+void readSettingsFrom(File& file, Config* config);
+
 // The configuration file name derived from the program's path: the last dot's extension
 // becomes "cfg", a v or V just before the dot is dropped, a name without a dot is treated
 // as if a dot followed it ("/usr/bin/kobs" and "/usr/bin/kobsv" give "/usr/bin/kobs.cfg").

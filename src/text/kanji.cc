@@ -70,6 +70,8 @@ int decodeBase64Group(std::string_view group, unsigned char out[3]) {
 
 std::string decodeMimeWords(std::string_view input) {
   std::string_view text = cText(input);
+  // Most lines hold no encoded word: they come back as they are.
+  if (text.find("=?") == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t i = 0;
@@ -106,6 +108,7 @@ void jisPairToShiftJis(unsigned char j1, unsigned char j2, unsigned char* s1, un
 
 std::string jisToShiftJis(std::string_view input) {
   std::string_view text = cText(input);
+  if (text.find('\x1B') == std::string_view::npos) return std::string(text);
   std::string out;
   out.reserve(text.size());
   size_t i = 0;

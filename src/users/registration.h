@@ -6,6 +6,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "console/console.h"
 #include "users/user_file.h"
 
 namespace kobs {
@@ -13,10 +14,12 @@ namespace kobs {
 // Registers a new user (password twice, handle) or changes a registered user's password
 // (old one, new one twice). On any refusal prints a reason where there is one, then
 // "Sorry." and the usage screen (which sets the exit status to 1); nothing is written then.
-void registerUser(UserFile& users, Config& config, std::string& userId);
+// A new ID must be usable in file names: 1 to 8 printable characters, none of
+// \ / : * ? " < > |, and #usr + ID must fit the 33 characters of the file stem.
+void registerUser(Console& console, UserFile& users, Config& config, std::string& userId);
 
 // Identifies the user (a trailing "?" is removed and switches the board list's unread
 // marks off for this run) and, with #cpw on, checks the password. 1 when the user may go on.
-int loginUser(UserFile& users, Config& config, std::string& userId);
+int loginUser(Console& console, UserFile& users, Config& config, std::string& userId);
 
 }  // namespace kobs

@@ -1,0 +1,112 @@
+// CP932 <-> UTF-8 streams for the terminal (see charset.h).
+#include "platform/charset.h"
+
+#include <cerrno>
+
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+// Runs iconv over in; on success appends the result. Returns the number of input bytes
+// consumed before the first error, and the errno of that error in *error (0: all done).
+size_t runIconv(iconv_t cd, std::string_view in, std::string* out, int* error) {
+  *error = 0;
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    *error = EILSEQ;
+    return 0;
+  }
+  char* src = const_cast<char*>(in.data());
+  size_t srcLeft = in.size();
+  char buffer[1024];
+  while (srcLeft > 0) {
+    char* dst = buffer;
+    size_t dstLeft = sizeof buffer;
+    size_t r = ::iconv(cd, &src, &srcLeft, &dst, &dstLeft);
+    out->append(buffer, static_cast<size_t>(dst - buffer));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      *error = errno;
+      break;
+    }
+  }
+  return in.size() - srcLeft;
+}
+
+// The length of the UTF-8 character that the byte starts; 0 for a byte that starts none.
+size_t utf8Length(unsigned char c) {
+  if (c < 0x80) return 1;
+  if (c >= 0xC2 && c <= 0xDF) return 2;
+  if (c >= 0xE0 && c <= 0xEF) return 3;
+  if (c >= 0xF0 && c <= 0xF4) return 4;
+  return 0;
+}
+
+}  // namespace
+
+Cp932ToUtf8::Cp932ToUtf8() : cd_(::iconv_open("UTF-8", "CP932")) {}
+Cp932ToUtf8::~Cp932ToUtf8() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd_);
+}
+
+void Cp932ToUtf8::convert(std::string_view text, std::string* out) {
+  std::string input = carry_;
+  input.append(text);
+  carry_.clear();
+  std::string_view rest = input;
+  while (!rest.empty()) {
+    // Keep a lead byte at the very end for the next write.
+    size_t n = rest.size();
+    if (isSjisLeadByte(static_cast<unsigned char>(rest[n - 1])) &&
+        sjisByteType(rest, static_cast<long>(n) - 1) == kSjisLead) {
+      carry_.assign(rest.substr(n - 1));
+      rest = rest.substr(0, n - 1);
+      if (rest.empty()) break;
+    }
+    int error = 0;
+    size_t done = runIconv(cd_, rest, out, &error);
+    rest = rest.substr(done);
+    if (error == 0) break;
+    // A byte no CP932 character starts with (or a lead byte without a trail byte).
+    out->push_back('?');
+    rest = rest.substr(1);
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+  }
+}
+
+Utf8ToCp932::Utf8ToCp932() : cd_(::iconv_open("CP932", "UTF-8")) {}
+Utf8ToCp932::~Utf8ToCp932() {
+  if (cd_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd_);
+}
+
+void Utf8ToCp932::convert(std::string_view text, std::string* out) {
+  std::string input = carry_;
+  input.append(text);
+  carry_.clear();
+  std::string_view rest = input;
+  while (!rest.empty()) {
+    int error = 0;
+    size_t done = runIconv(cd_, rest, out, &error);
+    rest = rest.substr(done);
+    if (error == 0) break;
+    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    size_t length = utf8Length(static_cast<unsigned char>(rest[0]));
+    if (error == EINVAL && length > rest.size()) {
+      carry_.assign(rest);  // the rest of the character is still on its way
+      break;
+    }
+    // A character CP932 lacks goes as a whole; a stray byte goes alone.
+    size_t skip = length == 0 ? 1 : length;
+    for (size_t i = 1; i < skip && i < rest.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(rest[i]);
+      if (c < 0x80 || c > 0xBF) {
+        skip = i;
+        break;
+      }
+    }
+    rest = rest.substr(skip < rest.size() ? skip : rest.size());
+  }
+}
+
+}  // namespace kobs

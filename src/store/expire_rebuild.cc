@@ -1,0 +1,308 @@
+// Expiry and rebuild of the store's boards (modes `d` and `r`).
+//
+// Per board: the note file is read once, in order; the index file once, into a map from
+// (number, date, author) to its first line, so that a basenote finds its index line in
+// constant time with the same answer as a search from the start of the index file; the text
+// file is read through a window that follows the kept records' offsets. The work files are
+// written completely, flushed to the disk, and only then renamed over the board's files, in
+// the order index, note, text. The work files are created in the same order and removed in
+// the reverse order, so a board whose index work file is gone while a note or text work file
+// remains is one whose renames were cut short: the next run finishes them first.
+#include "store/expire_rebuild.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "console/program_texts.h"
+#include "platform/buffered_io.h"
+#include "platform/terminal.h"
+#include "store/catalog_record.h"
+#include "store/index_record.h"
+#include "store/note_record.h"
+#include "store/store_paths.h"
+#include "text/sjis.h"
+
+namespace kobs {
+namespace {
+
+constexpr int kBarWidth = 78;
+constexpr const char* kRebuildOnly = "00/00/00";
+
+// The files of one board and its work files.
+struct BoardPaths {
+  BoardPaths(const StorePaths& store, const std::string& fileName)
+      : index(store.indexFile(fileName)),
+        note(store.noteFile(fileName)),
+        text(store.textFile(fileName)),
+        indexWork(store.rebuildIndex(fileName)),
+        noteWork(store.rebuildNote(fileName)),
+        textWork(store.rebuildText(fileName)) {}
+  std::string index, note, text;
+  std::string indexWork, noteWork, textWork;
+};
+
+// Draws the bar of full stops and overwrites it with one `o` per 1/78 of the note file.
+class ProgressBar {
+ public:
+  explicit ProgressBar(uint64_t total) : total_(total) {
+    consoleWrite(std::string(kBarWidth, '.'));
+    consoleWrite(std::string(kBarWidth, '\b'));
+  }
+  void update(uint64_t done) {
+    if (total_ == 0) return;
+    int p = static_cast<int>(done * kBarWidth / total_);
+    if (p > shown_) {
+      consoleWrite(std::string(static_cast<size_t>(p - shown_), 'o'));
+      shown_ = p;
+    }
+  }
+
+ private:
+  uint64_t total_;
+  int shown_ = 0;
+};
+
+// Reads the text file at the offsets of the kept records. Texts mostly follow each other, so
+// the window is refilled only when an offset lies outside it.
+class TextSource {
+ public:
+  explicit TextSource(File* file) : file_(file), window_(1 << 18) {}
+
+  // Copies up to n bytes from offset to out; returns the number copied (fewer when the file
+  // ends early or cannot be read).
+  uint64_t copy(uint64_t offset, uint64_t n, SequentialWriter* out) {
+    uint64_t copied = 0;
+    while (copied < n) {
+      uint64_t at = offset + copied;
+      if (at < start_ || at >= start_ + length_) {
+        if (!fill(at)) break;
+      }
+      size_t from = static_cast<size_t>(at - start_);
+      size_t take = static_cast<size_t>(std::min<uint64_t>(length_ - from, n - copied));
+      out->write(window_.data() + from, take);
+      copied += take;
+    }
+    return copied;
+  }
+  bool failed() const { return !status_.isOk(); }
+
+ private:
+  bool fill(uint64_t at) {
+    size_t got = 0;
+    Status s = file_->readAt(at, window_.data(), window_.size(), &got);
+    if (!s.isOk()) status_ = s;
+    start_ = at;
+    length_ = s.isOk() ? got : 0;
+    return length_ > 0;
+  }
+
+  File* file_;
+  std::vector<char> window_;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+  Status status_;
+};
+
+// The three work files of one board. Whatever was created is removed again (text, note,
+// index: the reverse of creation) unless the files have been put in place.
+class WorkFiles {
+ public:
+  WorkFiles(Env& env, const BoardPaths& paths) : env_(env), paths_(paths) {}
+  ~WorkFiles() { discard(); }
+
+  bool create() {
+    const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
+    for (int i = 0; i < 3; ++i) {
+      if (!env_.openFile(*names[i], OpenMode::kCreateTruncate, &files_[i]).isOk()) return false;
+      created_ = i + 1;
+    }
+    return true;
+  }
+  File* index() { return files_[0].get(); }
+  File* note() { return files_[1].get(); }
+  File* text() { return files_[2].get(); }
+
+  bool syncAll() {
+    for (auto& f : files_) {
+      if (!f || !f->sync().isOk()) return false;
+    }
+    return true;
+  }
+
+  // Renames the work files over the board's files. After the first rename the work files
+  // are no longer removed: a rename cut short is finished by the next run.
+  bool putInPlace() {
+    for (auto& f : files_) f.reset();
+    created_ = 0;
+    return env_.renameFile(paths_.indexWork, paths_.index).isOk() &&
+           env_.renameFile(paths_.noteWork, paths_.note).isOk() &&
+           env_.renameFile(paths_.textWork, paths_.text).isOk();
+  }
+
+  void discard() {
+    for (auto& f : files_) f.reset();
+    const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
+    for (int i = created_ - 1; i >= 0; --i) env_.removeFile(*names[i]);
+    created_ = 0;
+  }
+
+ private:
+  Env& env_;
+  const BoardPaths& paths_;
+  std::unique_ptr<File> files_[3];
+  int created_ = 0;
+};
+
+// Finishes the renames of a rebuild that was stopped between them (see the file comment).
+void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
+  if (env.fileExists(paths.indexWork)) return;
+  if (env.fileExists(paths.noteWork)) {
+    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return;
+  }
+  if (env.fileExists(paths.textWork)) env.renameFile(paths.textWork, paths.text);
+}
+
+// What ties a basenote's note record to its index line: number, date and author.
+std::string basenoteKey(int32_t number, const std::string& date, const std::string& author) {
+  std::string key = std::to_string(number);
+  key += '\0';
+  key += date;
+  key += '\0';
+  key += author;
+  return key;
+}
+
+// The index file's lines by basenote key; the first line of each key wins, as a search from
+// the start of the file would find it.
+class IndexLookup {
+ public:
+  IndexLookup(std::string contents, bool wide) : contents_(std::move(contents)) {
+    size_t length = IndexRecord::length(wide);
+    lines_.reserve(contents_.size() / length);
+    for (size_t at = 0; at + length <= contents_.size(); at += length) {
+      std::string_view line(contents_.data() + at, length);
+      IndexRecord r = IndexRecord::parse(line, wide);
+      lines_.emplace(basenoteKey(r.number, r.date, r.author), line);
+    }
+  }
+  // The index line of the basenote, or empty when there is none.
+  std::string_view find(const NoteRecord& basenote) const {
+    auto it = lines_.find(basenoteKey(basenote.basenote, basenote.date, basenote.author));
+    return it == lines_.end() ? std::string_view() : it->second;
+  }
+
+ private:
+  std::string contents_;
+  std::unordered_map<std::string, std::string_view> lines_;
+};
+
+// Two note records for the same article and text: everything but the offset agrees.
+bool sameButOffset(NoteRecord a, NoteRecord b) {
+  a.offset = b.offset = 0;
+  return a == b;
+}
+
+void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
+  finishInterruptedRenames(env, paths);
+
+  std::unique_ptr<File> indexFile, noteFile, textFile;
+  if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
+      !env.openFile(paths.note, OpenMode::kRead, &noteFile).isOk() ||
+      !env.openFile(paths.text, OpenMode::kRead, &textFile).isOk()) {
+    return;
+  }
+  WorkFiles work(env, paths);
+  if (!work.create()) return;
+
+  std::string indexContents;
+  uint64_t noteSize = 0;
+  if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk()) {
+    return;
+  }
+  const bool wide = board.isMailbox();
+  const bool keepAll = date == kRebuildOnly;
+  const size_t noteLength = NoteRecord::length(wide);
+  IndexLookup lookup(std::move(indexContents), wide);
+
+  consolePrintf("%s :\n", board.boardName.c_str());
+  ProgressBar bar(noteSize);
+
+  SequentialReader notes(noteFile.get());
+  SequentialWriter indexOut(work.index());
+  SequentialWriter noteOut(work.note());
+  SequentialWriter textOut(work.text());
+  TextSource text(textFile.get());
+
+  std::string line(noteLength, '\0');
+  std::string out;
+  NoteRecord previous;
+  bool havePrevious = false;
+  bool formatted = true;
+  while (notes.read(line.data(), noteLength) == noteLength) {
+    NoteRecord record = NoteRecord::parse(line, wide);
+    if (!havePrevious || !sameButOffset(record, previous)) {
+      if (record.response == 0) {
+        std::string_view indexLine = lookup.find(record);
+        if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
+      }
+      if (record.response == 0 || keepAll || record.date >= date) {
+        NoteRecord kept = record;
+        kept.offset = static_cast<int64_t>(textOut.position());
+        // A text file that ends early: the record claims only what was copied, so its text
+        // never runs into the next article's.
+        kept.size = static_cast<int64_t>(
+            text.copy(static_cast<uint64_t>(std::max<int64_t>(record.offset, 0)),
+                      static_cast<uint64_t>(std::max<int64_t>(record.size, 0)), &textOut));
+        if (kept.format(wide, &out)) {
+          noteOut.write(out);
+        } else {
+          formatted = false;
+        }
+      }
+      previous = std::move(record);
+      havePrevious = true;
+    }
+    bar.update(notes.position());
+  }
+  consoleWrite("\n");
+
+  bool written = formatted && !notes.failed() && !text.failed() && indexOut.flush().isOk() && noteOut.flush().isOk() &&
+                 textOut.flush().isOk() && work.syncAll();
+  indexFile.reset();
+  noteFile.reset();
+  textFile.reset();
+  if (!written) return;  // the work files go, the board stays as it was
+  work.putInPlace();
+}
+
+}  // namespace
+
+void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
+  if (!isDateText(date)) {
+    consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
+    showUsage();
+    return;
+  }
+  if (date == kRebuildOnly) {
+    consoleWrite("<<< REBUILD >>>\n");
+  } else {
+    consolePrintf("<<< DELETE before %s >>>\n", date.c_str());
+  }
+  consoleWrite("\n");
+
+  std::unique_ptr<File> catalog;
+  StorePaths storePaths(config);
+  if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
+  SequentialReader records(catalog.get());
+  std::string line(CatalogRecord::kLength, '\0');
+  while (records.read(line.data(), line.size()) == line.size()) {
+    CatalogRecord board = CatalogRecord::parse(line);
+    rebuildBoard(env, BoardPaths(storePaths, board.fileName), board, date);
+  }
+}
+
+}  // namespace kobs

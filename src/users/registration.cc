@@ -1,0 +1,124 @@
+// Registration, password change and login. Every typed password lives in a HiddenText,
+// which wipes its bytes when it goes; the user file keeps the one set during this run only
+// in memory and stores nothing but its hash.
+#include "users/registration.h"
+
+#include "console/program_texts.h"
+#include "platform/terminal.h"
+#include "users/user_paths.h"
+#include "users/user_record.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr int32_t kIdEntryMaximum = 10;
+constexpr int32_t kHandleEntryMaximum = 18;
+
+// Shows the ID given, or asks for it.
+void askForId(Console& console, std::string& userId) {
+  if (!userId.empty()) {
+    consolePrintf("login User ID: %s\n", userId.c_str());
+    return;
+  }
+  consoleWrite("login User ID: ");
+  EditBuffer buffer{kIdEntryMaximum, ""};
+  userId = console.editLine(buffer);
+  consoleWrite("\n");
+}
+
+// Why a new ID cannot be registered, or empty when it can. The ID becomes part of file
+// names (the user's files, the mailbox board), so it must make a plain DOS file name.
+std::string idRefusal(const Config& config, const std::string& id) {
+  if (id.empty()) return "No user ID was given.";
+  if (id.size() > UserRecord::kIdWidth) return "A user ID has at most 8 characters.";
+  for (char c : id) {
+    if (c <= 0x20 || c >= 0x7F || std::string_view("\\/:*?\"<>|").find(c) != std::string_view::npos) {
+      return "A user ID holds only printable characters, none of \\ / : * ? \" < > |.";
+    }
+  }
+  if (userFileStem(config, id).size() > UserRecord::kFileStemWidth) {
+    return "The user directory is too long: directory and user ID may have at most 33 characters.";
+  }
+  return std::string();
+}
+
+void refuse(const std::string& reason) {
+  if (!reason.empty()) consolePrintf("%s\n", reason.c_str());
+  consoleWrite("Sorry.\n");
+  showUsage();
+}
+
+void changePassword(Console& console, UserFile& users) {
+  {
+    HiddenText old = console.readHidden("User Password:");
+    if (!users.checkPassword(old.text())) return refuse("");
+  }
+  {
+    HiddenText fresh = console.readHidden(" New Password:");
+    users.setPassword(fresh.text());
+  }
+  {
+    HiddenText again = console.readHidden("   Type Again:");
+    if (!users.checkPassword(again.text())) return refuse("");
+  }
+  if (!users.saveCurrentUser()) return refuse("The user file could not be written.");
+  consoleWrite("Password changed.\n");
+}
+
+void registerNewUser(Console& console, UserFile& users, const Config& config, const std::string& id) {
+  std::string reason = idRefusal(config, id);
+  if (reason.empty() && !users.isOpen()) reason = "The user file is not open, so nobody can be registered.";
+  if (!reason.empty()) return refuse(reason);
+  users.setUserId(id);
+  {
+    HiddenText password = console.readHidden("User Password:");
+    users.setPassword(password.text());
+  }
+  {
+    HiddenText again = console.readHidden("   Type Again:");
+    if (!users.checkPassword(again.text())) return refuse("");
+  }
+  consoleWrite("  Your handle: ");
+  EditBuffer handle{kHandleEntryMaximum, ""};
+  users.setHandle(console.editLine(handle));
+  users.setFileStem(userFileStem(config, id));
+  const bool saved = users.saveCurrentUser();
+  consoleWrite("\n");
+  if (!saved) return refuse("The user file could not be written.");
+  consoleWrite("Thank you for your join!\n");
+}
+
+}  // namespace
+
+void registerUser(Console& console, UserFile& users, Config& config, std::string& userId) {
+  showBanner();
+  askForId(console, userId);
+  if (users.findUser(userId)) {
+    changePassword(console, users);
+  } else {
+    registerNewUser(console, users, config, userId);
+  }
+}
+
+int loginUser(Console& console, UserFile& users, Config& config, std::string& userId) {
+  showBanner();
+  askForId(console, userId);
+  if (!userId.empty() && userId.back() == '?') {
+    userId.pop_back();
+    config.markNewBoards = false;
+  }
+  if (!users.findUser(userId)) {
+    consoleWrite("Who are you?\n");
+    return 0;
+  }
+  if (!config.askPassword) return 1;
+  HiddenText password = console.readHidden("User Password:");
+  if (!users.checkPassword(password.text())) {
+    refuse("");
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace kobs

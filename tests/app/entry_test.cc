@@ -1,0 +1,79 @@
+// The command-line rules and the mode dispatch, watched through a context that records
+// which mode ran with which argument.
+#include "app/entry.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/modes.h"
+#include "console/program_texts.h"
+#include "support/fake_terminal.h"
+
+namespace kobs {
+namespace {
+
+class RecordingContext final : public ModeContext {
+ public:
+  RecordingContext(Env& env, Config& config) : ModeContext(env, config) {}
+  std::vector<std::string> calls;
+  void runReader(const std::string& id) override { calls.push_back("v:" + id); }
+  void registerUser(const std::string& id) override { calls.push_back("a:" + id); }
+  void importLogFile(const std::string& path) override { calls.push_back("l:" + path); }
+  void expireAndRebuild(const std::string& date) override { calls.push_back("d:" + date); }
+  void writeSelectiveReadList() override { calls.push_back("u"); }
+};
+
+TEST(ModeDispatch, CommandLines) {
+  struct Case { std::vector<std::string> args; std::vector<std::string> calls; bool usage; } cases[] = {
+      {{}, {"v:DEFAULT"}, false},
+      {{"PCS12345"}, {"v:PCS12345"}, false},
+      {{"v"}, {"v:DEFAULT"}, false},
+      {{"V"}, {}, true},  // letters are case-sensitive
+      {{"v", "PCS00002"}, {"v:PCS00002"}, false},
+      {{"a"}, {"a:DEFAULT"}, false},
+      {{"a", "PCS00002"}, {"a:PCS00002"}, false},
+      {{"d"}, {"d:00/00/00"}, false},
+      {{"d", "92/12/06"}, {"d:92/12/06"}, false},
+      {{"r"}, {"d:00/00/00"}, false},
+      {{"r", "now"}, {}, true},
+      {{"u"}, {"u"}, false},
+      {{"l"}, {}, false},
+      {{"l", "a.log", "b.log", "c.log"}, {"l:a.log", "l:b.log", "l:c.log"}, false},
+      {{"lx", "a", "b"}, {"l:a", "l:b"}, false},
+      {{"log", "x"}, {"l:x"}, false},
+      {{"x", "a", "b"}, {}, true},
+      {{"x"}, {}, true},
+      {{"", "a"}, {}, true},
+      // An argument longer than 79 characters is taken whole.
+      {{"l", std::string(200, 'p') + ".log"}, {"l:" + std::string(200, 'p') + ".log"}, false},
+      {{std::string(100, 'I')}, {"v:" + std::string(100, 'I')}, false},
+  };
+  for (const Case& c : cases) {
+    testing::CapturedConsole out;
+    setExitStatus(0);
+    Config config;
+    config.defaultUser = "DEFAULT";
+    RecordingContext context(Env::host(), config);
+    std::vector<std::string> args = {"kobs"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
+    std::string shown = args.size() > 1 ? args[1] : "(none)";
+    EXPECT_EQ(context.calls, c.calls) << shown;
+    EXPECT_EQ(exitStatus(), c.usage ? 1 : 0) << shown;
+    EXPECT_EQ(!out.output().empty(), c.usage) << shown;
+  }
+  setExitStatus(0);
+}
+
+TEST(ModeDispatch, EmptyDefaultUserLeavesTheIdToTheLogin) {
+  testing::CapturedConsole out;
+  Config config;
+  RecordingContext context(Env::host(), config);
+  dispatchMode(context, parseCommandLine({"kobs"}), 1);
+  EXPECT_EQ(context.calls, (std::vector<std::string>{"v:"}));
+}
+
+}  // namespace
+}  // namespace kobs

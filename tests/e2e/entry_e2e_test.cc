@@ -1,0 +1,114 @@
+// Whole runs of kobs: the usage screen for bad command lines, the start-up failure of an
+// unwritable working directory, the configuration found beside the program.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+#include "support/kobs_run.h"
+#include "support/program_texts_expected.h"
+
+namespace kobs {
+namespace {
+
+using testing::expectedClosing;
+using testing::expectedUsage;
+using testing::KobsSandbox;
+
+TEST(EntryE2E, BadCommandLinesShowUsageThenClosing) {
+  KobsSandbox box;
+  for (const auto& args : {std::vector<std::string>{"x", "a", "b"}, {"r", "now"}, {"V"}}) {
+    testing::KobsRunResult r = box.run(args);
+    EXPECT_EQ(r.output, expectedUsage() + expectedClosing()) << args[0];
+    EXPECT_EQ(r.exitStatus, 1) << args[0];
+    EXPECT_EQ(r.errors, "");
+  }
+}
+
+TEST(EntryE2E, ImportWithoutFilesPrintsOnlyTheClosingLine) {
+  KobsSandbox box;
+  testing::KobsRunResult r = box.run({"l"});
+  EXPECT_EQ(r.output, expectedClosing());
+  EXPECT_EQ(r.exitStatus, 0);
+}
+
+TEST(EntryE2E, MissingLogDirectoryFailsStartUp) {
+  KobsSandbox box;
+  std::filesystem::remove(box.file("log"));
+  testing::KobsRunResult r = box.run({"l"});
+  EXPECT_EQ(r.output, "Error #LOG\n   -> log\\\n" + expectedUsage());
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_FALSE(box.exists("log"));
+}
+
+TEST(EntryE2E, DirectoriesAreCheckedInOrderUpToTheFirstFailure) {
+  KobsSandbox box;
+  box.addConfig("#upl\r\nnoupl\\\r\n#prf\r\nnoprf\\\r\n");
+  testing::KobsRunResult r = box.run({});
+  EXPECT_EQ(r.output, "Error #UPL\n   -> noupl\\\n" + expectedUsage());
+  EXPECT_EQ(r.exitStatus, 1);
+}
+
+TEST(EntryE2E, TempDirectoryWithoutBackslashUsesTheCurrentDirectory) {
+  KobsSandbox box;
+  std::filesystem::remove(box.file("tmp"));
+  box.addConfig("#tmp\r\ntmp\r\n");
+  testing::KobsRunResult r = box.run({"l"});
+  EXPECT_EQ(r.output, expectedClosing());
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_FALSE(box.exists("tmpkobstemp.tmp"));
+}
+
+TEST(EntryE2E, ModesReachTheirModules) {
+  // Registration of the default user (password twice, handle), then the selective-read
+  // list: each leaves its file behind, and the run ends with the closing line.
+  KobsSandbox box;
+  box.addConfig("#def\r\nNEWUSER2\r\n");
+  testing::KobsRunOptions typed;
+  typed.input = "pw1\rpw1\rTaro\r";
+  testing::KobsRunResult r = box.run({"a"}, typed);
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(box.read("usr/userfile.kob").substr(0, 9), "NEWUSER2 ");
+  ASSERT_GE(r.output.size(), expectedClosing().size());
+  EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
+
+  r = box.run({"u"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_TRUE(box.exists("mcr/selread.lst"));
+  EXPECT_EQ(r.output, expectedClosing());
+}
+
+TEST(EntryE2E, StoreInUseByAnotherRunEndsWithStatusOne) {
+  KobsSandbox box;
+  std::unique_ptr<FileLock> held;
+  ASSERT_TRUE(Env::host().lockFile(box.dir().prefix() + "log\\kobs.lck", &held));
+  testing::KobsRunResult r = box.run({"l"});
+  EXPECT_EQ(r.exitStatus, 1);
+  // One line of its own, then nothing: no mode ran, no closing line.
+  ASSERT_FALSE(r.output.empty());
+  EXPECT_EQ(r.output.find('\n'), r.output.size() - 1) << r.output;
+  EXPECT_EQ(r.output.find("See you next"), std::string::npos);
+
+  held.reset();
+  r = box.run({"l"});
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output, expectedClosing());
+}
+
+TEST(EntryE2E, ConfigurationBesideTheProgram) {
+  // A copy of kobs named kobsv, with no kobs.cfg in the current directory, reads the
+  // kobs.cfg of its own directory: there #log names a directory that is missing.
+  KobsSandbox box;
+  std::filesystem::remove(box.file("kobs.cfg"));
+  box.dir().makeDir("bin");
+  std::filesystem::copy_file(KOBS_BINARY, box.file("bin/kobsv"));
+  box.write("bin/kobs.cfg", "#log\r\nelsewhere\\\r\n");
+  testing::KobsRunResult r = testing::runProgram(box.file("bin/kobsv"), {"kobsv", "l"}, box.dir().path(), {});
+  EXPECT_EQ(r.output, "Error #LOG\n   -> elsewhere\\\n" + expectedUsage());
+  EXPECT_EQ(r.exitStatus, 1);
+}
+
+}  // namespace
+}  // namespace kobs

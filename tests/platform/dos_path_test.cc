@@ -1,0 +1,74 @@
+// DOS-style paths on the host: separators that are not Shift-JIS trail bytes, file names
+// found whatever their case, wildcard tests.
+#include "platform/dos_path.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+#include "support/temp_dir.h"
+
+namespace kobs {
+namespace {
+
+using testing::TempDir;
+
+// "表" in Shift-JIS is 0x95 0x5C: its trail byte is a backslash.
+const std::string kOmote = "\x95\x5C";
+
+TEST(DosPath, SeparatorsSkipTrailBytes) {
+  EXPECT_EQ(dosToHostSeparators("log\\notefile.kob"), "log/notefile.kob");
+  EXPECT_EQ(dosToHostSeparators("a/b\\c"), "a/b/c");
+  EXPECT_EQ(dosToHostSeparators("d\\" + kOmote + "\\x"), "d/" + kOmote + "/x");
+  EXPECT_EQ(dosToHostSeparators(kOmote + kOmote), kOmote + kOmote);
+
+  EXPECT_EQ(lastPathSeparator("log\\" + kOmote), 3u);
+  EXPECT_EQ(lastPathSeparator("a\\b/c"), 3u);
+  EXPECT_EQ(lastPathSeparator(kOmote), std::string::npos);
+}
+
+TEST(DosPath, WildcardMatch) {
+  struct Case { const char* pattern; const char* name; bool match; } cases[] = {
+      {"*.kob", "001PCGEI.KOB", true}, {"001pcgei.kob", "001PCGEI.KOB", true},
+      {"00?pcgei.*", "001PCGEI.KOB", true}, {"x*.kob", "001PCGEI.KOB", false},
+      {"*", "", true}, {"?", "", false}, {"a*b*c", "aXbYc", true}, {"a*b*c", "aXbY", false},
+      {"kobs????.tmp", "kobs0001.tmp", true}, {"kobs????.tmp", "kobs001.tmp", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST(HostEnv, OpensExistingFilesWhateverTheirCase) {
+  TempDir dir;
+  dir.makeDir("LOG");
+  dir.makeDir("USR");
+  dir.write("LOG/NOTEFILE.KOB", "catalogue");
+  dir.write("USR/USERFILE.KOB", "users");
+  Env& env = Env::host();
+  std::string contents;
+  ASSERT_TRUE(readWholeFile(env, dir.prefix() + "log\\notefile.kob", &contents));
+  EXPECT_EQ(contents, "catalogue");
+  ASSERT_TRUE(readWholeFile(env, dir.prefix() + "usr\\UserFile.kob", &contents));
+  EXPECT_EQ(contents, "users");
+  EXPECT_TRUE(env.fileExists(dir.prefix() + "Log\\NoteFile.Kob"));
+  EXPECT_TRUE(env.anyFileMatches(dir.prefix() + "log\\*.kob"));
+  EXPECT_FALSE(env.anyFileMatches(dir.prefix() + "log\\*.tmp"));
+
+  // A new file goes into the existing directory, with the case the program gives.
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.openFile(dir.prefix() + "log\\001pcgei.kob", OpenMode::kReadWriteCreate, &f));
+  f.reset();
+  EXPECT_TRUE(dir.exists("LOG/001pcgei.kob"));
+  EXPECT_FALSE(dir.exists("log"));
+}
+
+TEST(HostEnv, BackslashTrailByteStaysInTheName) {
+  TempDir dir;
+  std::string name = "\x95\x5C" ".txt";
+  ASSERT_TRUE(writeWholeFile(Env::host(), dir.prefix() + name, "x"));
+  EXPECT_TRUE(dir.exists(name));
+}
+
+}  // namespace
+}  // namespace kobs

@@ -1,0 +1,267 @@
+// The expiry and rebuild command in process, on small stores built from the record layouts:
+// the first-match rule of the index lines, a text file that ends early, and that a failure or
+// a kill at any point never loses a board. The command's main paths run end to end in
+// tests/e2e/maintenance_e2e_test.cc.
+#include "store/expire_rebuild.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "console/program_texts.h"
+#include "support/board_fixture.h"
+#include "support/fake_terminal.h"
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
+
+namespace kobs {
+namespace {
+
+using testing::CapturedConsole;
+using testing::FaultEnv;
+using testing::TempDir;
+
+using testing::Article;
+using testing::Board;
+using testing::indexLine;
+using testing::rebuilt;
+
+class ExpireRebuildTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setExitStatus(0);
+    dir_.makeDir("log");
+    config_.logDir = dir_.prefix() + "log\\";
+  }
+  void TearDown() override { setExitStatus(0); }
+
+  std::string path(const std::string& name) const { return "log/" + name; }
+
+  void writeStore(const std::vector<Board>& boards) {
+    std::string catalog;
+    for (const Board& b : boards) {
+      catalog += b.catalog();
+      dir_.write(path(b.file + "i.kob"), b.index);
+      dir_.write(path(b.file + "n.kob"), b.notes);
+      dir_.write(path(b.file + "r.kob"), b.text);
+    }
+    dir_.write(path("notefile.kob"), catalog);
+  }
+
+  void expectBoard(const Board& b) const {
+    EXPECT_EQ(dir_.read(path(b.file + "i.kob")), b.index) << b.name;
+    EXPECT_EQ(dir_.read(path(b.file + "n.kob")), b.notes) << b.name;
+    EXPECT_EQ(dir_.read(path(b.file + "r.kob")), b.text) << b.name;
+    for (const char* work : {"i.tmp", "n.tmp", "r.tmp"}) {
+      EXPECT_FALSE(dir_.exists(path(b.file + work))) << b.name << " " << work;
+    }
+  }
+
+  std::string run(const std::string& date, Env& env = Env::host()) {
+    CapturedConsole console;
+    expireAndRebuild(env, config_, date);
+    return console.output();
+  }
+
+  TempDir dir_;
+  Config config_;
+};
+
+const Article kBase1{1, 0, "92/11/01", "abc00001", "basenote one\r\n"};
+const Article kResp1{1, 1, "92/11/20", "abc00002", "an old response\r\n"};
+const Article kBase2{2, 0, "92/12/10", "abc00002", "basenote two\r\n"};
+const Article kResp3{2, 1, "92/12/11", "abc00001", "a new response\r\n"};
+
+TEST_F(ExpireRebuildTest, IndexLineIsTheFirstMatchAndUnmatchedOnesGo) {
+  Board b("pc.general", "001pcal");
+  b.add(kBase1).add(kBase2);
+  b.index = indexLine(false, 9, "92/01/01", "nobody") +                  // no such basenote: dropped
+            indexLine(false, 1, kBase1.date, kBase1.author, 5, "first") + // the one kept
+            indexLine(false, 1, kBase1.date, kBase1.author, 7, "second") +
+            indexLine(false, 2, "92/12/11", kBase2.author);  // another date: basenote 2 gets none
+  writeStore({b});
+
+  run("00/00/00");
+
+  EXPECT_EQ(dir_.read(path("001pcali.kob")), indexLine(false, 1, kBase1.date, kBase1.author, 5, "first"));
+}
+
+TEST_F(ExpireRebuildTest, MissingCatalogPrintsOnlyTheHeading) {
+  EXPECT_EQ(run("92/12/06"), "<<< DELETE before 92/12/06 >>>\n\n");
+}
+
+TEST_F(ExpireRebuildTest, TextFileEndingEarlyGivesTheSizeActuallyCopied) {
+  Board b("pc.general", "001pcal");
+  b.add(kBase1).add(kResp1);
+  std::string cut = b.text.substr(0, b.text.size() - 5);
+  b.text = cut;
+  writeStore({b});
+
+  run("00/00/00");
+
+  Board expected = rebuilt(b, {kBase1, {1, 1, kResp1.date, kResp1.author, kResp1.text.substr(0, kResp1.text.size() - 5)}});
+  expectBoard(expected);
+}
+
+TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
+  Board b("pc.general", "001pcal");
+  b.add(kBase1).garbage("replaced").add(kResp1);
+  writeStore({b});
+  struct Case {
+    const char* what;
+    void (*arrange)(FaultEnv&);
+  } cases[] = {
+      {"note work file cannot be created", [](FaultEnv& e) { e.failOpen("n.tmp", true); }},
+      {"text work file cannot be created", [](FaultEnv& e) { e.failOpen("r.tmp", true); }},
+      {"disk full while writing", [](FaultEnv& e) { e.setWriteBudget(100); }},
+      {"work files cannot be synced", [](FaultEnv& e) { e.failSync(); }},
+  };
+  for (const Case& c : cases) {
+    FaultEnv env;
+    c.arrange(env);
+    run("00/00/00", env);
+    SCOPED_TRACE(c.what);
+    expectBoard(b);
+  }
+}
+
+TEST_F(ExpireRebuildTest, RenamesCutShortAreFinishedByTheNextRun) {
+  Board b("pc.general", "001pcal");
+  b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
+  Board expired = rebuilt(b, {kBase1, kBase2});
+  // An expiry run stopped after renaming the index work file: the note and text work files,
+  // complete, are still beside the old note and text files.
+  writeStore({b});
+  dir_.write(path("001pcali.kob"), expired.index);
+  dir_.write(path("001pcaln.tmp"), expired.notes);
+  dir_.write(path("001pcalr.tmp"), expired.text);
+
+  // The rebuild that follows puts them in place first: the expired response stays gone.
+  run("00/00/00");
+
+  expectBoard(expired);
+}
+
+// --- Killed while it works. ---
+
+// Passes through to the host, but kills its own process (SIGKILL, as a power cut or `kill -9`
+// would) at the n-th write into a work file, or just before the n-th rename.
+class KillingEnv final : public Env {
+ public:
+  KillingEnv(int killAtWrite, int killAtRename) : writesLeft_(killAtWrite), renamesLeft_(killAtRename) {}
+
+  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    Status s = host_.openFile(path, mode, file);
+    if (s.isOk() && path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0) {
+      *file = std::make_unique<KillingFile>(std::move(*file), this);
+    }
+    return s;
+  }
+  Status removeFile(const std::string& p) override { return host_.removeFile(p); }
+  Status renameFile(const std::string& from, const std::string& to) override {
+    if (renamesLeft_ > 0 && --renamesLeft_ == 0) ::raise(SIGKILL);
+    return host_.renameFile(from, to);
+  }
+  bool fileExists(const std::string& p) override { return host_.fileExists(p); }
+  bool anyFileMatches(const std::string& p) override { return host_.anyFileMatches(p); }
+  Status createDirectory(const std::string& p) override { return host_.createDirectory(p); }
+  Status lockFile(const std::string& p, std::unique_ptr<FileLock>* l) override { return host_.lockFile(p, l); }
+  int runCommand(const std::string& c) override { return host_.runCommand(c); }
+  LocalTime localTime() override { return host_.localTime(); }
+  std::string environmentVariable(const std::string& n) override { return host_.environmentVariable(n); }
+  std::string executablePath() override { return host_.executablePath(); }
+
+  void wrote() {
+    if (writesLeft_ > 0 && --writesLeft_ == 0) ::raise(SIGKILL);
+  }
+
+ private:
+  class KillingFile final : public File {
+   public:
+    KillingFile(std::unique_ptr<File> f, KillingEnv* env) : f_(std::move(f)), env_(env) {}
+    Status readAt(uint64_t o, void* b, size_t n, size_t* got) override { return f_->readAt(o, b, n, got); }
+    Status writeAt(uint64_t o, const void* b, size_t n) override {
+      env_->wrote();
+      return f_->writeAt(o, b, n);
+    }
+    Status size(uint64_t* bytes) override { return f_->size(bytes); }
+    Status truncate(uint64_t bytes) override { return f_->truncate(bytes); }
+    Status sync() override { return f_->sync(); }
+
+   private:
+    std::unique_ptr<File> f_;
+    KillingEnv* env_;
+  };
+
+  Env& host_ = Env::host();
+  int writesLeft_;
+  int renamesLeft_;
+};
+
+TEST_F(ExpireRebuildTest, KilledRebuildLosesNoBoardAndTheNextRunCompletesIt) {
+  // Texts larger than the writers' buffers, so that every work file takes several writes.
+  std::string big(100000, 'x');
+  Article a{1, 0, "92/11/01", "abc00001", big + "a\r\n"};
+  Article r{1, 1, "92/12/01", "abc00002", big + "r\r\n"};
+  Board first("pc.first", "001pcfi");
+  first.add(a).garbage(big).add(r);
+  Board second("pc.second", "002pcse");
+  second.add(a).garbage(big).add(r).add({2, 0, "92/12/02", "abc00003", big + "b\r\n"});
+  Board firstDone = rebuilt(first, {a, r});
+  Board secondDone = rebuilt(second, {a, r, {2, 0, "92/12/02", "abc00003", big + "b\r\n"}});
+  const std::pair<const Board*, const Board*> firstPair{&first, &firstDone}, secondPair{&second, &secondDone};
+
+  struct Point {
+    int write, rename;
+  } points[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {9, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 5}};
+  for (const Point& p : points) {
+    SCOPED_TRACE("kill at write " + std::to_string(p.write) + ", rename " + std::to_string(p.rename));
+    writeStore({first, second});
+    ::fflush(nullptr);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      KillingEnv env(p.write, p.rename);
+      CapturedConsole quiet;
+      expireAndRebuild(env, config_, "00/00/00");
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    // Each board is as it was, or rebuilt, or between its renames (index, note, text) with
+    // the rest of its new files complete beside it; nothing else.
+    for (const auto* pair : {&firstPair, &secondPair}) {
+      const Board& old = *pair->first;
+      const Board& done = *pair->second;
+      std::string i = dir_.read(path(old.file + "i.kob"));
+      std::string n = dir_.read(path(old.file + "n.kob"));
+      std::string t = dir_.read(path(old.file + "r.kob"));
+      bool untouched = i == old.index && n == old.notes && t == old.text;
+      bool afterIndex = i == done.index && n == old.notes && t == old.text &&
+                        dir_.read(path(old.file + "n.tmp")) == done.notes &&
+                        dir_.read(path(old.file + "r.tmp")) == done.text;
+      bool afterNote = i == done.index && n == done.notes && t == old.text &&
+                       dir_.read(path(old.file + "r.tmp")) == done.text;
+      bool finished = i == done.index && n == done.notes && t == done.text;
+      EXPECT_TRUE(untouched || afterIndex || afterNote || finished) << old.name;
+      if (p.write > 0) {
+        EXPECT_TRUE(untouched || finished) << old.name;
+      }
+    }
+
+    run("00/00/00");
+    expectBoard(firstDone);
+    expectBoard(secondDone);
+  }
+}
+
+}  // namespace
+}  // namespace kobs
