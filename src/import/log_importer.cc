@@ -24,11 +24,13 @@ bool endsWith(std::string_view line, std::string_view tail) {
 
 }  // namespace
 
-LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config)
+LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config,
+                         std::function<Console&()> console)
     : store_(store),
       users_(users),
       env_(env),
       config_(config),
+      console_(std::move(console)),
       articles_(store, env, config),
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
@@ -36,11 +38,10 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
 void LogImporter::importLogFile(std::string& path) {
   if (interruptRequested()) return;
   if (path.empty()) {
-    Console console(config_, env_);
     EditBuffer buffer;
     buffer.maximum = 40;
     consoleWrite("log file name : ");
-    console.editLine(buffer);
+    console_().editLine(buffer);
     path = buffer.text;
     consoleWrite("\n");
   }
@@ -100,10 +101,7 @@ void LogImporter::importLogFile(std::string& path) {
   file.reset();
   users_.close();
   articles_.finishLog();
-  if (config_.terminal == TerminalKind::kPc98) {
-    Console console(config_, env_);
-    console.setAttribute(kAttrPlain);
-  }
+  if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
   consoleWrite("\n");
   consoleWrite(summaryLine(counts));
   console().flush();

@@ -9,6 +9,7 @@
 // the import in order, closing and sorting the open board.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/config.h"
@@ -21,9 +22,13 @@
 
 namespace kobs {
 
+class Console;
+
 class LogImporter {
  public:
-  LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config);
+  // `console` gives the dialogue console, made only when the file-name prompt or the
+  // PC-98 attribute needs it.
+  LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
   // name typed is left in path).
@@ -34,6 +39,7 @@ class LogImporter {
   UserFile& users_;
   Env& env_;
   Config& config_;
+  std::function<Console&()> console_;
   ArticleCapture articles_;
   MailCapture mail_;
   AnnouncementCapture announcements_;
