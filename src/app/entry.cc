@@ -98,7 +98,11 @@ void dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCoun
       context.expireAndRebuild(argument);
       break;
     case 'l':
-      for (const std::string& file : cmd.logFiles) context.importLogFile(file);
+      for (const std::string& file : cmd.logFiles) {
+        // An interruption ends the import after the log being read, not just that log.
+        if (interruptRequested()) break;
+        context.importLogFile(file);
+      }
       break;
     case 'r':
       if (argumentCount == 2) {

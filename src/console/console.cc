@@ -42,6 +42,8 @@ void wipeBytes(std::string& s) {
 
 }  // namespace
 
+void useTerminalCharset(const Config& config) { console().setCharset(charsetOf(config.encoding)); }
+
 // ---- HiddenText ---------------------------------------------------------------------
 
 HiddenText::HiddenText() { text_.reserve(64); }

@@ -77,6 +77,10 @@ class HiddenText {
   std::string text_;
 };
 
+// Sets the process console's character set from #enc, for output before (or without) a
+// Console: the entry calls it once the configuration is loaded.
+void useTerminalCharset(const Config& config);
+
 class Console {
  public:
   static constexpr int kHiddenMaximum = 40;

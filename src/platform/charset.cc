@@ -43,6 +43,17 @@ size_t utf8Length(unsigned char c) {
   return 0;
 }
 
+// The code point of the one UTF-8 character in s.
+char32_t codePoint(const std::string& s) {
+  if (s.empty()) return 0;
+  unsigned char c = static_cast<unsigned char>(s[0]);
+  size_t length = utf8Length(c);
+  if (length <= 1 || length > s.size()) return c;
+  char32_t point = c & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) point = (point << 6) | (static_cast<unsigned char>(s[k]) & 0x3F);
+  return point;
+}
+
 }  // namespace
 
 Cp932ToUtf8::Cp932ToUtf8() : cd_(::iconv_open("UTF-8", "CP932")) {}
@@ -54,24 +65,44 @@ void Cp932ToUtf8::convert(std::string_view text, std::string* out) {
   std::string input = carry_;
   input.append(text);
   carry_.clear();
-  std::string_view rest = input;
-  while (!rest.empty()) {
-    // Keep a lead byte at the very end for the next write.
-    size_t n = rest.size();
-    if (isSjisLeadByte(static_cast<unsigned char>(rest[n - 1])) &&
-        sjisByteType(rest, static_cast<long>(n) - 1) == kSjisLead) {
-      carry_.assign(rest.substr(n - 1));
-      rest = rest.substr(0, n - 1);
-      if (rest.empty()) break;
+  size_t i = 0;
+  while (i < input.size()) {
+    unsigned char c = static_cast<unsigned char>(input[i]);
+    if (c < 0x80) {
+      // ASCII and control bytes, escape sequences among them, as they are.
+      size_t end = i;
+      while (end < input.size() && static_cast<unsigned char>(input[end]) < 0x80) ++end;
+      out->append(input, i, end - i);
+      i = end;
+      continue;
     }
+    size_t length = 1;
+    if (isSjisLeadByte(c)) {
+      if (i + 1 == input.size()) {
+        carry_.assign(input, i, 1);  // its trail byte comes with the next write
+        break;
+      }
+      if (isSjisTrailByte(static_cast<unsigned char>(input[i + 1]))) length = 2;
+    }
+    std::string utf8;
     int error = 0;
-    size_t done = runIconv(cd_, rest, out, &error);
-    rest = rest.substr(done);
-    if (error == 0) break;
-    // A byte no CP932 character starts with (or a lead byte without a trail byte).
-    out->push_back('?');
-    rest = rest.substr(1);
-    ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    runIconv(cd_, std::string_view(input).substr(i, length), &utf8, &error);
+    if (error != 0) {
+      ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+      out->push_back('?');
+      i += 1;  // a byte no CP932 character starts with; what follows is read afresh
+      continue;
+    }
+    out->append(utf8);
+    // A double-byte character takes two columns. Those that become a character below
+    // U+3000 (Greek, Cyrillic, box drawing, most symbols) or one of the private use area
+    // (the user-defined characters) are narrow on the terminals of today; a blank after
+    // them keeps the 80-column layout.
+    if (length == 2) {
+      char32_t point = codePoint(utf8);
+      if (point < 0x3000 || (point >= 0xE000 && point <= 0xF8FF)) out->push_back(' ');
+    }
+    i += length;
   }
 }
 

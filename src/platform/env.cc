@@ -1,7 +1,26 @@
 // Whole-file helpers over any Env.
 #include "platform/env.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace kobs {
+
+Status File::copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, uint64_t* copied) {
+  std::vector<char> buf(static_cast<size_t>(std::min<uint64_t>(n, 1 << 16)));
+  *copied = 0;
+  while (*copied < n) {
+    size_t want = static_cast<size_t>(std::min<uint64_t>(buf.size(), n - *copied));
+    size_t got = 0;
+    Status st = readAt(offset + *copied, buf.data(), want, &got);
+    if (!st) return st;
+    if (got == 0) break;
+    st = to.writeAt(toOffset + *copied, buf.data(), got);
+    if (!st) return st;
+    *copied += got;
+  }
+  return Status::ok();
+}
 
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;

@@ -29,6 +29,10 @@ class File {
   virtual Status truncate(uint64_t bytes) = 0;
   // Flushes the file's data to the disk (before a rename makes it the real file).
   virtual Status sync() = 0;
+  // Copies n bytes from offset in this file to toOffset in `to`; *copied is the number
+  // copied (fewer when this file ends first). Host files copy inside the host where they
+  // can; the default reads and writes through this file and `to`.
+  virtual Status copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, uint64_t* copied);
 };
 
 enum class OpenMode {

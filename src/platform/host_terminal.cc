@@ -6,7 +6,8 @@
 // a keyboard on standard input gives its keys one by one without echo.
 //
 // Must stay true: the keyboard's settings found at the start come back on every way out
-// (the last leaveRawMode, exit(), and a fatal signal through the emergency hook); an
+// (the last leaveRawMode, exit(), and a fatal signal through the emergency hook), and
+// while the program is stopped by Ctrl-Z; an
 // interruption (SIGINT, SIGTERM, SIGHUP) ends a waiting read as the end of input.
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -49,6 +50,32 @@ void restoreKeyboard() {
 }
 
 void restoreAtExit() { restoreKeyboard(); }
+
+struct termios g_rawSettings;
+
+// Ctrl-Z: the shell gets its keyboard back while the program is stopped, and the program
+// gets raw keys again when it continues. Async-signal-safe.
+void onSuspend(int) {
+  int savedErrno = errno;
+  bool raw = g_rawActive != 0;
+  if (raw) ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
+  ::kill(::getpid(), SIGSTOP);
+  if (raw) ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
+  errno = savedErrno;
+}
+
+void catchSuspend() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction current {};
+  if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
+  struct sigaction sa {};
+  sa.sa_handler = onSuspend;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &sa, nullptr);
+}
 
 class HostTerminal final : public Terminal {
  public:
@@ -133,6 +160,8 @@ class HostTerminal final : public Terminal {
     settings.c_iflag &= static_cast<tcflag_t>(~(ICRNL | INLCR | IGNCR | IXON));
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
+    g_rawSettings = settings;
+    catchSuspend();
     g_rawActive = 1;
     ::tcsetattr(0, TCSADRAIN, &settings);
   }

@@ -127,6 +127,32 @@ class PosixFile final : public File {
     return Status::ok();
   }
 
+  // Between two host files the kernel copies the bytes (copy_file_range), without a trip
+  // through this process; where it cannot, the plain read and write copy takes over.
+  Status copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, uint64_t* copied) override {
+    auto* target = dynamic_cast<PosixFile*>(&to);
+    *copied = 0;
+    if (target == nullptr) return File::copyTo(offset, n, to, toOffset, copied);
+    while (*copied < n) {
+      loff_t in = static_cast<loff_t>(offset + *copied);
+      loff_t out = static_cast<loff_t>(toOffset + *copied);
+      ssize_t r = ::copy_file_range(fd_, &in, target->fd_, &out, static_cast<size_t>(n - *copied), 0);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        if (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP) {
+          uint64_t rest = 0;
+          Status st = File::copyTo(offset + *copied, n - *copied, to, toOffset + *copied, &rest);
+          *copied += rest;
+          return st;
+        }
+        return Status::fromErrno("copy " + path_ + " to " + target->path_);
+      }
+      if (r == 0) break;
+      *copied += static_cast<uint64_t>(r);
+    }
+    return Status::ok();
+  }
+
  private:
   int fd_;
   std::string path_;

@@ -3,7 +3,7 @@
 // Per board: the note file is read once, in order; the index file once, into a map from
 // (number, date, author) to its first line, so that a basenote finds its index line in
 // constant time with the same answer as a search from the start of the index file; the text
-// file is read through a window that follows the kept records' offsets. The work files are
+// file is copied in pieces of consecutive kept texts. The work files are
 // written completely, flushed to the disk, and only then renamed over the board's files, in
 // the order index, note, text. The work files are created in the same order and removed in
 // the reverse order, so a board whose index work file is gone while a note or text work file
@@ -66,45 +66,92 @@ class ProgressBar {
   int shown_ = 0;
 };
 
-// Reads the text file at the offsets of the kept records. Texts mostly follow each other, so
-// the window is refilled only when an offset lies outside it.
-class TextSource {
+// Copies the kept records' texts into the text work file, which is written from start to
+// end. Texts that follow each other in the old text file are copied as one piece: a long
+// piece is copied by the host (no trip through this process), a short one through a window
+// onto the old file and the work file's buffer, since a host copy has a high cost per call.
+class TextCopier {
  public:
-  explicit TextSource(File* file) : file_(file), window_(1 << 18) {}
+  TextCopier(File* from, uint64_t fromSize, File* to)
+      : from_(from),
+        fromSize_(fromSize),
+        to_(to),
+        out_(std::make_unique<SequentialWriter>(to, 0, kBufferBytes)),
+        window_(kBufferBytes) {}
 
-  // Copies up to n bytes from offset to out; returns the number copied (fewer when the file
-  // ends early or cannot be read).
-  uint64_t copy(uint64_t offset, uint64_t n, SequentialWriter* out) {
-    uint64_t copied = 0;
-    while (copied < n) {
-      uint64_t at = offset + copied;
-      if (at < start_ || at >= start_ + length_) {
-        if (!fill(at)) break;
+  // Takes the text of a record: *at is where it will lie in the new text file; the answer
+  // is the number of its bytes that the old text file holds (fewer than `size` when the
+  // file ends early).
+  uint64_t add(int64_t offset, int64_t size, uint64_t* at) {
+    uint64_t start = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(offset, 0)), fromSize_);
+    uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(size, 0)), fromSize_ - start);
+    *at = written_;
+    if (n > 0) {
+      if (pendingLength_ == 0 || start != pendingFrom_ + pendingLength_) {
+        copyPending();
+        pendingFrom_ = start;
       }
-      size_t from = static_cast<size_t>(at - start_);
-      size_t take = static_cast<size_t>(std::min<uint64_t>(length_ - from, n - copied));
-      out->write(window_.data() + from, take);
-      copied += take;
+      pendingLength_ += n;
+      written_ += n;
     }
-    return copied;
+    return n;
   }
-  bool failed() const { return !status_.isOk(); }
+  // Copies what is still pending; false when any copy failed or fell short.
+  bool finish() {
+    copyPending();
+    if (!out_->flush().isOk()) ok_ = false;
+    return ok_;
+  }
 
  private:
-  bool fill(uint64_t at) {
-    size_t got = 0;
-    Status s = file_->readAt(at, window_.data(), window_.size(), &got);
-    if (!s.isOk()) status_ = s;
-    start_ = at;
-    length_ = s.isOk() ? got : 0;
-    return length_ > 0;
+  static constexpr size_t kBufferBytes = 1 << 20;
+
+  void copyPending() {
+    if (pendingLength_ == 0) return;
+    if (pendingLength_ >= kBufferBytes) {
+      if (!out_->flush().isOk()) ok_ = false;
+      uint64_t copied = 0;
+      uint64_t to = out_->position();
+      Status st = from_->copyTo(pendingFrom_, pendingLength_, *to_, to, &copied);
+      if (!st.isOk() || copied != pendingLength_) ok_ = false;
+      out_ = std::make_unique<SequentialWriter>(to_, to + pendingLength_, kBufferBytes);
+    } else {
+      copyThroughWindow(pendingFrom_, pendingLength_);
+    }
+    pendingLength_ = 0;
   }
 
-  File* file_;
+  void copyThroughWindow(uint64_t from, uint64_t n) {
+    while (n > 0) {
+      if (from < windowStart_ || from >= windowStart_ + windowLength_) {
+        size_t got = 0;
+        Status st = from_->readAt(from, window_.data(), window_.size(), &got);
+        windowStart_ = from;
+        windowLength_ = st.isOk() ? got : 0;
+        if (windowLength_ == 0) {
+          ok_ = false;
+          return;
+        }
+      }
+      size_t inWindow = static_cast<size_t>(from - windowStart_);
+      size_t take = static_cast<size_t>(std::min<uint64_t>(windowLength_ - inWindow, n));
+      out_->write(window_.data() + inWindow, take);
+      from += take;
+      n -= take;
+    }
+  }
+
+  File* from_;
+  uint64_t fromSize_;
+  File* to_;
+  std::unique_ptr<SequentialWriter> out_;
   std::vector<char> window_;
-  uint64_t start_ = 0;
-  size_t length_ = 0;
-  Status status_;
+  uint64_t windowStart_ = 0;
+  size_t windowLength_ = 0;
+  uint64_t written_ = 0;
+  uint64_t pendingFrom_ = 0;
+  uint64_t pendingLength_ = 0;
+  bool ok_ = true;
 };
 
 // The three work files of one board. Whatever was created is removed again (text, note,
@@ -201,9 +248,9 @@ class IndexLookup {
 };
 
 // Two note records for the same article and text: everything but the offset agrees.
-bool sameButOffset(NoteRecord a, NoteRecord b) {
-  a.offset = b.offset = 0;
-  return a == b;
+bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
+  return a.basenote == b.basenote && a.response == b.response && a.size == b.size && a.date == b.date &&
+         a.time == b.time && a.author == b.author && a.handle == b.handle;
 }
 
 void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
@@ -219,8 +266,9 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   if (!work.create()) return;
 
   std::string indexContents;
-  uint64_t noteSize = 0;
-  if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk()) {
+  uint64_t noteSize = 0, textSize = 0;
+  if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk() ||
+      !textFile->size(&textSize).isOk()) {
     return;
   }
   const bool wide = board.isMailbox();
@@ -234,8 +282,7 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   SequentialReader notes(noteFile.get());
   SequentialWriter indexOut(work.index());
   SequentialWriter noteOut(work.note());
-  SequentialWriter textOut(work.text());
-  TextSource text(textFile.get());
+  TextCopier text(textFile.get(), textSize, work.text());
 
   std::string line(noteLength, '\0');
   std::string out;
@@ -251,12 +298,11 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
       }
       if (record.response == 0 || keepAll || record.date >= date) {
         NoteRecord kept = record;
-        kept.offset = static_cast<int64_t>(textOut.position());
-        // A text file that ends early: the record claims only what was copied, so its text
+        uint64_t at = 0;
+        // A text file that ends early: the record claims only what is there, so its text
         // never runs into the next article's.
-        kept.size = static_cast<int64_t>(
-            text.copy(static_cast<uint64_t>(std::max<int64_t>(record.offset, 0)),
-                      static_cast<uint64_t>(std::max<int64_t>(record.size, 0)), &textOut));
+        kept.size = static_cast<int64_t>(text.add(record.offset, record.size, &at));
+        kept.offset = static_cast<int64_t>(at);
         if (kept.format(wide, &out)) {
           noteOut.write(out);
         } else {
@@ -270,8 +316,8 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   }
   consoleWrite("\n");
 
-  bool written = formatted && !notes.failed() && !text.failed() && indexOut.flush().isOk() && noteOut.flush().isOk() &&
-                 textOut.flush().isOk() && work.syncAll();
+  bool written = formatted && !notes.failed() && text.finish() && indexOut.flush().isOk() &&
+                 noteOut.flush().isOk() && work.syncAll();
   indexFile.reset();
   noteFile.reset();
   textFile.reset();

@@ -71,7 +71,9 @@ int NoteStore::writeCatalogRecord(int32_t k) {
     CatalogRecord blank;
     if (!catalog_.write(catalog_.count(), blank.format())) return 0;
   }
-  if (!catalog_.write(k, currentCatalog.format())) return 0;
+  // Written through at once: a board whose files exist but whose catalogue record was lost
+  // would hand its file number to the next new board.
+  if (!catalog_.write(k, currentCatalog.format()) || !catalog_.flush()) return 0;
   if (unread_.size() < static_cast<size_t>(catalog_.count())) {
     unread_.resize(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
   }
@@ -170,7 +172,8 @@ void NoteStore::sortOpenBoardFiles(bool all) {
     ok = index_.flush().isOk() && ok;
     if (all) indexSorted_ = 0;
     if (indexSorted_ != index_.count()) {
-      sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(), sortBound_);
+      ok = sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(),
+                          sortBound_).complete && ok;
       index_.reload();
     }
     indexSorted_ = index_.count();
@@ -179,11 +182,14 @@ void NoteStore::sortOpenBoardFiles(bool all) {
     ok = note_.flush().isOk() && ok;
     if (all) noteSorted_ = 0;
     if (noteSorted_ != note_.count()) {
-      sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(), sortBound_);
+      ok = sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(),
+                          sortBound_).complete && ok;
       note_.reload();
     }
     noteSorted_ = note_.count();
   }
+  // The mark goes only once both files are known to be in order; otherwise the next open
+  // sorts them again.
   if (ok && unsortedMarked_) {
     (void)env_.removeFile(paths_.unsortedMark(openBoardName));
     unsortedMarked_ = false;

@@ -1,29 +1,240 @@
-// STUB: in-memory sort only, until the bounded merge lands.
+// The bounded record sort. Runs are sorted through a table of keys (the record's first
+// eight bytes as a number, and its position), so records are moved only once, when they are
+// written out; equal keys fall back to comparing the rest of the records and then their
+// positions, which keeps equal records in their order. The key table counts against the
+// bound together with the records.
 #include "store/record_sort.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <queue>
 #include <vector>
+
+#include "platform/buffered_io.h"
 
 namespace kobs {
 
-int64_t sortRunCapacity(size_t length, size_t bufferBound) {
-  if (length == 0) return 1;
-  return std::max<int64_t>(1, static_cast<int64_t>(bufferBound / length));
+namespace {
+
+struct __attribute__((packed)) SortKey {
+  uint64_t prefix;
+  uint32_t index;
+};
+
+constexpr size_t kIoBuffer = size_t{1} << 20;
+
+struct FreeDeleter {
+  void operator()(char* p) const { std::free(p); }
+};
+using WorkBuffer = std::unique_ptr<char, FreeDeleter>;
+
+uint64_t prefixOf(const char* rec, size_t length) {
+  uint64_t v = 0;
+  size_t n = std::min<size_t>(8, length);
+  for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? static_cast<unsigned char>(rec[i]) : 0);
+  return v;
 }
 
-SortReport sortRecordFile(Env&, File& file, int64_t n, size_t length, int64_t, const std::string&, size_t) {
+// Sorts the `count` records held in `records` by key; keys[i].index gives the record that
+// belongs at place i.
+void sortKeys(const char* records, size_t length, SortKey* keys, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    keys[i].prefix = prefixOf(records + i * length, length);
+    keys[i].index = static_cast<uint32_t>(i);
+  }
+  size_t rest = length > 8 ? length - 8 : 0;
+  std::sort(keys, keys + count, [records, length, rest](const SortKey& a, const SortKey& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    if (rest != 0) {
+      int c = std::memcmp(records + size_t{a.index} * length + 8, records + size_t{b.index} * length + 8, rest);
+      if (c != 0) return c < 0;
+    }
+    return a.index < b.index;
+  });
+}
+
+bool readFully(File& file, uint64_t offset, char* buf, size_t n) {
+  size_t done = 0;
+  while (done < n) {
+    size_t got = 0;
+    if (!file.readAt(offset + done, buf + done, n - done, &got) || got == 0) return false;
+    done += got;
+  }
+  return true;
+}
+
+// Shell's method on the file itself: two records of memory.
+SortReport shellSort(File& file, int64_t n, size_t length) {
   SortReport report;
+  report.method = SortMethod::kShell;
+  std::string a(length, '\0');
+  std::string b(length, '\0');
+  int64_t h = 1;
+  while ((3 * h + 1) * 3 < n) h = 3 * h + 1;
+  for (; h >= 1; h /= 3) {
+    for (int64_t j = h; j < n; ++j) {
+      for (int64_t k = j; k >= h; k -= h) {
+        uint64_t lo = static_cast<uint64_t>(k - h) * length;
+        uint64_t hi = static_cast<uint64_t>(k) * length;
+        if (!readFully(file, lo, a.data(), length) || !readFully(file, hi, b.data(), length)) return report;
+        if (std::memcmp(a.data(), b.data(), length) <= 0) break;
+        if (!file.writeAt(lo, b.data(), length) || !file.writeAt(hi, a.data(), length)) return report;
+        report.recordsWritten += 2;
+      }
+    }
+  }
+  report.complete = true;
+  return report;
+}
+
+// The work buffer of R records and their keys, shrunk while the allocation fails.
+WorkBuffer allocateWork(int64_t* records, size_t length) {
+  while (*records > 0) {
+    size_t bytes = static_cast<size_t>(*records) * (length + sizeof(SortKey));
+    if (char* p = static_cast<char*>(std::malloc(bytes))) return WorkBuffer(p);
+    *records -= std::max<int64_t>(1, *records / 16);
+  }
+  return WorkBuffer();
+}
+
+struct Run {
+  int64_t start = 0;   // first record in the run file
+  int64_t length = 0;  // records
+  int64_t taken = 0;
+  std::unique_ptr<SequentialReader> reader;
+};
+
+}  // namespace
+
+int64_t sortRunCapacity(size_t length, size_t bufferBound) {
+  return std::max<int64_t>(1, static_cast<int64_t>(bufferBound / (length + sizeof(SortKey))));
+}
+
+SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_t sorted, const std::string& tempPath,
+                          size_t bufferBound) {
+  SortReport report;
+  report.complete = true;  // nothing to do is done
   if (n < 2 || length == 0) return report;
-  std::string all(static_cast<size_t>(n) * length, '\0');
-  size_t got = 0;
-  if (!file.readAt(0, all.data(), all.size(), &got)) return report;
-  std::vector<std::string> recs;
-  for (int64_t i = 0; i < n; ++i) recs.push_back(all.substr(static_cast<size_t>(i) * length, length));
-  std::stable_sort(recs.begin(), recs.end());
-  all.clear();
-  for (auto& r : recs) all += r;
-  (void)file.writeAt(0, all.data(), all.size());
-  report.method = SortMethod::kInMemory;
+  sorted = std::clamp<int64_t>(sorted, 0, n);
+  if (sorted == n) return report;
+  report.complete = false;
+
+  int64_t perRun = std::min<int64_t>(n, sortRunCapacity(length, bufferBound));
+  perRun = std::min<int64_t>(perRun, UINT32_MAX);
+  WorkBuffer work = allocateWork(&perRun, length);
+  if (!work) return shellSort(file, n, length);
+  char* records = work.get();
+  SortKey* keys = reinterpret_cast<SortKey*>(records + static_cast<size_t>(perRun) * length);
+  report.recordsPerRun = perRun;
+
+  if (perRun >= n) {
+    // One run: sort in memory and write back from the first record that moved.
+    report.method = SortMethod::kInMemory;
+    report.runs = 1;
+    if (!readFully(file, 0, records, static_cast<size_t>(n) * length)) return report;
+    sortKeys(records, length, keys, static_cast<size_t>(n));
+    int64_t first = 0;
+    while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
+    SequentialWriter out(&file, static_cast<uint64_t>(first) * length, kIoBuffer);
+    for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
+    report.complete = out.flush().isOk();
+    report.recordsWritten = n - first;
+    return report;
+  }
+
+  // Several runs through the run file.
+  std::unique_ptr<File> temp;
+  if (!env.openFile(tempPath, OpenMode::kCreateTruncate, &temp)) {
+    work.reset();
+    return shellSort(file, n, length);
+  }
+  std::vector<Run> runs;
+  bool ok = true;
+  {
+    SequentialWriter tw(temp.get(), 0, kIoBuffer);
+    int64_t at = 0;
+    if (sorted > 0) {
+      // The sorted prefix is run 0, copied as it stands.
+      runs.push_back({0, sorted, 0, nullptr});
+      for (int64_t i = 0; ok && i < sorted; i += perRun) {
+        int64_t k = std::min(perRun, sorted - i);
+        ok = readFully(file, static_cast<uint64_t>(i) * length, records, static_cast<size_t>(k) * length);
+        if (ok) tw.write(records, static_cast<size_t>(k) * length);
+      }
+      at = sorted;
+    }
+    for (int64_t i = sorted; ok && i < n; i += perRun) {
+      int64_t k = std::min(perRun, n - i);
+      ok = readFully(file, static_cast<uint64_t>(i) * length, records, static_cast<size_t>(k) * length);
+      if (!ok) break;
+      sortKeys(records, length, keys, static_cast<size_t>(k));
+      for (int64_t j = 0; j < k; ++j) tw.write(records + size_t{keys[j].index} * length, length);
+      runs.push_back({at, k, 0, nullptr});
+      at += k;
+    }
+    ok = ok && tw.flush().isOk();
+  }
+  work.reset();
+  if (!ok) {
+    // Nothing of the sorted file has been written yet: it can still be sorted in place.
+    temp.reset();
+    (void)env.removeFile(tempPath);
+    return shellSort(file, n, length);
+  }
+
+  report.method = SortMethod::kMerged;
+  report.runs = static_cast<int64_t>(runs.size());
+  size_t readBuffer = std::clamp<size_t>(bufferBound / runs.size(), length, kIoBuffer);
+  std::vector<char> heads;
+  try {
+    heads.resize(runs.size() * length);
+    for (Run& r : runs) {
+      r.reader = std::make_unique<SequentialReader>(temp.get(), static_cast<uint64_t>(r.start) * length, readBuffer);
+    }
+  } catch (const std::bad_alloc&) {
+    for (Run& r : runs) r.reader.reset();
+    temp.reset();
+    (void)env.removeFile(tempPath);
+    return shellSort(file, n, length);
+  }
+
+  auto head = [&heads, length](size_t run) { return heads.data() + run * length; };
+  // Smallest head first; on equal records the lower run.
+  auto later = [&head, length](size_t a, size_t b) {
+    int c = std::memcmp(head(a), head(b), length);
+    return c != 0 ? c > 0 : a > b;
+  };
+  std::priority_queue<size_t, std::vector<size_t>, decltype(later)> heap(later);
+  for (size_t j = 0; j < runs.size(); ++j) {
+    if (runs[j].reader->read(head(j), length) == length) heap.push(j);
+  }
+
+  std::unique_ptr<SequentialWriter> out;
+  int64_t p = 0;
+  for (; p < n && !heap.empty(); ++p) {
+    size_t j = heap.top();
+    heap.pop();
+    // While every record so far came from the sorted prefix, the file already holds them.
+    if (!out && (sorted == 0 || j != 0)) {
+      out = std::make_unique<SequentialWriter>(&file, static_cast<uint64_t>(p) * length, kIoBuffer);
+    }
+    if (out) {
+      out->write(head(j), length);
+      ++report.recordsWritten;
+    }
+    Run& r = runs[j];
+    if (++r.taken < r.length && r.reader->read(head(j), length) == length) heap.push(j);
+  }
+  bool written = !out || out->flush().isOk();
+  bool readAll = p == n;
+  for (const Run& r : runs) readAll = readAll && !r.reader->failed();
+  report.complete = written && readAll;
+  for (Run& r : runs) r.reader.reset();
+  temp.reset();
+  (void)env.removeFile(tempPath);
   return report;
 }
 

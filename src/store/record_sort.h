@@ -28,6 +28,7 @@ struct SortReport {
   int64_t runs = 0;            // runs merged (1 for the in-memory sort)
   int64_t recordsPerRun = 0;   // records that fit the work memory
   int64_t recordsWritten = 0;  // records written back into the sorted file
+  bool complete = false;       // every read and write succeeded: the file is in order
 };
 
 // Sorts the n records of length L of the open file; the first `sorted` records are known to

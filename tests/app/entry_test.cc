@@ -2,6 +2,7 @@
 // which mode ran with which argument.
 #include "app/entry.h"
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "app/modes.h"
 #include "console/program_texts.h"
+#include "platform/signals.h"
 #include "support/fake_terminal.h"
 
 namespace kobs {
@@ -73,6 +75,26 @@ TEST(ModeDispatch, EmptyDefaultUserLeavesTheIdToTheLogin) {
   RecordingContext context(Env::host(), config);
   dispatchMode(context, parseCommandLine({"kobs"}), 1);
   EXPECT_EQ(context.calls, (std::vector<std::string>{"v:"}));
+}
+
+TEST(ModeDispatch, InterruptionStopsTheImportAfterTheCurrentLog) {
+  class InterruptedImport final : public ModeContext {
+   public:
+    using ModeContext::ModeContext;
+    std::vector<std::string> imported;
+    void importLogFile(const std::string& path) override {
+      imported.push_back(path);
+      std::raise(SIGINT);  // the user presses Ctrl-C while this log is read
+    }
+  };
+  installInterruptHandlers();
+  clearInterrupt();
+  Config config;
+  InterruptedImport context(Env::host(), config);
+  dispatchMode(context, parseCommandLine({"kobs", "l", "a.log", "b.log"}), 4);
+  EXPECT_TRUE(interruptRequested());
+  clearInterrupt();
+  EXPECT_EQ(context.imported, (std::vector<std::string>{"a.log"}));
 }
 
 }  // namespace

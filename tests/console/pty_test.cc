@@ -81,6 +81,11 @@ int playScene(const std::string& scene) {
       con.setCursor(0);
       say("READY\n");
       con.readKey();
+      con.setAttribute(kAttrStatus);
+      con.scrollLines(3, 22, 1);
+      con.scrollLines(3, 22, -2);
+      say("DRAWN\n");
+      con.readKey();
     } else if (scene == "dialogues") {
       // Every dialogue, one after the other, on whatever input there is.
       EditBuffer buffer{20, ""};
@@ -315,6 +320,29 @@ TEST(PtyConsole, RestoredAfterAFatalSignal) {
   expectSameSettings(child.settings(), child.initialSettings());
 }
 
+TEST(PtyConsole, CtrlZGivesTheShellItsKeyboardUntilTheProgramContinues) {
+  PtyChild child("keys");
+  ASSERT_TRUE(child.started());
+  ASSERT_TRUE(child.waitFor("READY\r\n"));
+  child.type("\x1a");
+  int status = 0;
+  pid_t got = 0;
+  for (int i = 0; i < 1000 && got == 0; ++i) {
+    got = ::waitpid(child.pid(), &status, WUNTRACED | WNOHANG);
+    if (got == 0) ::usleep(10000);
+  }
+  ASSERT_EQ(got, child.pid());
+  ASSERT_TRUE(WIFSTOPPED(status));
+  expectSameSettings(child.settings(), child.initialSettings());
+  ::kill(child.pid(), SIGCONT);
+  child.type("a");
+  ASSERT_TRUE(child.waitFor("K97\r\n")) << child.output();
+  EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
+  child.type("q");
+  EXPECT_TRUE(child.waitFor("DONE"));
+  child.finish();
+}
+
 TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
   struct Case {
     std::string bytes;
@@ -340,7 +368,7 @@ TEST(PtyConsole, TodaysKeysArriveAsPc98Codes) {
 
 TEST(PtyConsole, JapanesePromptInTheTerminalsCharacterSet) {
   const std::string sjis = "\x93\xfa\x96\x7b: READY";
-  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // 日本
+  const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac: READY";  // nichi hon
   struct Case {
     std::vector<std::string> env;
     std::string shown;
@@ -363,10 +391,10 @@ TEST(PtyConsole, TypedJapaneseBecomesShiftJisAndOneBackspaceTakesIt) {
   PtyChild child("prompt", {"LC_ALL=C.UTF-8"});
   ASSERT_TRUE(child.started());
   ASSERT_TRUE(child.waitFor("READY\r\n"));
-  // 日本, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of 日.
+  // nichi hon, Backspace (DEL), Enter: the text keeps the two Shift-JIS bytes of nichi.
   child.type("\xe6\x97\xa5\xe6\x9c\xac\x7f\r");
   ASSERT_TRUE(child.waitFor("T:93fa\r\n")) << child.output();
-  // The echo came back as UTF-8, and the Backspace took back both columns of 本.
+  // The echo came back as UTF-8, and the Backspace took back both columns of hon.
   EXPECT_NE(child.output().find("\xe6\x97\xa5\xe6\x9c\xac\b \b\b \b"), std::string::npos);
   child.finish();
 }
@@ -380,6 +408,14 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
     const std::string drawn = "\x1b[H\x1b[2J\x1b[3;5Hx\x1b[?25l";
     EXPECT_EQ(child.output().substr(0, drawn.size()), drawn) << child.output();
     child.type("x");
+    ASSERT_TRUE(child.waitFor("DRAWN"));
+    // sgr0, rev, setaf 1 (red); then csr, cup, ind (a line feed, which the terminal driver
+    // sends as CR LF) or ri twice, and the whole 25-line screen as the scroll region again.
+    const std::string attributes = "\x1b(B\x1b[m\x1b[7m\x1b[31m";
+    const std::string up = "\x1b[3;22r\x1b[22;1H\r\n\x1b[1;25r";
+    const std::string down = "\x1b[3;22r\x1b[3;1H\x1bM\x1bM\x1b[1;25r";
+    EXPECT_NE(child.output().find(attributes + up + down + "DRAWN"), std::string::npos) << child.output();
+    child.type("x");
     child.finish();
     // On the way out the cursor is shown again (cnorm ends in \E[?25h).
     EXPECT_NE(child.output().find("\x1b[?25h", drawn.size()), std::string::npos) << child.output();
@@ -390,6 +426,9 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(child.waitFor("READY"));
     EXPECT_EQ(child.output().substr(0, 4), "\r\nxR") << child.output();
+    child.type("x");
+    EXPECT_TRUE(child.waitFor("DRAWN"));
+    EXPECT_NE(child.output().find("READY\r\nDRAWN"), std::string::npos) << child.output();
     child.type("x");
     child.finish();
   }

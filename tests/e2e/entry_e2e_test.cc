@@ -1,5 +1,7 @@
 // Whole runs of kobs: the usage screen for bad command lines, the start-up failure of an
 // unwritable working directory, the configuration found beside the program.
+#include <iconv.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +27,35 @@ TEST(EntryE2E, BadCommandLinesShowUsageThenClosing) {
     EXPECT_EQ(r.exitStatus, 1) << args[0];
     EXPECT_EQ(r.errors, "");
   }
+}
+
+// The Shift-JIS text in UTF-8, by glibc's converter.
+std::string toUtf8(const std::string& sjis) {
+  iconv_t cd = iconv_open("UTF-8", "CP932");
+  std::string out(sjis.size() * 3, '\0');
+  char* in = const_cast<char*>(sjis.data());
+  char* o = out.data();
+  size_t il = sjis.size(), ol = out.size();
+  iconv(cd, &in, &il, &o, &ol);
+  iconv_close(cd);
+  out.resize(out.size() - ol);
+  return out;
+}
+
+TEST(EntryE2E, TerminalCharacterSetFollowsEncOrTheLocale) {
+  KobsSandbox box;
+  std::string usageUtf8 = toUtf8(expectedUsage() + expectedClosing());
+  ASSERT_NE(usageUtf8, expectedUsage() + expectedClosing());
+
+  box.addConfig("#enc\r\nutf8\r\n");
+  EXPECT_EQ(box.run({"x", "a", "b"}).output, usageUtf8);
+
+  // Without #enc the locale decides.
+  box.writeConfig("#trm\r\ndumb\r\n");
+  testing::KobsRunOptions utf8Locale;
+  utf8Locale.environment["LC_ALL"] = "C.UTF-8";
+  EXPECT_EQ(box.run({"x", "a", "b"}, utf8Locale).output, usageUtf8);
+  EXPECT_EQ(box.run({"x", "a", "b"}).output, expectedUsage() + expectedClosing());
 }
 
 TEST(EntryE2E, ImportWithoutFilesPrintsOnlyTheClosingLine) {

@@ -1,5 +1,5 @@
 // The terminal's character-set streams. Expected UTF-8 bytes are written from the Unicode
-// code points of the characters (日 U+65E5, 本 U+672C, ｱ U+FF71, ～ U+FF5E).
+// code points of the characters (nichi U+65E5, hon U+672C, half-width a U+FF71, fullwidth tilde U+FF5E).
 #include "platform/charset.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,28 @@ TEST(Cp932ToUtf8, TableOfCharacters) {
            {"\\~", "\\~"},                        // ASCII as it is
            {"\x93\n", "?\n"},                     // a lead byte without its trail byte
            {"\xff" "b", "?b"},                    // no character starts with 0xFF
-           {"\x88\x9f\x88\x9f", "\xe4\xba\x9c\xe4\xba\x9c"},  // 亜亜: trail bytes in lead range
+           {"\x88\x9f\x88\x9f", "\xe4\xba\x9c\xe4\xba\x9c"},  // two "a" kanji U+4E9C: trail bytes in lead range
        }) {
     EXPECT_EQ(toUtf8({c.in}), c.out) << c.in;
+  }
+}
+
+// Every double-byte character must take two columns, as on the PC-98 screen. Those whose
+// Unicode form is narrow on today's terminals are followed by a blank.
+TEST(Cp932ToUtf8, NarrowDoubleByteCharactersKeepTwoColumns) {
+  struct Case {
+    std::string in, out;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"\x83\xbf", "\xce\xb1 "},            // alpha U+03B1
+           {"\x84\x9f", "\xe2\x94\x80 "},        // box drawing U+2500
+           {"\x87\x40", "\xe2\x91\xa0 "},        // circled one U+2460
+           {"\xf0\x40", "\xee\x80\x80 "},        // the first user-defined character, U+E000
+           {"\x81\x40", "\xe3\x80\x80"},         // the ideographic space U+3000 is wide
+           {"\x82\xa0", "\xe3\x81\x82"},         // hiragana a U+3042
+           {"\xb1", "\xef\xbd\xb1"},             // half-width katakana: one column, no blank
+       }) {
+    EXPECT_EQ(toUtf8({c.in}), c.out);
   }
 }
 

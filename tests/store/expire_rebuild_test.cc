@@ -109,6 +109,21 @@ TEST_F(ExpireRebuildTest, TextFileEndingEarlyGivesTheSizeActuallyCopied) {
   expectBoard(expected);
 }
 
+TEST_F(ExpireRebuildTest, LongRunsOfTextAreCopiedWhole) {
+  // Texts of megabytes that follow each other are copied in one piece by the host.
+  std::string long1(1500000, 'a'), long2(1200000, 'b');
+  Article a{1, 0, "92/11/01", "abc00001", long1 + "\r\n"};
+  Article r{1, 1, "92/12/01", "abc00002", long2 + "\r\n"};
+  Article s{1, 2, "92/12/02", "abc00003", "short\r\n"};
+  Board b("pc.general", "001pcal");
+  b.add(a).add(r).garbage(long2).add(s);
+  writeStore({b});
+
+  run("00/00/00");
+
+  expectBoard(rebuilt(b, {a, r, s}));
+}
+
 TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1);
@@ -178,8 +193,10 @@ class KillingEnv final : public Env {
   std::string executablePath() override { return host_.executablePath(); }
 
   void wrote() {
+    ++writes_;
     if (writesLeft_ > 0 && --writesLeft_ == 0) ::raise(SIGKILL);
   }
+  int writes() const { return writes_; }
 
  private:
   class KillingFile final : public File {
@@ -202,6 +219,7 @@ class KillingEnv final : public Env {
   Env& host_ = Env::host();
   int writesLeft_;
   int renamesLeft_;
+  int writes_ = 0;
 };
 
 TEST_F(ExpireRebuildTest, KilledRebuildLosesNoBoardAndTheNextRunCompletesIt) {
@@ -217,9 +235,22 @@ TEST_F(ExpireRebuildTest, KilledRebuildLosesNoBoardAndTheNextRunCompletesIt) {
   Board secondDone = rebuilt(second, {a, r, {2, 0, "92/12/02", "abc00003", big + "b\r\n"}});
   const std::pair<const Board*, const Board*> firstPair{&first, &firstDone}, secondPair{&second, &secondDone};
 
+  // Every write into a work file of a whole run, and every rename, is a point to kill at.
+  writeStore({first, second});
+  int writes = 0;
+  {
+    KillingEnv counting(0, 0);
+    CapturedConsole quiet;
+    expireAndRebuild(counting, config_, "00/00/00");
+    writes = counting.writes();
+  }
+  ASSERT_GE(writes, 6);
   struct Point {
     int write, rename;
-  } points[] = {{1, 0}, {2, 0}, {3, 0}, {6, 0}, {9, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 5}};
+  };
+  std::vector<Point> points;
+  for (int w = 1; w <= writes; ++w) points.push_back({w, 0});
+  for (int r = 1; r <= 6; ++r) points.push_back({0, r});
   for (const Point& p : points) {
     SCOPED_TRACE("kill at write " + std::to_string(p.write) + ", rename " + std::to_string(p.rename));
     writeStore({first, second});

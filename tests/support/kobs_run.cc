@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kobs::testing {
@@ -48,6 +49,10 @@ KobsRunResult runProgram(const std::string& program, const std::vector<std::stri
                          const std::string& workingDir, const KobsRunOptions& options) {
   KobsRunResult result;
   std::map<std::string, std::string> env = {{"PATH", "/usr/bin:/bin"}, {"LC_ALL", "C"}, {"TERM", "dumb"}};
+  // A sanitized build of kobs runs with the sanitizer settings of the tests.
+  for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env[name] = value;
+  }
   for (const auto& [name, value] : options.environment) {
     if (value.empty()) {
       env.erase(name);

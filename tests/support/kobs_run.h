@@ -15,7 +15,8 @@ namespace kobs::testing {
 struct KobsRunOptions {
   std::string input;  // bytes on standard input (then end of input)
   // Environment entries set for the run, over the defaults (PATH, HOME = the sandbox,
-  // LC_ALL=C). An empty value removes the entry.
+  // LC_ALL=C, TERM=dumb, and the sanitizer options of the test run). An empty value
+  // removes the entry.
   std::map<std::string, std::string> environment;
   int timeoutMs = 20000;
 };

@@ -1,0 +1,175 @@
+// `kobs r` on a large store against `cp -r` of the same store's directory, side by side.
+// The store is built with the store's own API (boards of basenotes with responses, some
+// articles stored twice and some replaced texts left unreferenced, as imports leave them);
+// then, three times over, the directory is copied with cp -r and the copy rebuilt by the
+// kobs executable beside this program. Prints both times and their ratio (goal: at most 2),
+// and, since the rebuild puts every new file on the disk before it renames it and cp -r
+// does not, also the time of a cp -r followed by a sync of the copied files.
+//
+// Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes]]]]
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "platform/env.h"
+#include "platform/terminal.h"
+#include "store/note_store.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string articleText(int base, int response, int bytes) {
+  std::string line = "basenote " + std::to_string(base) + " response " + std::to_string(response) +
+                     " \x93\xFA\x96\x7B\x8C\xEA text of the article\r\n";
+  std::string text;
+  while (static_cast<int>(text.size()) < bytes) text += line;
+  return text;
+}
+
+// Fills the store in storeDir\log\ with the given shape. Returns the article count.
+long buildStore(const std::string& storeDir, int boards, int basenotes, int responses, int textBytes) {
+  kobs::Config config;
+  config.logDir = storeDir + "\\log\\";
+  kobs::NoteStore store(kobs::Env::host(), config);
+  store.setSortOnClose(true);
+  if (store.openCatalog() != kobs::CatalogOpen::kOpened) return 0;
+  long articles = 0;
+  for (int b = 0; b < boards; ++b) {
+    char file[16];
+    std::snprintf(file, sizeof file, "%03dbe", b + 1);
+    store.pendingCatalog.fileName = file;
+    store.pendingCatalog.boardName = "bench.board" + std::to_string(b);
+    store.pendingCatalog.boardTitle = "a board of the benchmark";
+    store.pendingCatalog.kind = ' ';
+    if (!store.selectBoard()) return 0;
+    for (int n = 1; n <= basenotes; ++n) {
+      for (int r = 0; r <= responses; ++r) {
+        std::string text = articleText(n, r, textBytes);
+        // Every seventh article was replaced once: its old text stays behind, unreferenced.
+        if ((n + r) % 7 == 0) store.appendText(text);
+        kobs::NoteRecord& note = store.currentNote;
+        note.basenote = n;
+        note.response = r;
+        note.date = r < responses / 2 ? "92/11/30" : "92/12/24";
+        note.time = "21:05";
+        note.author = "abc" + std::to_string(10000 + (n * 31 + r) % 9000);
+        note.handle = "a handle";
+        note.size = static_cast<int64_t>(text.size());
+        note.offset = store.textEnd();
+        store.appendText(text);
+        store.writeNoteRecord(store.noteRecordCount());
+        // Every eleventh article was stored twice in a row.
+        if ((n * 3 + r) % 11 == 0) {
+          note.offset = store.textEnd();
+          store.appendText(text);
+          store.writeNoteRecord(store.noteRecordCount());
+        }
+        if (r == 0) {
+          kobs::IndexRecord& index = store.currentIndex;
+          index.number = n;
+          index.date = note.date;
+          index.author = note.author;
+          index.responseCount = responses;
+          index.title = "the title of basenote " + std::to_string(n);
+          store.writeIndexRecord(store.indexRecordCount());
+        }
+        ++articles;
+      }
+    }
+  }
+  return articles;
+}
+
+uint64_t directoryBytes(const std::string& dir) {
+  uint64_t total = 0;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) total += e.file_size();
+  }
+  return total;
+}
+
+int run(const std::string& command) {
+  int status = std::system(command.c_str());
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int boards = argc > 1 ? std::atoi(argv[1]) : 20;
+  int basenotes = argc > 2 ? std::atoi(argv[2]) : 500;
+  int responses = argc > 3 ? std::atoi(argv[3]) : 9;
+  int textBytes = argc > 4 ? std::atoi(argv[4]) : 1000;
+
+  std::string kobs = (std::filesystem::path(kobs::Env::host().executablePath()).parent_path() / "kobs").string();
+  if (!std::filesystem::exists(kobs)) {
+    std::printf("rebuild_bench: no kobs executable at %s\n", kobs.c_str());
+    return 1;
+  }
+  std::string base = (std::filesystem::temp_directory_path() / "kobs-rebuild-bench-XXXXXX").string();
+  if (::mkdtemp(base.data()) == nullptr) return 1;
+  std::string original = base + "/store";
+  for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) std::filesystem::create_directories(original + "/" + d);
+  kobs::writeWholeFile(kobs::Env::host(), original + "\\kobs.cfg",
+                       "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n"
+                       "#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n#trm\r\ndumb\r\n#enc\r\nsjis\r\n");
+
+  Clock::time_point start = Clock::now();
+  long articles = buildStore(original, boards, basenotes, responses, textBytes);
+  if (articles == 0) {
+    std::printf("rebuild_bench: the store could not be built\n");
+    return 1;
+  }
+  uint64_t before = directoryBytes(original + "/log");
+  std::printf("store: %d boards, %ld articles, %.1f MB in log\\ (built in %.2f s)\n", boards, articles,
+              before / 1e6, secondsSince(start));
+
+  std::vector<double> copies, syncedCopies, rebuilds;
+  uint64_t after = 0;
+  for (int round = 1; round <= 3; ++round) {
+    std::string copy = base + "/copy" + std::to_string(round);
+    std::string synced = base + "/synced" + std::to_string(round);
+    start = Clock::now();
+    run("cp -r '" + original + "' '" + synced + "' && sync '" + synced + "'/log/*");
+    syncedCopies.push_back(secondsSince(start));
+    std::filesystem::remove_all(synced);
+    start = Clock::now();
+    int cpStatus = run("cp -r '" + original + "' '" + copy + "'");
+    copies.push_back(secondsSince(start));
+    start = Clock::now();
+    int rStatus = run("cd '" + copy + "' && '" + kobs + "' r > /dev/null");
+    rebuilds.push_back(secondsSince(start));
+    if (cpStatus != 0 || rStatus != 0) {
+      std::printf("rebuild_bench: cp -r answered %d, kobs r answered %d\n", cpStatus, rStatus);
+      return 1;
+    }
+    after = directoryBytes(copy + "/log");
+    std::printf("round %d: cp -r %.3f s, cp -r and sync %.3f s, kobs r %.3f s, ratio to cp -r %.2f\n", round,
+                copies.back(), syncedCopies.back(), rebuilds.back(), rebuilds.back() / copies.back());
+    std::filesystem::remove_all(copy);
+  }
+  std::sort(copies.begin(), copies.end());
+  std::sort(rebuilds.begin(), rebuilds.end());
+  std::sort(syncedCopies.begin(), syncedCopies.end());
+  double ratio = rebuilds[1] / copies[1];
+  std::printf("median: cp -r %.3f s, kobs r %.3f s (%.0f MB/s), ratio %.2f (goal: at most 2.00) %s\n", copies[1],
+              rebuilds[1], before / 1e6 / rebuilds[1], ratio, ratio <= 2.0 ? "met" : "NOT MET");
+  std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[1],
+              rebuilds[1] / syncedCopies[1]);
+  std::printf("log\\ after the rebuild: %.1f MB\n", after / 1e6);
+  std::filesystem::remove_all(base);
+  return 0;
+}

@@ -1,0 +1,87 @@
+// The index record in its ordinary (107) and wide (139) layouts.
+#include "store/index_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kobs {
+namespace {
+
+std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+TEST(IndexRecordTest, OrdinaryLayoutColumns) {
+  IndexRecord r;
+  r.number = 42;
+  r.flag = '%';
+  r.date = "95/03/07";
+  r.author = "pcs01234";
+  r.responseCount = 0;
+  r.title = "\x8E\xBF\x96\xE2";  // a Shift-JIS title
+  std::string expected = "000042%95/03/07 pcs01234 000000 " + pad("\x8E\xBF\x96\xE2", 73) + "\r\n";
+  ASSERT_EQ(expected.size(), 107u);
+  std::string rec;
+  ASSERT_TRUE(r.format(false, &rec));
+  EXPECT_EQ(rec, expected);
+  EXPECT_EQ(IndexRecord::parse(rec, false), r);
+}
+
+TEST(IndexRecordTest, AuthorIsCutToEightOrKeptToFortyInTheWideLayout) {
+  IndexRecord r;
+  r.number = 7;
+  r.date = "95/12/31";
+  r.author = "abcdefghijkl";  // 12 characters
+  r.responseCount = 123;
+  r.title = "t";
+
+  std::string rec;
+  ASSERT_TRUE(r.format(false, &rec));
+  EXPECT_EQ(rec, "000007 95/12/31 abcdefgh 000123 " + pad("t", 73) + "\r\n");
+  EXPECT_EQ(IndexRecord::parse(rec, false).author, "abcdefgh");
+  EXPECT_EQ(IndexRecord::parse(rec, false).responseCount, 123);
+
+  ASSERT_TRUE(r.format(true, &rec));
+  std::string wide = "000007 95/12/31 " + pad("abcdefghijkl", 40) + " 000123 " + pad("t", 73) + "\r\n";
+  ASSERT_EQ(wide.size(), 139u);
+  EXPECT_EQ(rec, wide);
+  EXPECT_EQ(IndexRecord::parse(rec, true), r);
+}
+
+TEST(IndexRecordTest, ShortDateIsRightAlignedAndEmptyDateIsBlank) {
+  IndexRecord r;
+  r.number = 1;
+  r.date = "";
+  std::string rec;
+  ASSERT_TRUE(r.format(false, &rec));
+  EXPECT_EQ(rec.substr(6, 9), std::string(9, ' '));
+  EXPECT_EQ(IndexRecord::parse(rec, false).date, "");
+  r.date = "5/3/7";
+  ASSERT_TRUE(r.format(false, &rec));
+  EXPECT_EQ(rec.substr(7, 8), "   5/3/7");
+}
+
+TEST(IndexRecordTest, NumbersThatDoNotFitAreRefused) {
+  struct Case {
+    int32_t number;
+    int32_t responses;
+    bool fits;
+  };
+  const Case cases[] = {
+      {999999, 999999, true}, {0, 0, true}, {1000000, 0, false}, {1, 1000000, false}, {-1, 0, false}, {1, -1, false},
+  };
+  for (const Case& c : cases) {
+    IndexRecord r;
+    r.number = c.number;
+    r.responseCount = c.responses;
+    std::string rec = "untouched";
+    EXPECT_EQ(r.format(false, &rec), c.fits) << c.number << " " << c.responses;
+    if (c.fits) {
+      EXPECT_EQ(rec.size(), 107u);
+    } else {
+      EXPECT_EQ(rec, "untouched");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kobs

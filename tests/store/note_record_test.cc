@@ -1,0 +1,95 @@
+// The note record in its ordinary (82) and wide (114) layouts.
+#include "store/note_record.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kobs {
+namespace {
+
+std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
+
+NoteRecord sample() {
+  NoteRecord r;
+  r.basenote = 42;
+  r.response = 3;
+  r.date = "95/03/07";
+  r.time = "09:05";
+  r.author = "abcdefghijkl";
+  r.handle = "\x82\xA0\x82\xA2\x82\xA4";  // Shift-JIS handle
+  r.size = 567;
+  r.offset = 1234;
+  return r;
+}
+
+TEST(NoteRecordTest, OrdinaryLayoutColumns) {
+  std::string expected = "000042 000003 95/03/07 09:05 abcdefgh " + pad("\x82\xA0\x82\xA2\x82\xA4", 18) +
+                         " 0000000567 000000001234\r\n";
+  ASSERT_EQ(expected.size(), 82u);
+  std::string rec;
+  ASSERT_TRUE(sample().format(false, &rec));
+  EXPECT_EQ(rec, expected);
+  NoteRecord back = NoteRecord::parse(rec, false);
+  NoteRecord want = sample();
+  want.author = "abcdefgh";
+  EXPECT_EQ(back, want);
+}
+
+TEST(NoteRecordTest, WideLayoutKeepsFortyCharacterAuthors) {
+  NoteRecord r = sample();
+  r.author = "someone@example.domain.ac.jp";
+  std::string expected = "000042 000003 95/03/07 09:05 " + pad(r.author, 40) + " " +
+                         pad("\x82\xA0\x82\xA2\x82\xA4", 18) + " 0000000567 000000001234\r\n";
+  ASSERT_EQ(expected.size(), 114u);
+  std::string rec;
+  ASSERT_TRUE(r.format(true, &rec));
+  EXPECT_EQ(rec, expected);
+  EXPECT_EQ(NoteRecord::parse(rec, true), r);
+}
+
+TEST(NoteRecordTest, NumbersThatDoNotFitAreRefused) {
+  struct Case {
+    int32_t basenote, response;
+    int64_t size, offset;
+    bool fits;
+  };
+  const Case cases[] = {
+      {999999, 999999, 9999999999LL, 999999999999LL, true},
+      {1000000, 0, 0, 0, false},
+      {1, 1000000, 0, 0, false},
+      {1, 0, 10000000000LL, 0, false},
+      {1, 0, 0, 1000000000000LL, false},
+      {1, 0, -1, 0, false},
+  };
+  for (const Case& c : cases) {
+    NoteRecord r;
+    r.basenote = c.basenote;
+    r.response = c.response;
+    r.size = c.size;
+    r.offset = c.offset;
+    std::string rec = "untouched";
+    EXPECT_EQ(r.format(false, &rec), c.fits) << c.basenote << " " << c.response << " " << c.size << " " << c.offset;
+    if (c.fits) {
+      EXPECT_EQ(rec.size(), 82u);
+      EXPECT_EQ(NoteRecord::parse(rec, false).offset, c.offset);
+    } else {
+      EXPECT_EQ(rec, "untouched");
+    }
+  }
+}
+
+TEST(NoteRecordTest, WholeRecordsCompareInArticleOrder) {
+  // The sort compares whole records: basenote first, then response.
+  NoteRecord a = sample(), b = sample(), c = sample();
+  a.basenote = 5, a.response = 10;
+  b.basenote = 5, b.response = 9;
+  c.basenote = 4, c.response = 99;
+  std::string ra, rb, rc;
+  ASSERT_TRUE(a.format(false, &ra) && b.format(false, &rb) && c.format(false, &rc));
+  EXPECT_LT(rc, rb);
+  EXPECT_LT(rb, ra);
+}
+
+}  // namespace
+}  // namespace kobs

@@ -1,0 +1,203 @@
+// The bounded record sort: one run in memory, runs merged through kobstmps.tmp, the Shell
+// fallback, and a comparison with a plain stable sort over random files.
+#include "store/record_sort.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "support/fault_env.h"
+#include "support/temp_dir.h"
+
+namespace kobs {
+namespace {
+
+using testing::FaultEnv;
+using testing::TempDir;
+
+constexpr size_t kSmallBound = 65000;
+
+// A record of the given length led by its six-digit number, as the store's records are.
+std::string record(int number, size_t length, char fill = 'x') {
+  char head[16];
+  std::snprintf(head, sizeof head, "%06d ", number);
+  std::string r = head;
+  r.resize(length - 2, fill);
+  return r + "\r\n";
+}
+
+std::string joined(const std::vector<std::string>& records) {
+  std::string s;
+  for (const std::string& r : records) s += r;
+  return s;
+}
+
+std::vector<std::string> split(const std::string& bytes, size_t length) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i + length <= bytes.size(); i += length) out.push_back(bytes.substr(i, length));
+  return out;
+}
+
+class RecordSortTest : public ::testing::Test {
+ protected:
+  // Writes the records as board.kob, sorts them, and returns the file's records afterwards.
+  std::vector<std::string> sortFile(Env& env, const std::vector<std::string>& records, int64_t sorted,
+                                    size_t bound, SortReport* report) {
+    size_t length = records.empty() ? 82 : records[0].size();
+    dir_.write("board.kob", joined(records));
+    std::unique_ptr<File> file;
+    EXPECT_TRUE(env.openFile(path("board.kob"), OpenMode::kReadWrite, &file).isOk());
+    *report = sortRecordFile(env, *file, static_cast<int64_t>(records.size()), length, sorted, tempPath(), bound);
+    file.reset();
+    return split(dir_.read("board.kob"), length);
+  }
+  std::string path(const std::string& name) const { return dir_.prefix() + name; }
+  std::string tempPath() const { return path("kobstmps.tmp"); }
+
+  TempDir dir_;
+};
+
+std::vector<std::string> numbered(const std::vector<int>& numbers, size_t length) {
+  std::vector<std::string> out;
+  for (int n : numbers) out.push_back(record(n, length));
+  return out;
+}
+
+TEST_F(RecordSortTest, AppendedRecordsSortIntoTheSortedOnesInMemory) {
+  SortReport report;
+  auto after = sortFile(Env::host(), numbered({1, 3, 7, 5, 2, 9}, 107), 3, kSmallBound, &report);
+  EXPECT_EQ(after, numbered({1, 2, 3, 5, 7, 9}, 107));
+  EXPECT_EQ(report.method, SortMethod::kInMemory);
+  EXPECT_EQ(report.recordsWritten, 5);  // record 1 was already in place
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+TEST_F(RecordSortTest, LongSortedFileWithAFewAppendedRecordsMergesThroughTheRunFile) {
+  // 990 sorted index records (even numbers), then 10 appended out of order.
+  std::vector<int> numbers;
+  for (int i = 0; i < 990; ++i) numbers.push_back(2 * i + 2);
+  const int appended[] = {1001, 3, 1979, 5, 2001, 7, 99, 1, 1500, 11};
+  numbers.insert(numbers.end(), std::begin(appended), std::end(appended));
+  std::vector<int> expected = numbers;
+  std::sort(expected.begin(), expected.end());
+
+  SortReport report;
+  auto after = sortFile(Env::host(), numbered(numbers, 107), 990, kSmallBound, &report);
+  EXPECT_EQ(after, numbered(expected, 107));
+  EXPECT_EQ(report.method, SortMethod::kMerged);
+  EXPECT_EQ(report.runs, 2);  // the 990 sorted records and the 10 appended ones
+  EXPECT_EQ(report.recordsWritten, 1000);  // record 1 sorts first, so everything moves
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+TEST_F(RecordSortTest, RecordsThatSortBehindTheSortedPartRewriteOnlyThemselves) {
+  std::vector<int> numbers;
+  for (int i = 0; i < 990; ++i) numbers.push_back(i + 1);
+  for (int i = 0; i < 10; ++i) numbers.push_back(2000 - i);
+  std::vector<int> expected = numbers;
+  std::sort(expected.begin(), expected.end());
+
+  SortReport report;
+  auto after = sortFile(Env::host(), numbered(numbers, 107), 990, kSmallBound, &report);
+  EXPECT_EQ(after, numbered(expected, 107));
+  EXPECT_EQ(report.method, SortMethod::kMerged);
+  EXPECT_EQ(report.recordsWritten, 10);
+}
+
+TEST_F(RecordSortTest, NoSortedPrefixMergesRunsAndWritesEveryRecord) {
+  std::vector<int> numbers;
+  for (int i = 0; i < 1000; ++i) numbers.push_back((i * 7919) % 1000);
+  std::vector<int> expected = numbers;
+  std::sort(expected.begin(), expected.end());
+
+  SortReport report;
+  auto after = sortFile(Env::host(), numbered(numbers, 107), 0, kSmallBound, &report);
+  EXPECT_EQ(after, numbered(expected, 107));
+  int64_t perRun = sortRunCapacity(107, kSmallBound);
+  EXPECT_LT(perRun, 1000);
+  EXPECT_EQ(report.runs, (1000 + perRun - 1) / perRun);
+  EXPECT_EQ(report.recordsWritten, 1000);
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+TEST_F(RecordSortTest, WithoutARunFileTheFileIsSortedInPlace) {
+  FaultEnv env;
+  env.failOpen("kobstmps.tmp");
+  std::vector<int> numbers;
+  for (int i = 0; i < 1500; ++i) numbers.push_back((i * 4099) % 1500);
+  std::vector<int> expected = numbers;
+  std::sort(expected.begin(), expected.end());
+
+  SortReport report;
+  auto after = sortFile(env, numbered(numbers, 82), 0, kSmallBound, &report);
+  EXPECT_EQ(report.method, SortMethod::kShell);
+  EXPECT_EQ(after, numbered(expected, 82));
+}
+
+TEST_F(RecordSortTest, FullDiskDuringTheMergeIsReportedAsIncomplete) {
+  std::vector<int> numbers;
+  for (int i = 0; i < 1000; ++i) numbers.push_back(1000 - i);
+  FaultEnv env;
+  env.setWriteBudget(1000 * 107 + 10);  // the run file fits, the merged output does not
+  SortReport report;
+  sortFile(env, numbered(numbers, 107), 0, kSmallBound, &report);
+  EXPECT_EQ(report.method, SortMethod::kMerged);
+  EXPECT_FALSE(report.complete);
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+TEST_F(RecordSortTest, ReadOnlyLogDirectoryFallsBackToTheInPlaceSort) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
+  std::vector<int> numbers;
+  for (int i = 0; i < 900; ++i) numbers.push_back(900 - i);
+  dir_.write("board.kob", joined(numbered(numbers, 107)));
+  std::unique_ptr<File> file;
+  ASSERT_TRUE(Env::host().openFile(path("board.kob"), OpenMode::kReadWrite, &file).isOk());
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+  SortReport report = sortRecordFile(Env::host(), *file, 900, 107, 0, tempPath(), kSmallBound);
+  ::chmod(dir_.path().c_str(), 0755);
+  file.reset();
+  EXPECT_EQ(report.method, SortMethod::kShell);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(split(dir_.read("board.kob"), 107), numbered(numbers, 107));
+}
+
+TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
+  std::mt19937 rng(20261220);
+  const size_t lengths[] = {82, 107, 114, 139};
+  FaultEnv noRunFile;
+  noRunFile.failOpen("kobstmps.tmp");
+  FaultEnv shortReads;
+  shortReads.setShortReads(1000);
+  for (int round = 0; round < 60; ++round) {
+    size_t length = lengths[rng() % 4];
+    int n = static_cast<int>(rng() % 2500);
+    int sorted = n == 0 ? 0 : static_cast<int>(rng() % (n + 1));
+    int keys = 1 + static_cast<int>(rng() % 3000);  // few keys give many equal records
+    std::vector<std::string> records;
+    for (int i = 0; i < n; ++i) records.push_back(record(static_cast<int>(rng() % keys), length, "abc"[rng() % 3]));
+    std::sort(records.begin(), records.begin() + sorted);
+    std::vector<std::string> expected = records;
+    std::stable_sort(expected.begin(), expected.end());
+
+    size_t bound = length * (2 + rng() % 300);
+    Env& env = round % 10 == 9 ? static_cast<Env&>(noRunFile)
+               : round % 10 == 4 ? static_cast<Env&>(shortReads)
+                                 : Env::host();
+    SortReport report;
+    auto after = sortFile(env, records, sorted, bound, &report);
+    EXPECT_TRUE(report.complete);
+    ASSERT_EQ(after, expected) << "round " << round << " n " << n << " sorted " << sorted << " length " << length
+                               << " bound " << bound;
+    EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+  }
+}
+
+}  // namespace
+}  // namespace kobs
