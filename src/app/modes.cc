@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "console/program_texts.h"
+#include "import/log_importer.h"
 #include "platform/terminal.h"
 #include "store/expire_rebuild.h"
 #include "store/note_store.h"
@@ -57,7 +58,11 @@ void ModeContext::registerUser(const std::string& userId) {
   ::kobs::registerUser(dialogueConsole(), *users_, config_, id);
 }
 
-void ModeContext::importLogFile(const std::string&) { notInThisBuild("the log import"); }  // STUB
+void ModeContext::importLogFile(const std::string& path) {
+  std::string name = path;
+  LogImporter importer(*store_, *users_, env_, config_, [this]() -> Console& { return dialogueConsole(); });
+  importer.importLogFile(name);
+}
 
 void ModeContext::expireAndRebuild(const std::string& date) { ::kobs::expireAndRebuild(env_, config_, date); }
 

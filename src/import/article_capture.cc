@@ -1,0 +1,350 @@
+// Article capture and the merge of a pending article into the open board.
+#include "import/article_capture.h"
+
+#include "import/article_header.h"
+#include "import/log_markers.h"
+#include "platform/signals.h"
+#include "store/board_file_name.h"
+#include "store/template.h"
+#include "text/sjis.h"
+#include "users/seq_file.h"
+
+namespace kobs {
+
+namespace {
+
+int64_t noteKey(int32_t basenote, int32_t response) {
+  return (static_cast<int64_t>(basenote) << 32) | static_cast<uint32_t>(response);
+}
+
+void replaceControlBytes(std::string& s) {
+  for (char& c : s) {
+    if (static_cast<unsigned char>(c) < 32) c = '_';
+  }
+}
+
+bool readTrimmed(LineSource& log, std::string* line) {
+  if (!log.read(line)) return false;
+  trimLine(*line);
+  return true;
+}
+
+// Counted length of one piece of text against the announced size.
+int64_t countedLength(const std::string& raw, bool oneByteLineEnds) {
+  return oneByteLineEnds ? static_cast<int64_t>(raw.size()) - 1 : static_cast<int64_t>(raw.size());
+}
+
+constexpr int32_t kArchiveFirst = 10001;
+
+}  // namespace
+
+ArticleCapture::ArticleCapture(NoteStore& store, Env& env, const Config& config)
+    : store_(store), env_(env), config_(config) {}
+
+int ArticleCapture::selectBoard() {
+  CatalogRecord& p = store_.pendingCatalog;
+  replaceControlBytes(p.boardName);
+  replaceControlBytes(p.boardTitle);
+  // Selecting the board selected last changes nothing in the store (same record, same
+  // kind, the board opened last answers at once), so the catalogue need not be read again.
+  if (haveLast_ && store_.openBoardName == last_.fileName && p.boardName == last_.boardName &&
+      p.boardTitle == last_.boardTitle && p.kind == last_.kind) {
+    p.fileName = last_.fileName;
+    return 1;
+  }
+  if (p.fileName.empty()) {
+    p.fileName = newBoardFileName(store_, p.boardName);
+    if (p.fileName.empty()) {
+      // No name left for a new board: nothing may go into the board open before.
+      closeBoard();
+      haveLast_ = false;
+      return 0;
+    }
+  }
+  int result = store_.selectBoard();
+  if (store_.indexSortedCount() == store_.indexRecordCount() && store_.noteSortedCount() == store_.noteRecordCount()) {
+    forgetAppended();
+  }
+  last_ = store_.pendingCatalog;
+  haveLast_ = true;
+  return result;
+}
+
+void ArticleCapture::closeBoard() {
+  store_.closeBoard();
+  forgetAppended();
+}
+
+void ArticleCapture::finishLog() {
+  closeBoard();
+  store_.forgetOpenBoard();
+  haveLast_ = false;
+}
+
+void ArticleCapture::forgetAppended() {
+  appendedIndex_.clear();
+  appendedNotes_.clear();
+}
+
+int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
+  trimLine(line);
+  store_.pendingCatalog.kind = ' ';
+  bool blankLed = !line.empty() && line[0] == ' ';
+  ArticleHeader header;
+  bool ok = parseArticleHeader(line, &header);
+  store_.pendingBasenote.number = header.number;
+  store_.pendingArticle.basenote = header.number;
+  if (!ok) return 0;
+
+  store_.pendingCatalog.boardName = header.boardName;
+  store_.pendingCatalog.boardTitle = header.title;
+  store_.pendingCatalog.fileName.clear();
+  selectBoard();
+
+  std::string status, title, bytes;
+  if (!readTrimmed(log, &status)) return 0;
+  ArticleStatus st = parseStatusLine(status);
+  store_.pendingBasenote.flag = st.flag;
+  store_.pendingArticle.response = st.response;
+  store_.pendingBasenote.responseCount = st.response;
+  if (st.response < 0) return 0;
+
+  if (!readTrimmed(log, &title)) return 0;
+  store_.pendingBasenote.title = parseTitleLine(title);
+
+  if (!readTrimmed(log, &bytes)) return 0;
+  BytesLine b;
+  if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
+  store_.pendingArticle.size = b.size;
+  store_.pendingArticle.time = b.time;
+  store_.pendingArticle.date = b.date;
+  store_.pendingBasenote.date = b.date;
+  store_.pendingArticle.author = b.author;
+  store_.pendingBasenote.author = b.author;
+  store_.pendingArticle.handle = b.handle;
+
+  store_.pendingArticle.offset = store_.textEnd();
+  if (store_.boardFilesOpen()) addArticle(log, basenotes, responses, blankLed);
+  return 1;
+}
+
+bool ArticleCapture::sameText(const std::string& stored, const std::string& pending, size_t width) const {
+  // The stored text is what reading the record gives: cut to its column and trimmed.
+  std::string p(cutToWidth(pending, width));
+  trimLine(p);
+  return stored == p;
+}
+
+bool ArticleCapture::pendingFits() const {
+  const IndexRecord& b = store_.pendingBasenote;
+  const NoteRecord& a = store_.pendingArticle;
+  auto fits6 = [](int64_t v) { return v >= 0 && v <= 999999; };
+  return fits6(b.number) && fits6(a.basenote) && fits6(a.response) && fits6(b.responseCount);
+}
+
+int32_t ArticleCapture::lookupBasenote(int32_t number) {
+  if (store_.findBasenote(number)) return store_.indexCursor;
+  auto it = appendedIndex_.find(number);
+  return it == appendedIndex_.end() ? -1 : it->second;
+}
+
+int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
+  // The import's own search of the sorted part: a match counts whether or not the
+  // basenote's own record precedes it, so a response stored without its basenote is
+  // found again.
+  int32_t lo = 0, hi = store_.noteSortedCount() - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (!store_.readNoteRecord(mid)) break;
+    const NoteRecord& r = store_.currentNote;
+    if (r.basenote == basenote && r.response == response) return mid;
+    if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  auto it = appendedNotes_.find(noteKey(basenote, response));
+  return it == appendedNotes_.end() ? -1 : it->second;
+}
+
+bool ArticleCapture::noteTextPresent(int32_t position) {
+  if (!store_.readNoteRecord(position)) return false;
+  const NoteRecord& r = store_.currentNote;
+  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= store_.textEnd();
+}
+
+void ArticleCapture::appendIndexEntry(int32_t position) {
+  appendedIndex_.emplace(store_.currentIndex.number, position);
+}
+
+void ArticleCapture::rebuildAppendedIndex() {
+  forgetAppended();
+  for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
+    if (store_.readIndexRecord(k)) appendedIndex_.emplace(store_.currentIndex.number, k);
+  }
+  for (int32_t k = store_.noteSortedCount(); k < store_.noteRecordCount(); ++k) {
+    if (store_.readNoteRecord(k)) {
+      appendedNotes_.emplace(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
+    }
+  }
+}
+
+bool ArticleCapture::moveBasenote(int32_t position) {
+  // The service has given the number to a new basenote: the stored one, its responses and
+  // every user's read marks move to the next archive number.
+  int32_t largest = 0;
+  for (int32_t k = 0; k < store_.indexRecordCount(); ++k) {
+    if (store_.readIndexRecord(k) && store_.currentIndex.number >= kArchiveFirst &&
+        store_.currentIndex.number > largest) {
+      largest = store_.currentIndex.number;
+    }
+  }
+  int32_t moved = largest ? largest + 1 : kArchiveFirst;
+  if (!store_.readIndexRecord(position)) return false;
+  int32_t old = store_.currentIndex.number;
+  store_.currentIndex.number = moved;
+  if (!store_.writeIndexRecord(position)) return false;
+  store_.lowerIndexSortedCount(position);
+
+  int32_t first = -1;
+  for (int32_t k = 0; k < store_.noteRecordCount(); ++k) {
+    if (store_.readNoteRecord(k) && store_.currentNote.basenote == old) {
+      first = k;
+      break;
+    }
+  }
+  if (first >= 0) {
+    store_.lowerNoteSortedCount(first);
+    for (int32_t k = first; k < store_.noteRecordCount(); ++k) {
+      if (store_.readNoteRecord(k) && store_.currentNote.basenote == old) {
+        store_.currentNote.basenote = moved;
+        store_.writeNoteRecord(k);
+      }
+    }
+  }
+  renumberReadMarks(env_, config_, store_.pendingCatalog.boardName, old, moved);
+  rebuildAppendedIndex();
+  return true;
+}
+
+bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter) {
+  NoteRecord note = store_.pendingArticle;
+  note.offset = store_.textEnd();
+  int64_t counted = 0;
+  int64_t size = note.size;
+  std::string raw;
+  while (size == -1 || counted < size) {
+    // An interrupted article is abandoned without its note record; the next import
+    // stores it whole.
+    if (interruptRequested()) return false;
+    if (!source.read(&raw)) break;
+    store_.appendText(raw);
+    counted += countedLength(raw, oneByteLineEnds);
+    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) break;
+  }
+  store_.currentNote = note;
+  std::string closing;
+  expandTemplate(&closing, config_.closingTemplate, true, store_);
+  if (!closing.empty()) store_.appendText(closing);
+  note.size = store_.textEnd() - note.offset;
+  store_.currentNote = note;
+  bool append = notePosition == store_.noteRecordCount();
+  if (!store_.writeNoteRecord(notePosition)) return false;
+  if (append) appendedNotes_.emplace(noteKey(note.basenote, note.response), notePosition);
+  if (counter) ++*counter;
+  return true;
+}
+
+void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
+  int64_t counted = 0;
+  int64_t size = store_.pendingArticle.size;
+  std::string raw;
+  while (size == -1 || counted < size) {
+    if (interruptRequested()) return;
+    if (!source.read(&raw)) return;
+    if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
+    counted += countedLength(raw, oneByteLineEnds);
+    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) return;
+  }
+}
+
+int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {
+  IndexRecord& pb = store_.pendingBasenote;
+  NoteRecord& pa = store_.pendingArticle;
+  replaceControlBytes(pb.title);
+  if (!store_.boardFilesOpen()) return 1;
+  if (!pendingFits()) {
+    skipText(source, oneByteLineEnds);
+    return 1;
+  }
+  const size_t authorWidth = store_.isMailboxBoard() ? 40 : 8;
+  auto sameBasenote = [&](const IndexRecord& rec) {
+    return sameText(rec.author, pb.author, authorWidth) || sameText(rec.date, pb.date, 8);
+  };
+  auto sameArticle = [&](const NoteRecord& rec) {
+    return sameText(rec.author, pa.author, authorWidth) && sameText(rec.date, pa.date, 8) &&
+           sameText(rec.time, pa.time, 5);
+  };
+
+  if (pa.response == 0) {
+    int32_t pos = lookupBasenote(pb.number);
+    if (pos >= 0 && store_.readIndexRecord(pos)) {
+      IndexRecord rec = store_.currentIndex;
+      if (sameBasenote(rec)) {
+        if (rec.title != pb.title) rec.title = pb.title;
+        if (rec.responseCount < pb.responseCount) rec.responseCount = pb.responseCount;
+        if (rec.flag != pb.flag) rec.flag = pb.flag;
+        store_.currentIndex = rec;
+        store_.writeIndexRecord(pos);
+        // Normally the basenote's text is stored with its index record; it is missing only
+        // when an earlier import was killed between the two.
+        int32_t q = lookupNote(pb.number, 0);
+        if (q >= 0 && noteTextPresent(q)) {
+          skipText(source, oneByteLineEnds);
+        } else {
+          storeText(source, q >= 0 ? q : store_.noteRecordCount(), oneByteLineEnds, basenotes);
+        }
+        return 1;
+      }
+      if (!moveBasenote(pos)) {
+        skipText(source, oneByteLineEnds);
+        return 1;
+      }
+    }
+    // A new basenote. Its own note record may already be there when an earlier import was
+    // killed before the index record reached the disk.
+    int32_t q = lookupNote(pb.number, 0);
+    bool textStored = q >= 0 && noteTextPresent(q) && sameArticle(store_.currentNote);
+    int32_t at = store_.indexRecordCount();
+    store_.currentIndex = pb;
+    if (!store_.writeIndexRecord(at)) {
+      skipText(source, oneByteLineEnds);
+      return 1;
+    }
+    appendIndexEntry(at);
+    if (textStored) {
+      skipText(source, oneByteLineEnds);
+    } else {
+      storeText(source, store_.noteRecordCount(), oneByteLineEnds, basenotes);
+    }
+    return 1;
+  }
+
+  int32_t pos = lookupBasenote(pb.number);
+  if (pos >= 0 && store_.readIndexRecord(pos) && store_.currentIndex.responseCount < pa.response) {
+    store_.currentIndex.responseCount = pa.response;
+    store_.writeIndexRecord(pos);
+  }
+  int32_t q = lookupNote(pa.basenote, pa.response);
+  if (q < 0) {
+    storeText(source, store_.noteRecordCount(), oneByteLineEnds, responses);
+  } else if (noteTextPresent(q) && sameArticle(store_.currentNote)) {
+    skipText(source, oneByteLineEnds);
+  } else {
+    storeText(source, q, oneByteLineEnds, responses);
+  }
+  return 1;
+}
+
+}  // namespace kobs

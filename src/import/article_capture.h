@@ -1,0 +1,82 @@
+// Piling one article into the open board of the notes store: captureArticle reads the
+// header lines of a basenote or response display, selects (or creates) its board and fills
+// the store's pending records; addArticle merges the pending article into the open board,
+// recognising what is already stored, and is also the back end of the mail and
+// announcement capture.
+//
+// What must stay true:
+// - Lookups find exactly what the binary searches over the sorted part followed by a scan
+//   of the records appended since the board was opened would find; the appended part is
+//   looked up through an in-memory index instead of a scan, so an import costs linear
+//   time. The index holds only the open board's appended records and is rebuilt whenever
+//   a sorted count is lowered (a basenote moved to an archive number).
+// - A record is written only when all its numbers fit their fields; an article that does
+//   not fit is skipped and the import goes on.
+// - A note record is written only after its whole text has been appended, so an import
+//   cut off at any point leaves no note record that points at a partial text. An article
+//   whose note record is missing, or whose text lies beyond the end of r.kob (the text was
+//   still buffered when the process was killed), is stored again by the next import.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "config/config.h"
+#include "import/log_source.h"
+#include "platform/env.h"
+#include "store/note_store.h"
+
+namespace kobs {
+
+class ArticleCapture {
+ public:
+  ArticleCapture(NoteStore& store, Env& env, const Config& config);
+
+  // The article display whose header line has just been read from the log.
+  int captureArticle(std::string headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
+
+  // Merges the store's pending basenote and article records, whose text the source holds
+  // from its current line on, into the open board. Returns 1.
+  int addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds);
+
+  // Selects the board of the store's pending catalogue record. A fileName left empty is
+  // given the new-board name first, when the board is not the one selected last.
+  int selectBoard();
+  // Closes the open board (sorting it) and forgets the appended-record index.
+  void closeBoard();
+  // End of a log: closes the board and forgets it, so that the next log opens it again
+  // even when it begins with the same board.
+  void finishLog();
+
+  NoteStore& store() { return store_; }
+
+ private:
+  int32_t lookupBasenote(int32_t number);
+  int32_t lookupNote(int32_t basenote, int32_t response);
+  bool noteTextPresent(int32_t position);
+  bool sameText(const std::string& stored, const std::string& pending, size_t width) const;
+  bool storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter);
+  void skipText(LineSource& source, bool oneByteLineEnds);
+  bool moveBasenote(int32_t position);
+  void appendIndexEntry(int32_t position);
+  void rebuildAppendedIndex();
+  void forgetAppended();
+  bool pendingFits() const;
+
+  NoteStore& store_;
+  Env& env_;
+  const Config& config_;
+
+  // Positions of the records appended behind the sorted parts, by key (first one wins).
+  std::unordered_map<int32_t, int32_t> appendedIndex_;
+  std::unordered_map<int64_t, int32_t> appendedNotes_;
+
+  // The board selected last through this object, to answer a repeated selection of the
+  // same board without scanning the catalogue again.
+  bool haveLast_ = false;
+  CatalogRecord last_;
+};
+
+}  // namespace kobs

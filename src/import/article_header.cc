@@ -1,0 +1,126 @@
+// Parsers of the article display's header lines. Positions follow the service's screen
+// layout; every step checks the line's end before it looks at a byte.
+#include "import/article_header.h"
+
+#include <cstdio>
+
+#include "import/log_markers.h"
+#include "import/log_numbers.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr size_t npos = std::string_view::npos;
+
+std::string cutAndTrim(std::string_view text, size_t width) {
+  std::string s(cutToWidth(text, width));
+  trimLine(s);
+  return s;
+}
+
+std::string twoDigits(int32_t a, int32_t b, int32_t c, const char* format) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, format, a % 100, b % 100, c % 100);
+  return buf;
+}
+
+}  // namespace
+
+bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
+  *header = ArticleHeader();
+  bool blankLed = !line.empty() && line[0] == ' ';
+  header->number = numberAt(line, blankLed ? 6 : 5);
+  if (header->number <= 0) return false;
+
+  size_t i = 6;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i >= line.size()) return false;
+  while (i < line.size() && line[i] == ' ') ++i;
+  if (i >= line.size()) return false;
+  size_t titleStart = i;
+  size_t last = line.size() - 1;
+  if (line[last] != ')') return false;
+  size_t open = npos;
+  for (size_t k = last; k > titleStart; --k) {
+    if (line[k] == '(') {
+      open = k;
+      break;
+    }
+  }
+  if (open == npos) return false;
+  std::string_view name = line.substr(open + 1, last - open - 1);
+  if (name.empty()) return false;
+  // Cut, then trim again: a cut inside a double-byte character or just before a blank must
+  // give the same text that reading the catalogue record back gives.
+  header->boardName = cutAndTrim(trimmed(name), 35);
+  header->title = cutAndTrim(trimmed(line.substr(titleStart, open - titleStart)), 35);
+  return true;
+}
+
+ArticleStatus parseStatusLine(std::string_view line) {
+  ArticleStatus status;
+  if (!markers::startsWith(line, markers::kBasenoteStatus)) status.response = numberAt(line, 11);
+  if (line.find(markers::kClosed) != npos) status.flag = '%';
+  if (line.find(markers::kAuthorWriteOnly) != npos) status.flag = '@';
+  return status;
+}
+
+std::string parseTitleLine(std::string_view line) {
+  return cutAndTrim(line.size() > 6 ? line.substr(6) : std::string_view(), 73);
+}
+
+bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
+  *out = BytesLine();
+  out->size = numberAt(line, 7);
+  if (plainForm && out->size < INT32_MAX - 2) out->size += 2;
+
+  size_t d = line.find('D');
+  if (d == npos) return false;
+  size_t h = nextDigit(line, d);
+  if (h == npos) return false;
+  int32_t hour = numberAt(line, h) % 12;
+  size_t colon = line.find(':', h);
+  if (colon == npos) return false;
+  size_t m = colon + 1;
+  int32_t minutes = numberAt(line, m);
+  if (m + 2 >= line.size()) return false;
+  if (line[m + 2] == 'p') {
+    hour += 12;
+  } else if (line[m + 2] != 'a') {
+    return false;
+  }
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(hour), static_cast<int>(minutes % 100));
+  out->time = buf;
+
+  size_t p1 = nextDigit(line, m + 2);
+  if (p1 == npos) return false;
+  size_t s1 = line.find('/', p1);
+  if (s1 == npos) return false;
+  size_t p2 = s1 + 1;
+  size_t s2 = line.find('/', p2);
+  if (s2 == npos) return false;
+  size_t p3 = s2 + 1;
+  int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
+  if (first < 0 || second < 0 || third < 0) return false;
+  out->date = twoDigits(third, first, second, "%02d/%02d/%02d");
+
+  size_t a = line.find('A', p3);
+  if (a == npos || line.compare(a, 7, "Author:") != 0) return false;
+  size_t idStart = a + 7;
+  while (idStart < line.size() && line[idStart] == ' ') ++idStart;
+  size_t idEnd = line.find(' ', idStart);
+  if (idEnd == npos) return false;
+  out->author = std::string(cutToWidth(line.substr(idStart, idEnd - idStart), 40));
+
+  size_t open = line.find('(', idEnd);
+  if (open == npos) return false;
+  size_t close = line.rfind(')');
+  if (close == npos || close < open + 1) return false;
+  out->handle = std::string(cutToWidth(line.substr(open + 1, close - open - 1), 18));
+  return true;
+}
+
+}  // namespace kobs

@@ -1,0 +1,110 @@
+// The log import driver.
+#include "import/log_importer.h"
+
+#include <memory>
+
+#include "console/console.h"
+#include "import/announcement_header.h"
+#include "import/import_summary.h"
+#include "import/log_markers.h"
+#include "import/log_source.h"
+#include "import/mail_header.h"
+#include "import/progress_bar.h"
+#include "platform/signals.h"
+#include "platform/terminal.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+bool endsWith(std::string_view line, std::string_view tail) {
+  return tail.size() <= line.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+}  // namespace
+
+LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config,
+                         std::function<Console&()> console)
+    : store_(store),
+      users_(users),
+      env_(env),
+      config_(config),
+      console_(std::move(console)),
+      articles_(store, env, config),
+      mail_(articles_, users, env, config),
+      announcements_(articles_, env, config) {}
+
+void LogImporter::importLogFile(std::string& path) {
+  if (interruptRequested()) return;
+  if (path.empty()) {
+    EditBuffer buffer;
+    buffer.maximum = 40;
+    consoleWrite("log file name : ");
+    console_().editLine(buffer);
+    path = buffer.text;
+    consoleWrite("\n");
+  }
+
+  std::unique_ptr<File> file;
+  if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
+    consolePrintf("Log file '%s' is not found.\n", path.c_str());
+    return;
+  }
+  users_.open();
+  store_.setSortOnClose(true);
+  uint64_t size = 0;
+  file->size(&size);
+
+  consolePrintf("\nPiling up notes from log file '%s'....\n", path.c_str());
+  ProgressBar bar(size);
+  ImportCounts counts;
+  MailList mailList;
+  LineSource log(file.get());
+
+  std::string line;
+  while (!interruptRequested() && log.read(&line)) {
+    trimLine(line);
+    if (markers::startsWith(line, markers::kNoteBlankLed) || markers::startsWith(line, markers::kNotePlain)) {
+      articles_.captureArticle(line, log, &counts.basenotes, &counts.responses);
+    }
+    if (config_.mailBySeparator) {
+      bool readLines = true;
+      while (markers::startsWith(line, markers::kMailSeparator) && !log.ended() && readLines &&
+             !interruptRequested()) {
+        mail_.captureSeparatedMail(log, line, &counts.mails, &readLines);
+        bar.update(log.position());
+      }
+    } else if (markers::startsWith(line, markers::kMailListNarrow) ||
+               markers::startsWith(line, markers::kMailListWide)) {
+      mail_.readMailList(mailList, log);
+    } else if (markers::startsWith(line, markers::kMailNumber)) {
+      mail_.captureListedMail(mailList, log, line, &counts.mails);
+    }
+    if (!line.empty() && line.back() == ')') {
+      for (const std::string& entry : config_.announcementHeaders) {
+        if (endsWith(line, entry)) {
+          announcements_.selectAnnounceBoard(entry);
+          break;
+        }
+      }
+    }
+    if (markers::startsWith(line, markers::kAnnounce)) {
+      announcements_.captureAnnouncement(log, announceNumber(line, markers::kAnnounce.size()), &counts.announces);
+    }
+    if (markers::startsWith(line, markers::kNews)) {
+      announcements_.captureAnnouncement(log, announceNumber(line, markers::kNews.size()), &counts.news);
+    }
+    bar.update(log.position());
+  }
+
+  file.reset();
+  users_.close();
+  articles_.finishLog();
+  if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
+  consoleWrite("\n");
+  consoleWrite(summaryLine(counts));
+  console().flush();
+}
+
+}  // namespace kobs

@@ -1,0 +1,263 @@
+// Mail capture in both log schemes.
+#include "import/mail_capture.h"
+
+#include "import/log_markers.h"
+#include "import/log_numbers.h"
+#include "import/scratch_file.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+bool isFileNameByte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+void clearRecords(IndexRecord* b, NoteRecord* a) {
+  *b = IndexRecord();
+  *a = NoteRecord();
+}
+
+bool isRecipientLine(std::string_view line) {
+  return markers::startsWith(line, "To:") || markers::startsWith(line, "Cc:");
+}
+
+}  // namespace
+
+class MailCapture::TempFile : public ScratchFile {
+ public:
+  using ScratchFile::ScratchFile;
+};
+
+std::string mailboxFileName(std::string_view id) {
+  std::string name(id.substr(0, 2));
+  if (id.size() > 3) name += id.substr(3, 5);
+  for (char& c : name) {
+    if (!isFileNameByte(c)) c = '_';
+  }
+  return name;
+}
+
+MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env& env, const Config& config)
+    : articles_(articles), store_(articles.store()), users_(users), env_(env), config_(config) {}
+
+void MailCapture::readMailList(MailList& list, LineSource& log) {
+  list.entries.clear();
+  std::string line;
+  while (log.read(&line)) {
+    trimLine(line);
+    if (line.empty()) break;
+    MailListEntry entry;
+    if (parseMailListLine(line, &entry)) list.entries.push_back(entry);
+  }
+}
+
+bool MailCapture::readMailLine(LineSource& log, std::string* line, std::string* stored) {
+  std::string raw;
+  if (!log.read(&raw)) return false;
+  *line = raw;
+  trimLine(*line);
+  // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display;
+  // trimming only cuts the end and replaces bytes in place, so positions correspond.
+  *stored = *line;
+  for (size_t i = 0; i < stored->size(); ++i) {
+    if (raw[i] == kEsc) (*stored)[i] = kEsc;
+  }
+  return true;
+}
+
+void MailCapture::scanRecipients(const std::string& line, size_t start, Mail& mail) {
+  for (std::string& token : recipientTokens(line, start)) {
+    if (users_.isLocalUser(token)) mail.recipients.push_back(token);
+  }
+}
+
+void MailCapture::takeApart(Mail& mail) {
+  MailSender s = parseMailSender(mail.senderLine, mail.fromLine);
+  mail.basenote.author = s.author;
+  mail.article.author = s.author;
+  mail.basenote.date = s.date;
+  mail.article.date = s.date;
+  mail.article.time = s.time;
+  mail.article.handle = s.handle;
+  mail.basenote.title = s.handle;
+  mail.basenote.flag = '@';
+}
+
+void MailCapture::selectMailbox(const std::string& id) {
+  CatalogRecord& p = store_.pendingCatalog;
+  p.boardName = std::string(markers::kMailboxPrefix) + id;
+  p.boardName = std::string(cutToWidth(p.boardName, CatalogRecord::kNameWidth));
+  trimLine(p.boardName);
+  p.boardTitle = std::string(markers::kMailboxTitle);
+  p.fileName = mailboxFileName(id);
+  p.kind = '*';
+  articles_.selectBoard();
+}
+
+void MailCapture::deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails) {
+  auto to = [&](const std::string& id) {
+    selectMailbox(id);
+    addMailToMailbox(text.rewind(), entry, mail.basenote, mail.article, mails);
+  };
+  if (mail.recipients.empty() && config_.generalMailbox) to("general");
+  for (const std::string& id : mail.recipients) to(id);
+}
+
+int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_view numberLine, int32_t* mails) {
+  Mail mail;
+  clearRecords(&mail.basenote, &mail.article);
+  MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
+  if (!entry) return 0;
+  TempFile text(env_, tempPath("readmail.tmp"));
+  if (!text.isOpen()) return 0;
+
+  int64_t total = 0;
+  bool held = false, inBody = false;
+  std::string line, stored;
+  auto write = [&]() {
+    text.write(stored);
+    text.write("\r\n");
+    total += static_cast<int64_t>(line.size()) + 1;
+  };
+  while (total < entry->size) {
+    if (!held && !readMailLine(log, &line, &stored)) return 0;  // the log ended: dropped
+    if (markers::startsWith(line, markers::kContinuePrompt)) {
+      held = false;
+      continue;
+    }
+    if (!held) write();
+    held = false;
+    if (inBody) continue;
+    if (markers::startsWith(line, "From: ")) {
+      mail.fromLine = line;
+    } else if (markers::startsWith(line, "From ")) {
+      mail.senderLine = line;
+    } else if (isRecipientLine(line)) {
+      scanRecipients(line, 3, mail);
+      for (;;) {
+        do {
+          if (!readMailLine(log, &line, &stored)) return 0;
+        } while (markers::startsWith(line, markers::kContinuePrompt));
+        write();
+        if (line.empty() || line[0] != ' ') break;
+        scanRecipients(line, 0, mail);
+      }
+      held = true;
+    } else if (line.empty()) {
+      inBody = true;
+    }
+  }
+  takeApart(mail);
+  deliver(mail, text, *entry, mails);
+  return 1;
+}
+
+int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
+  *readLines = false;
+  TempFile text(env_, tempPath("readmail.tmp"));
+  if (!text.isOpen()) return 0;
+  // Every mail starts afresh: no "From: " line and no recipients of the mail before.
+  Mail mail;
+  clearRecords(&mail.basenote, &mail.article);
+  mail.senderLine = trimmed(line);
+
+  int64_t total = 0;
+  bool held = false, inBody = false;
+  std::string stored;
+  auto write = [&]() {
+    text.write(stored);
+    text.write("\r\n");
+    total += static_cast<int64_t>(line.size()) + 1;
+  };
+  for (;;) {
+    if (!held) {
+      if (!readMailLine(log, &line, &stored)) return 0;  // the log ended: dropped
+      *readLines = true;
+    }
+    if (markers::startsWith(line, markers::kContinuePrompt)) {
+      held = false;
+      continue;
+    }
+    if (!held) write();
+    held = false;
+    // The line that ends the mail is already its last stored line.
+    if (markers::startsWith(line, markers::kMailSeparator) || markers::startsWith(line, config_.menuPrompt)) break;
+    if (inBody) continue;
+    if (markers::startsWith(line, "From: ")) {
+      mail.fromLine = line;
+    } else if (isRecipientLine(line)) {
+      scanRecipients(line, 3, mail);
+      for (;;) {
+        do {
+          if (!readMailLine(log, &line, &stored)) return 0;
+        } while (markers::startsWith(line, markers::kContinuePrompt));
+        write();
+        if (line.empty() || line[0] != ' ') break;
+        scanRecipients(line, 0, mail);
+      }
+      held = true;
+    } else if (line.empty()) {
+      inBody = true;
+    }
+  }
+  takeApart(mail);
+  MailListEntry entry;
+  entry.size = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+  deliver(mail, text, entry, mails);
+  return 1;
+}
+
+int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
+                                  const NoteRecord& article, int32_t* mails) {
+  if (!store_.boardFilesOpen()) return 0;
+  store_.pendingBasenote = basenote;
+  store_.pendingArticle = article;
+
+  int32_t largest = 0, sender = -1, responses = 0;
+  std::string author(cutToWidth(basenote.author, 40));
+  trimLine(author);
+  for (int32_t k = 0; k < store_.indexRecordCount(); ++k) {
+    if (!store_.readIndexRecord(k)) continue;
+    const IndexRecord& r = store_.currentIndex;
+    if (r.number < 10000 && r.number > largest) largest = r.number;
+    if (r.author == author) {
+      sender = r.number;
+      responses = r.responseCount;
+      break;
+    }
+  }
+
+  IndexRecord& pb = store_.pendingBasenote;
+  NoteRecord& pa = store_.pendingArticle;
+  if (sender < 0) {
+    ScratchFile greeting(env_, tempPath("basenote.tmp"));
+    if (!greeting.isOpen()) return 0;
+    greeting.write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
+    pb.number = largest + 1;
+    pa.basenote = largest + 1;
+    pa.response = 0;
+    pb.responseCount = 0;
+    pa.size = static_cast<int64_t>(pa.handle.size()) + 22;
+    pa.offset = store_.textEnd();
+    int32_t ownBasenotes = 0, ownResponses = 0;
+    articles_.addArticle(greeting.rewind(), &ownBasenotes, &ownResponses, true);
+    sender = largest + 1;
+    responses = 0;
+  }
+
+  pb.number = sender;
+  pa.basenote = sender;
+  pa.response = responses + 1;
+  pb.responseCount = responses + 1;
+  pa.size = entry.size;
+  pa.offset = store_.textEnd();
+  int32_t ownBasenotes = 0;
+  if (articles_.addArticle(text, &ownBasenotes, mails, true)) entry.pending = false;
+  return 1;
+}
+
+}  // namespace kobs

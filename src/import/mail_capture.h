@@ -1,0 +1,76 @@
+// Mail capture: every mail read on the service is copied into the mailbox board
+// ("mailbox." + ID) of each local user it is addressed to, as a response to its sender's
+// basenote there (created with a greeting text on the sender's first mail). Two log
+// schemes: the listing scheme (a mail listing, then mails introduced by "メール番号" and
+// sized by the listing) and the separator scheme (each mail begins with a "From " line
+// and ends at the next one or at the service's menu prompt).
+//
+// What must stay true: a mail is stored only when it was read whole; the temporary files
+// (readmail.tmp, basenote.tmp in #tmp) are deleted on every path; the listing table and the
+// recipient list have no fixed size; the stored text keeps the ESC bytes of JIS-coded
+// Internet mail while the header lines are recognised on the trimmed line.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/config.h"
+#include "import/article_capture.h"
+#include "import/log_source.h"
+#include "import/mail_header.h"
+#include "platform/env.h"
+#include "store/index_record.h"
+#include "store/note_record.h"
+#include "users/user_file.h"
+
+namespace kobs {
+
+// The mailbox board's file name for a user ID: its first two characters and up to five
+// from its fourth on ("general" gives "geeral"); bytes other than ASCII letters, digits,
+// '-' and '_' become '_'.
+std::string mailboxFileName(std::string_view id);
+
+class MailCapture {
+ public:
+  MailCapture(ArticleCapture& articles, UserFile& users, Env& env, const Config& config);
+
+  // Reads the listing lines behind a listing header into the table (emptied first).
+  void readMailList(MailList& list, LineSource& log);
+  // Listing scheme: the mail whose "メール番号" line has just been read.
+  int captureListedMail(MailList& list, LineSource& log, std::string_view numberLine, int32_t* mails);
+  // Separator scheme: `line` holds the mail's "From " line on entry and, on return, the
+  // line that ended the mail. *readLines tells whether any line was read from the log.
+  int captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines);
+
+ private:
+  struct Mail {
+    std::string senderLine;
+    std::string fromLine;
+    std::vector<std::string> recipients;
+    IndexRecord basenote;
+    NoteRecord article;
+  };
+  class TempFile;
+
+  // Reads one line: raw into *raw, trimmed into *line, and the form to store (trimmed, ESC
+  // bytes kept) into *stored.
+  static bool readMailLine(LineSource& log, std::string* line, std::string* stored);
+  void scanRecipients(const std::string& line, size_t start, Mail& mail);
+  void takeApart(Mail& mail);
+  void selectMailbox(const std::string& id);
+  void deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails);
+  int addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
+                       const NoteRecord& article, int32_t* mails);
+  std::string tempPath(const char* name) const { return config_.tempDir + name; }
+
+  ArticleCapture& articles_;
+  NoteStore& store_;
+  UserFile& users_;
+  Env& env_;
+  const Config& config_;
+};
+
+}  // namespace kobs

@@ -1,0 +1,107 @@
+// Parsers of the mail listing and the mail header lines.
+#include "import/mail_header.h"
+
+#include <cstdio>
+
+#include "import/log_numbers.h"
+#include "text/sjis.h"
+
+namespace kobs {
+
+namespace {
+constexpr size_t npos = std::string_view::npos;
+
+int32_t numberOrZero(std::string_view s, size_t pos) {
+  int32_t v = numberAt(s, pos);
+  return v < 0 ? 0 : v;
+}
+}  // namespace
+
+MailListEntry* MailList::findPending(int32_t number) {
+  for (MailListEntry& e : entries) {
+    if (e.pending && e.number == number) return &e;
+  }
+  return nullptr;
+}
+
+bool parseMailListLine(std::string_view line, MailListEntry* entry) {
+  *entry = MailListEntry();
+  entry->number = numberAt(line, 2);
+  if (entry->number <= 0) return false;
+  size_t i = 6;
+  while (i < line.size() && line[i] != ' ') ++i;
+  if (i < line.size()) ++i;
+  while (i < line.size() && line[i] == ' ') ++i;
+  entry->size = numberAt(line, i + 22);
+  entry->pending = true;
+  return true;
+}
+
+int monthFromName(std::string_view n) {
+  auto at = [&](size_t i) { return i < n.size() ? n[i] : '\0'; };
+  switch (at(0)) {
+    case 'A': return at(1) == 'p' ? 4 : 8;
+    case 'D': return 12;
+    case 'F': return 2;
+    case 'J':
+      if (at(1) == 'a') return 1;
+      return at(2) == 'n' ? 6 : 7;
+    case 'M': return at(2) == 'r' ? 3 : 5;
+    case 'N': return 11;
+    case 'O': return 10;
+    case 'S': return 9;
+    default: return 0;
+  }
+}
+
+MailSender parseMailSender(std::string_view s, std::string_view f) {
+  MailSender out;
+  int year = 0, month = 0, day = 0, hour = 0, minutes = 0;
+  if (s.size() >= 20) {
+    size_t b = s.size() - 20;
+    year = numberOrZero(s, b + 18) % 100;
+    month = monthFromName(s.substr(b));
+    day = numberOrZero(s, b + 4) % 100;
+    hour = numberOrZero(s, b + 7) % 100;
+    minutes = numberOrZero(s, b + 10) % 100;
+  }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", year, month, day);
+  out.date = buf;
+  std::snprintf(buf, sizeof buf, "%02d:%02d", hour, minutes);
+  out.time = buf;
+
+  std::string_view rest = s.size() > 5 ? s.substr(5) : std::string_view();
+  out.author = std::string(cutToWidth(rest.substr(0, rest.find(' ')), 40));
+
+  if (s.find('@') != npos) {
+    out.handle = std::string(cutToWidth(rest.substr(0, rest.find('@')), 18));
+  } else if (f.size() > 6) {
+    size_t p = f.find(' ', 6);
+    if (p != npos) p = f.find('(', p + 1);
+    if (p != npos) {
+      size_t close = f.rfind(')');
+      if (close != npos && close > p) out.handle = std::string(cutToWidth(f.substr(p + 1, close - p - 1), 18));
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> recipientTokens(std::string_view line, size_t start) {
+  std::vector<std::string> tokens;
+  size_t i = start;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    size_t end = i;
+    while (end < line.size() && line[end] != ',' && line[end] != ' ') ++end;
+    if (end - i < 8) break;
+    std::string token(cutToWidth(line.substr(i, end - i), 40));
+    trimLine(token);
+    tokens.push_back(std::move(token));
+    i = end + 1;
+  }
+  return tokens;
+}
+
+}  // namespace kobs

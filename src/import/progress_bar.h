@@ -1,0 +1,25 @@
+// The import's progress bar: 78 full stops, the cursor moved back over them with 78
+// backspaces, then one 'o' for every 1/78 of the log read. The marks only ever advance,
+// and never beyond 78, whatever the positions reported.
+#pragma once
+
+#include <cstdint>
+
+namespace kobs {
+
+class ProgressBar {
+ public:
+  static constexpr int kWidth = 78;
+
+  // Draws the empty bar for a log of `total` bytes.
+  explicit ProgressBar(uint64_t total);
+  // Shows the marks due at `position` bytes into the log.
+  void update(uint64_t position);
+  int shown() const { return shown_; }
+
+ private:
+  uint64_t total_;
+  int shown_ = 0;
+};
+
+}  // namespace kobs

@@ -1,0 +1,37 @@
+// A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created empty, written
+// through a buffer, then read back line by line from its start; deleted when the object
+// goes, on every path.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "import/log_source.h"
+#include "platform/buffered_io.h"
+#include "platform/env.h"
+
+namespace kobs {
+
+class ScratchFile {
+ public:
+  ScratchFile(Env& env, std::string path);
+  ~ScratchFile();
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  // False when the file could not be created.
+  bool isOpen() const { return file_ != nullptr; }
+  void write(std::string_view bytes);
+  // Flushes what was written and positions the reader at the start.
+  LineSource& rewind();
+
+ private:
+  Env& env_;
+  std::string path_;
+  std::unique_ptr<File> file_;
+  std::unique_ptr<SequentialWriter> writer_;
+  std::unique_ptr<LineSource> reader_;
+};
+
+}  // namespace kobs

@@ -1,0 +1,271 @@
+// Article capture end to end: logs of basenote and response displays imported into a
+// scratch store, the store's files compared byte for byte with records built from their
+// layouts.
+#include "import/article_capture.h"
+
+#include <gtest/gtest.h>
+
+#include "import/import_fixture.h"
+#include "users/seq_file.h"
+
+namespace kobs::testing {
+namespace {
+
+class ArticleCaptureTest : public ImportTest {};
+
+TEST_F(ArticleCaptureTest, StoresBothHeaderFormsWithClosingTemplate) {
+  config.closingTemplate = "-- $N/$R $A$C";
+  Screen base;
+  base.number = 12;
+  base.title = "Hello world";
+  base.handle = kHandleTaro;
+  base.text = {"First line", "Second line"};
+  base.sized();  // 11 + 12 = 23 bytes counted with one-byte line ends
+  Screen resp = base;
+  resp.blankLed = false;
+  resp.response = 1;
+  resp.clock = "12:05am";
+  resp.date = "03/08/95";
+  resp.author = "xyz98765";
+  resp.handle = kHandleHanako;
+  resp.text = {"A response"};
+  resp.sized();  // plain form: the "Bytes:" value + 2 covers line and CR LF
+  Screen other = base;
+  other.boardTitle = "Misc talk";
+  other.board = "chat";  // no '.' in the name
+  other.number = 1;
+  other.text = {"x"};
+  other.sized();
+
+  std::string out = importLog(base.render() + resp.render() + other.render() + "MENU>>\r\n");
+  EXPECT_EQ(summary(out), "2 basenotes & 1 response included.\n");
+
+  EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "001pcch", ' ') +
+                           catalogRec("chat", "Misc talk", "002ch", ' '));
+  std::string text0 = base.stored() + "-- 12/BN abc12345\r\n";
+  std::string text1 = resp.stored() + "-- 12/1 xyz98765\r\n";
+  EXPECT_EQ(store("001pcchr.kob"), text0 + text1);
+  // The title is the text behind "Title:", its leading blank included.
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 12, ' ', "95/03/07", "abc12345", 1, " Hello world"));
+  EXPECT_EQ(store("001pcchn.kob"),
+            noteRec(false, 12, 0, "95/03/07", "22:23", "abc12345", kHandleTaro, text0.size(), 0) +
+                noteRec(false, 12, 1, "95/03/08", "00:05", "xyz98765", kHandleHanako, text1.size(), text0.size()));
+  EXPECT_EQ(store("002chr.kob"), "x\r\n-- 1/BN abc12345\r\n");
+}
+
+TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
+  Screen b;
+  b.number = 3;
+  b.text = {"base"};
+  b.sized();
+  Screen r1 = b;
+  r1.response = 1;
+  r1.author = "longauthor123";  // longer than the 8 columns of an ordinary board
+  r1.text = {"one", kPrompt, "two"};
+  r1.sized();
+  Screen r2 = r1;
+  r2.blankLed = false;
+  r2.response = 2;
+  r2.clock = "11:00pm";
+  r2.text = {"three"};
+  r2.sized();
+  std::string log = b.render() + r1.render() + r2.render();
+
+  std::string first = importLog(log);
+  EXPECT_EQ(summary(first), "1 basenote & 2 responses included.\n");
+  std::string files[] = {catalog(), store("001pcchi.kob"), store("001pcchn.kob"), store("001pcchr.kob")};
+  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  EXPECT_EQ(catalog(), files[0]);
+  EXPECT_EQ(store("001pcchi.kob"), files[1]);
+  EXPECT_EQ(store("001pcchn.kob"), files[2]);
+  EXPECT_EQ(store("001pcchr.kob"), files[3]);
+}
+
+TEST_F(ArticleCaptureTest, BoardNameCutInsideADoubleByteCharacterSelectsTheSameBoardAgain) {
+  Screen s;
+  s.board = std::string(34, 'n') + "\x82\xA0" + "x";  // the cut at 35 splits the character
+  s.boardTitle = std::string(34, 't') + " tail";      // the cut at 35 ends in a blank
+  s.text = {"t"};
+  s.sized();
+  importLog(s.render());
+  Screen again = s;
+  again.number = 2;
+  importLog(again.render());
+  EXPECT_EQ(catalog(), catalogRec(std::string(34, 'n'), std::string(34, 't'), "001nn", ' '));
+  EXPECT_EQ(store("001nnn.kob").size(), 2 * 82u);
+}
+
+TEST_F(ArticleCaptureTest, RefreshesTitleAndFlagAndRaisesTheCountOnly) {
+  Screen b;
+  b.number = 5;
+  b.title = "Old";
+  b.text = {"base"};
+  b.sized();
+  Screen r = b;
+  r.response = 4;
+  r.author = "other123";
+  r.text = {"resp"};
+  r.sized();
+  importLog(b.render() + r.render());
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 5, ' ', "95/03/07", "abc12345", 4, " Old"));
+
+  // Seen again later: new title, closed; a lower count on an earlier response's screen.
+  Screen b2 = b;
+  b2.title = "New";
+  b2.statusExtra = "Closed";
+  Screen r2 = r;
+  r2.response = 2;
+  r2.clock = "1:00am";
+  r2.text = {"two"};
+  r2.sized();
+  EXPECT_EQ(summary(importLog(b2.render() + r2.render())), "1 response included.\n");
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 5, '%', "95/03/07", "abc12345", 4, " New"));
+}
+
+TEST_F(ArticleCaptureTest, ResponseBeforeItsBasenoteIsStoredAndFoundAgain) {
+  Screen r;
+  r.number = 7;
+  r.response = 1;
+  r.author = "resp1234";
+  r.text = {"response first"};
+  r.sized();
+  Screen b;
+  b.number = 7;
+  b.clock = "9:00am";
+  b.text = {"basenote later"};
+  b.sized();
+  std::string out = importLog(r.render() + b.render());
+  EXPECT_EQ(summary(out), "1 basenote & 1 response included.\n");
+  // The basenote's count is raised only by responses met after it.
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 7, ' ', "95/03/07", "abc12345", 0, " Hello"));
+  std::string notes = store("001pcchn.kob");
+  ASSERT_EQ(notes.size(), 2 * 82u);
+  EXPECT_EQ(notes.substr(0, 14), "000007 000000 ");
+  EXPECT_EQ(notes.substr(82, 14), "000007 000001 ");
+
+  // A later log with only the response (the user read just the responses) adds nothing.
+  std::string before = store("001pcchn.kob") + store("001pcchr.kob");
+  EXPECT_EQ(summary(importLog(r.render())), "No message include.\n");
+  EXPECT_EQ(store("001pcchn.kob") + store("001pcchr.kob"), before);
+}
+
+TEST_F(ArticleCaptureTest, ReusedNumberMovesBasenoteResponsesAndReadMarksToArchive) {
+  addUsers({"abcd1234"});
+  Screen b;
+  b.number = 9;
+  b.author = "aaa11111";
+  b.date = "01/01/95";
+  b.text = {"old basenote"};
+  b.sized();
+  Screen r = b;
+  r.response = 1;
+  r.text = {"old response"};
+  r.sized();
+  importLog(b.render() + r.render());
+  {
+    SeqFile marks(env);
+    marks.setFilename(seqStem("abcd1234") + ".seq");
+    ASSERT_EQ(marks.open(), 1);
+    marks.setBoard("pc.chat");
+    marks.setMark(9, 1);
+  }
+
+  Screen fresh = b;
+  fresh.author = "bbb22222";
+  fresh.date = "02/02/95";
+  fresh.text = {"new basenote"};
+  fresh.sized();
+  Screen third = fresh;
+  third.author = "ccc33333";
+  third.date = "03/03/95";
+  importLog(fresh.render());
+  EXPECT_EQ(summary(importLog(third.render())), "1 basenote included.\n");
+
+  std::string t1 = b.stored(), t2 = r.stored(), t3 = fresh.stored();
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 9, ' ', "95/03/03", "ccc33333", 0, " Hello") +
+                                       indexRec(false, 10001, ' ', "95/01/01", "aaa11111", 1, " Hello") +
+                                       indexRec(false, 10002, ' ', "95/02/02", "bbb22222", 0, " Hello"));
+  long o2 = t1.size(), o3 = o2 + t2.size(), o4 = o3 + t3.size();
+  EXPECT_EQ(store("001pcchn.kob"),
+            noteRec(false, 9, 0, "95/03/03", "22:23", "ccc33333", "Taro", t3.size(), o4) +
+                noteRec(false, 10001, 0, "95/01/01", "22:23", "aaa11111", "Taro", t1.size(), 0) +
+                noteRec(false, 10001, 1, "95/01/01", "22:23", "aaa11111", "Taro", t2.size(), o2) +
+                noteRec(false, 10002, 0, "95/02/02", "22:23", "bbb22222", "Taro", t3.size(), o3));
+
+  SeqFile marks(env);
+  marks.setFilename(seqStem("abcd1234") + ".seq");
+  ASSERT_EQ(marks.open(), 1);
+  marks.setBoard("pc.chat");
+  EXPECT_EQ(marks.getMark(10001), 1);
+  EXPECT_EQ(marks.getMark(9), 0);
+}
+
+TEST_F(ArticleCaptureTest, MaximumSizeEndsTextAndLeavesTheRestToTheDriver) {
+  config.maxArticleBytes = 1000;
+  Screen big;
+  big.number = 1;
+  for (int i = 0; i < 50; ++i) big.text.push_back(std::string(99, 'a' + i % 26));  // 100 bytes counted each
+  big.bytes = 5000;
+  Screen next;
+  next.number = 2;
+  next.text = {"second"};
+  next.sized();
+  // The header of the second article stands inside the first one's announced text.
+  std::string log = big.render();
+  size_t at = 0;
+  for (int i = 0; i < 11; ++i) at = log.find("\r\n", at) + 2;  // behind 4 header lines and 7 text lines
+  for (int i = 0; i < 4; ++i) at = log.find("\r\n", at) + 2;
+  log.insert(at, next.render());
+  EXPECT_EQ(summary(importLog(log)), "2 basenotes included.\n");
+  std::string text = store("001pcchr.kob");
+  // Eleven lines take the count above 1000 (11 x 100), the last of them included.
+  std::string expected;
+  for (int i = 0; i < 11; ++i) expected += big.text[i] + "\r\n";
+  EXPECT_EQ(text.substr(0, expected.size()), expected);
+  EXPECT_EQ(text.substr(expected.size()), "second\r\n");
+}
+
+TEST_F(ArticleCaptureTest, BlankLedSizeCountsOneByteLineEnds) {
+  Screen s;
+  s.text = {"0123456789", "abcdefghij", "ABCDEFGHIJ"};
+  s.bytes = 33;  // three lines of 12 bytes read, 11 counted each
+  Screen next;
+  next.number = 2;
+  next.text = {"n"};
+  next.sized();
+  EXPECT_EQ(summary(importLog(s.render() + next.render())), "2 basenotes included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), s.stored() + "n\r\n");
+}
+
+TEST_F(ArticleCaptureTest, MalformedScreensStoreNothingAndTheImportGoesOn) {
+  Screen good;
+  good.number = 4;
+  good.text = {"kept"};
+  good.sized();
+  Screen tooLarge = good;
+  tooLarge.number = 1234567;  // does not fit the six columns of a record
+  Screen noHandle = good;
+  noHandle.number = 5;
+  std::string badBytes = noHandle.render();
+  badBytes.replace(badBytes.find(" (Taro)"), 7, "");
+  std::string log = " Note 0 title (pc.chat)\r\n" + tooLarge.render() + badBytes + good.render() +
+                    logLines({" Note 6  cut (pc.chat)", "[ BASENOTE ]"});  // the log ends in the header
+  EXPECT_EQ(summary(importLog(log)), "1 basenote included.\n");
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 4, ' ', "95/03/07", "abc12345", 0, " Hello"));
+  EXPECT_EQ(store("001pcchr.kob"), "kept\r\n");
+}
+
+TEST_F(ArticleCaptureTest, ContinuePromptsInsideTextAreStoredAndCounted) {
+  Screen s;
+  s.text = {"one", kPrompt, "two"};
+  s.sized();
+  Screen next;
+  next.number = 2;
+  next.text = {"n"};
+  next.sized();
+  importLog(s.render() + next.render());
+  EXPECT_EQ(store("001pcchr.kob"), s.stored() + "n\r\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing

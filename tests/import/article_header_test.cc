@@ -1,0 +1,151 @@
+// The parsers of the article display's header lines, on lines shaped as the service
+// sends them (Shift-JIS titles and handles included).
+#include "import/article_header.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kobs {
+namespace {
+
+const std::string kChat = "\x83p\x83\\\x83R\x83\x93\x8EG\x92k";  // パソコン雑談 (0x5C trail byte)
+const std::string kHandle = "\x83n\x83\x93\x83h\x83\x8B\x96\xBC";  // ハンドル名
+
+TEST(ArticleHeader, BothFormsGiveNumberTitleAndBoard) {
+  struct Case {
+    std::string line;
+    int32_t number;
+    std::string title, name;
+  } cases[] = {
+      {" Note 123  " + kChat + " (pc.chat)", 123, kChat, "pc.chat"},
+      {"Note 7 Talk about (things) (misc.talk)", 7, "Talk about (things)", "misc.talk"},
+      // Only trailing blanks are trimmed; leading ones stay part of the text.
+      {"Note 45    spaced title    (  name  )", 45, "spaced title", "  name"},
+  };
+  for (const Case& c : cases) {
+    ArticleHeader h;
+    ASSERT_TRUE(parseArticleHeader(c.line, &h)) << c.line;
+    EXPECT_EQ(h.number, c.number);
+    EXPECT_EQ(h.title, c.title);
+    EXPECT_EQ(h.boardName, c.name);
+  }
+}
+
+TEST(ArticleHeader, RefusesMalformedLines) {
+  const char* lines[] = {
+      " Note 0 title (board)",     // number not above 0
+      " Note -3 title (board)",    // negative
+      " Note abc title (board)",   // no number
+      " Note 12",                  // ends before the title
+      " Note 12   ",               // only blanks behind the number
+      " Note 12 title (board",     // no final ')'
+      " Note 12 title ()",         // empty name
+      " Note 12 (board)",          // the '(' is the title start itself
+      "Note 5 title board)",       // no '('
+  };
+  for (const char* line : lines) {
+    ArticleHeader h;
+    EXPECT_FALSE(parseArticleHeader(line, &h)) << line;
+  }
+}
+
+TEST(ArticleHeader, CutsNameAndTitleTo35AndTrimsTheCut) {
+  // 34 ASCII bytes and a double-byte character: the cut at 35 leaves a lone lead byte,
+  // which must go, as the catalogue gives the name back trimmed.
+  std::string name = std::string(34, 'n') + "\x82\xA0";
+  std::string title = std::string(34, 't') + " xyz";  // the cut leaves a trailing blank
+  ArticleHeader h;
+  ASSERT_TRUE(parseArticleHeader(" Note 1 " + title + " (" + name + ")", &h));
+  EXPECT_EQ(h.boardName, std::string(34, 'n'));
+  EXPECT_EQ(h.title, std::string(34, 't'));
+}
+
+TEST(StatusLine, BasenoteResponseAndFlags) {
+  struct Case {
+    std::string line;
+    int32_t response;
+    char flag;
+  } cases[] = {
+      {"[ BASENOTE ]", 0, ' '},
+      {"[ BASENOTE ] Closed", 0, '%'},
+      {"[ RESPONSE: 12 ]", 12, ' '},
+      {"[ RESPONSE:   4 ] Author Write Only", 4, '@'},
+      {"[ RESPONSE: 4 ] Closed Author Write Only", 4, '@'},
+      {"[ RESPONSE: -2 ]", -2, ' '},
+      {"[ RES", 0, ' '},  // shorter than the number's position
+  };
+  for (const Case& c : cases) {
+    ArticleStatus s = parseStatusLine(c.line);
+    EXPECT_EQ(s.response, c.response) << c.line;
+    EXPECT_EQ(s.flag, c.flag) << c.line;
+  }
+}
+
+TEST(TitleLine, TakesTextBehindSixBytesCutTo73) {
+  EXPECT_EQ(parseTitleLine("Title: hello"), " hello");
+  EXPECT_EQ(parseTitleLine("XXXXXXabc"), "abc");  // the first six bytes are not checked
+  EXPECT_EQ(parseTitleLine("Title"), "");
+  std::string longTitle(72, 'a');
+  EXPECT_EQ(parseTitleLine("Title:" + longTitle + "\x82\xA0" + "zzz"), longTitle);
+}
+
+TEST(BytesLine, ConvertsTwelveHourClockAndServiceDate) {
+  struct Case {
+    std::string clock;
+    std::string time;
+  } cases[] = {
+      {"10:23pm", "22:23"}, {"12:05am", "00:05"}, {"12:05pm", "12:05"},
+      {"12:00am", "00:00"}, {"12:00pm", "12:00"}, {" 9:07am", "09:07"},
+  };
+  for (const Case& c : cases) {
+    BytesLine b;
+    std::string line = "Bytes: 1234  Date: " + c.clock + " 03/07/95  Author: abc12345 (" + kHandle + ")";
+    ASSERT_TRUE(parseBytesLine(line, false, &b)) << line;
+    EXPECT_EQ(b.time, c.time) << line;
+    EXPECT_EQ(b.date, "95/03/07");
+    EXPECT_EQ(b.size, 1234);
+    EXPECT_EQ(b.author, "abc12345");
+    EXPECT_EQ(b.handle, kHandle);
+  }
+}
+
+TEST(BytesLine, PlainFormAddsTwoAndLongFieldsAreCut) {
+  BytesLine b;
+  std::string author(45, 'x');
+  ASSERT_TRUE(parseBytesLine("Bytes: 100 Date: 1:02am 1/2/3 Author: " + author +
+                                 " (a very long handle (with parens))",
+                             true, &b));
+  EXPECT_EQ(b.size, 102);
+  EXPECT_EQ(b.date, "03/01/02");
+  EXPECT_EQ(b.author, std::string(40, 'x'));
+  EXPECT_EQ(b.handle, "a very long handle");
+  // A four-digit year keeps the date within its eight columns.
+  ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 1:02am 12/31/1995 Author: someone1 (h)", false, &b));
+  EXPECT_EQ(b.date, "95/12/31");
+}
+
+TEST(BytesLine, RefusesLinesMissingAPiece) {
+  const char* lines[] = {
+      "Bytes: 100",                                                  // no D
+      "Bytes: 100 Date:",                                            // no hour
+      "Bytes: 100 Date: 10",                                         // no ':'
+      "Bytes: 100 Date: 10:23xm 03/07/95 Author: abc12345 (h)",      // neither am nor pm
+      "Bytes: 100 Date: 10:23",                                      // ends at the minutes
+      "Bytes: 100 Date: 10:23pm 03-07-95 Author: abc12345 (h)",      // no '/'
+      "Bytes: 100 Date: 10:23pm 03/07/95 Writer: abc12345 (h)",      // no Author:
+      "Bytes: 100 Date: 10:23pm 03/07/95 Author: abc12345",          // ID not followed by blank
+      "Bytes: 100 Date: 10:23pm 03/07/95 Author: abc12345 handle",   // no '('
+      "Bytes: 100 Date: 10:23pm 03/07/95 Author: abc12345 (handle",  // no ')' behind it
+  };
+  for (const char* line : lines) {
+    BytesLine b;
+    EXPECT_FALSE(parseBytesLine(line, false, &b)) << line;
+  }
+  BytesLine b;  // blanks behind "Author:" are optional
+  ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 10:23pm 03/07/95 Author:xyz abc (h)", false, &b));
+  EXPECT_EQ(b.author, "xyz");
+}
+
+}  // namespace
+}  // namespace kobs
