@@ -8,6 +8,7 @@
 #include "console/program_texts.h"
 #include "platform/env.h"
 #include "support/fake_terminal.h"
+#include "support/fault_env.h"
 #include "users/user_file.h"
 #include "users_fixture.h"
 
@@ -23,12 +24,13 @@ class RegistrationTest : public testing::UsersTest {
 
   // Runs one dialogue on scripted keys; returns what it printed from the ID line on (the
   // banner before it is not this dialogue's own).
-  std::string dialogue(const std::string& keys, std::string& id, bool login = false, int* answer = nullptr) {
+  std::string dialogue(const std::string& keys, std::string& id, bool login = false, int* answer = nullptr,
+                       Env& env = Env::host()) {
     testing::CapturedConsole capture(keys);
     std::string out;
     {
-      Console console(config, Env::host());
-      UserFile users(Env::host(), config);
+      Console console(config, env);
+      UserFile users(env, config);
       users.open();
       if (login) {
         int a = loginUser(console, users, config, id);
@@ -167,6 +169,20 @@ TEST_F(RegistrationTest, InputThatEndsEarlyRegistersNobody) {
     EXPECT_EQ(exitStatus(), 1);
     EXPECT_EQ(userFile(), "");
   }
+}
+
+TEST_F(RegistrationTest, FullDiskIsReportedAndLeavesNoRecord) {
+  testing::FaultEnv env;
+  env.setWriteBudget(40);  // not even one whole record
+  std::string id = "abcd1234";
+  std::string out = dialogue("secret\rsecret\rMy handle\r", id, false, nullptr, env);
+  EXPECT_NE(out.find("  Your handle: My handle\nThe user file could not be written.\nSorry.\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Thank you"), std::string::npos);
+  EXPECT_EQ(exitStatus(), 1);
+  UserFile users(Env::host(), config);
+  ASSERT_EQ(users.open(), 1);
+  EXPECT_EQ(users.recordCount(), 0);
 }
 
 TEST_F(RegistrationTest, IdsThatCannotMakeFileNamesAreRefused) {
