@@ -1,6 +1,7 @@
 // Whole runs of the maintenance modes on small stores: `kobs r` and `kobs d` (what a
 // rebuild keeps and drops, the date check, mailbox boards, boards left alone) and `kobs u`
 // (the selective-read list in the macro directory).
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,34 @@ TEST_F(MaintenanceE2E, BoardWithMissingIndexFileIsSkippedUnchanged) {
   EXPECT_EQ(box_.read("log/001pcbrr.kob"), broken.text);
   EXPECT_FALSE(box_.exists("log/001pcbri.tmp"));
   expectBoard(rebuilt(fine, {kBase2, kResp3}));
+}
+
+TEST_F(MaintenanceE2E, SelectiveReadListLeavesOutWhatEveryUserDropped) {
+  Board general("pc.general", "001pcge");
+  general.add(kBase1).add(kBase2);
+  Board other("pc.other", "002pcot");
+  writeStore({general, other});
+  // User-file records: id (8), mark, handle (18), blank, stored password (18), blank, stem (33).
+  char users[200];
+  std::snprintf(users, sizeof users, "%-8s%c%-18s %-18s %-33s\r\n%-8s%c%-18s %-18s %-33s\r\n", "abc00001", ' ',
+                "one", "", "usr\\abc00001", "abc00002", ' ', "two", "", "usr\\abc00002");
+  box_.write("usr/userfile.kob", users);
+  // Read marks: board (36), blank, basenote (6), blank, read-up-to (6). Both dropped 2; only
+  // the first dropped 7.
+  char marks[200];
+  std::snprintf(marks, sizeof marks, "%-36s %06d %06d\r\n%-36s %06d %06d\r\n", "pc.general", 2, 10000,
+                "pc.general", 7, 10000);
+  box_.write("usr/abc00001.seq", marks);
+  std::snprintf(marks, sizeof marks, "%-36s %06d %06d\r\n%-36s %06d %06d\r\n", "pc.general", 2, 10000,
+                "pc.general", 7, 3);
+  box_.write("usr/abc00002.seq", marks);
+
+  KobsRunResult r = box_.run({"u"});
+
+  EXPECT_EQ(r.output, expectedClosing());
+  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(box_.read("mcr/selread.lst"),
+            "pc.general\r\n-s 1 -e 1\r\n-s 3 -e 999\r\n\r\npc.other\r\n-s 1 -e 999\r\n\r\n");
 }
 
 }  // namespace

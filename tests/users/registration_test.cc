@@ -139,6 +139,7 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
   } cases[] = {
       {"wrong old password", "wrong\rnew\rnew\r", false},
       {"new password typed differently", "old\rnew\rnew2\r", true},
+      {"input ended in the last answer", "old\rnew\rnew", true},
   };
   registered("abcd1234", "old");
   const std::string before = userFile();
@@ -153,6 +154,18 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
     EXPECT_EQ(exitStatus(), 1) << c.what;
     EXPECT_EQ(userFile(), before) << c.what;
     EXPECT_TRUE(passwordWorks("abcd1234", "old")) << c.what;
+  }
+}
+
+TEST_F(RegistrationTest, InputThatEndsEarlyRegistersNobody) {
+  for (std::string keys : {std::string(""), std::string("secret\rsecret\r"), std::string("\r\r")}) {
+    setExitStatus(0);
+    std::string id = "abcd1234";
+    std::string out = dialogue(keys, id);
+    EXPECT_NE(out.find("The input ended before every answer was given.\nSorry.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Thank you"), std::string::npos);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(userFile(), "");
   }
 }
 
@@ -205,7 +218,9 @@ TEST_F(RegistrationTest, UserDirectoryTooLongForTheFileStemIsRefused) {
 
 TEST_F(RegistrationTest, LoginDialogues) {
   registered("abcd1234", "secret");
-  dir.write("userfile.kob", userFile() + layoutRecord("nopass00", ' ', "N", "", config.userDir + "nopass00"));
+  // A blank line (a damaged record) must not let in a user who types no ID.
+  dir.write("userfile.kob", std::string(80, ' ') + "\r\n" + userFile() +
+                                layoutRecord("nopass00", ' ', "N", "", config.userDir + "nopass00"));
   struct Case {
     const char* what;
     std::string id;
@@ -222,6 +237,7 @@ TEST_F(RegistrationTest, LoginDialogues) {
       {"empty password, empty answer", "nopass00", "\r", true, 1, "login User ID: nopass00\nUser Password:\n", false},
       {"empty password, an answer", "nopass00", "x\r", true, 0, "login User ID: nopass00\nUser Password:\nSorry.\n...", true},
       {"typed ID", "", "abcd1234\rsecret\r", true, 1, "login User ID: abcd1234\nUser Password:\n", false},
+      {"no ID typed", "", "\r\r", true, 0, "login User ID: \nWho are you?\n", false},
   };
   for (const Case& c : cases) {
     setExitStatus(0);
