@@ -288,7 +288,7 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   std::string out;
   NoteRecord previous;
   bool havePrevious = false;
-  bool formatted = true;
+  bool placed = true;
   while (notes.read(line.data(), noteLength) == noteLength) {
     NoteRecord record = NoteRecord::parse(line, wide);
     if (!havePrevious || !sameButOffset(record, previous)) {
@@ -297,16 +297,15 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
         if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
       }
       if (record.response == 0 || keepAll || record.date >= date) {
-        NoteRecord kept = record;
         uint64_t at = 0;
         // A text file that ends early: the record claims only what is there, so its text
         // never runs into the next article's.
-        kept.size = static_cast<int64_t>(text.add(record.offset, record.size, &at));
-        kept.offset = static_cast<int64_t>(at);
-        if (kept.format(wide, &out)) {
+        uint64_t size = text.add(record.offset, record.size, &at);
+        out.assign(line);
+        if (NoteRecord::setTextPlace(out, wide, static_cast<int64_t>(size), static_cast<int64_t>(at))) {
           noteOut.write(out);
         } else {
-          formatted = false;
+          placed = false;
         }
       }
       previous = std::move(record);
@@ -316,7 +315,7 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   }
   consoleWrite("\n");
 
-  bool written = formatted && !notes.failed() && text.finish() && indexOut.flush().isOk() &&
+  bool written = placed && !notes.failed() && text.finish() && indexOut.flush().isOk() &&
                  noteOut.flush().isOk() && work.syncAll();
   indexFile.reset();
   noteFile.reset();
