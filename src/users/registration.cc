@@ -14,6 +14,7 @@ namespace {
 
 constexpr int32_t kIdEntryMaximum = 10;
 constexpr int32_t kHandleEntryMaximum = 18;
+constexpr const char* kInputEnded = "The input ended before every answer was given.";
 
 // Shows the ID given, or asks for it.
 void askForId(Console& console, std::string& userId) {
@@ -62,6 +63,7 @@ void changePassword(Console& console, UserFile& users) {
     HiddenText again = console.readHidden("   Type Again:");
     if (!users.checkPassword(again.text())) return refuse("");
   }
+  if (console.inputEnded()) return refuse(kInputEnded);
   if (!users.saveCurrentUser()) return refuse("The user file could not be written.");
   consoleWrite("Password changed.\n");
 }
@@ -82,6 +84,12 @@ void registerNewUser(Console& console, UserFile& users, const Config& config, co
   consoleWrite("  Your handle: ");
   EditBuffer handle{kHandleEntryMaximum, ""};
   users.setHandle(console.editLine(handle));
+  // Answers cut short by the end of the input (or an interruption) are no answers: an
+  // empty pipe must not register a user without a password.
+  if (console.inputEnded()) {
+    consoleWrite("\n");
+    return refuse(kInputEnded);
+  }
   users.setFileStem(userFileStem(config, id));
   const bool saved = users.saveCurrentUser();
   consoleWrite("\n");

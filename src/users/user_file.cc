@@ -52,6 +52,9 @@ int UserFile::writeRecord(int32_t index) {
     if (!hashPassword(work_.password, &stored)) return 0;
     work_.scrambledPassword = stored;
   }
+  // The work record is scratch space: its copy of a plain password goes once hashed.
+  wipeText(work_.password);
+  work_.passwordSet = false;
   std::string bytes;
   if (!work_.format(&bytes)) return 0;
   if (!file_->writeAt(static_cast<uint64_t>(index) * UserRecord::kLength, bytes.data(), bytes.size())) return 0;
@@ -63,7 +66,8 @@ int UserFile::writeRecord(int32_t index) {
 }
 
 int UserFile::findUser(const std::string& id) {
-  if (!file_) return 0;
+  // No registered user has an empty ID; a blank or damaged line must not let one in.
+  if (!file_ || id.empty()) return 0;
   for (int32_t i = 0; i < count_; ++i) {
     readRecord(i);
     if (work_.id == id) {

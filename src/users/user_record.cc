@@ -9,6 +9,19 @@ namespace kobs {
 
 UserRecord::~UserRecord() { wipeText(password); }
 
+UserRecord& UserRecord::operator=(const UserRecord& other) {
+  if (this == &other) return *this;
+  id = other.id;
+  mark = other.mark;
+  handle = other.handle;
+  wipeText(password);
+  password = other.password;
+  passwordSet = other.passwordSet;
+  scrambledPassword = other.scrambledPassword;
+  fileStem = other.fileStem;
+  return *this;
+}
+
 void UserRecord::clear() {
   id.clear();
   mark = ' ';

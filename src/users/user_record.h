@@ -35,7 +35,8 @@ struct UserRecord {
 
   UserRecord() = default;
   UserRecord(const UserRecord&) = default;
-  UserRecord& operator=(const UserRecord&) = default;
+  // Wipes the plain password it holds before taking the other's.
+  UserRecord& operator=(const UserRecord& other);
   ~UserRecord();
 
   // Empties every field (the plain password is wiped) and sets the mark to a blank.

@@ -8,6 +8,7 @@
 #include "console/program_texts.h"
 #include "platform/env.h"
 #include "support/fake_terminal.h"
+#include "support/fault_env.h"
 #include "users/user_file.h"
 #include "users_fixture.h"
 
@@ -23,12 +24,13 @@ class RegistrationTest : public testing::UsersTest {
 
   // Runs one dialogue on scripted keys; returns what it printed from the ID line on (the
   // banner before it is not this dialogue's own).
-  std::string dialogue(const std::string& keys, std::string& id, bool login = false, int* answer = nullptr) {
+  std::string dialogue(const std::string& keys, std::string& id, bool login = false, int* answer = nullptr,
+                       Env& env = Env::host()) {
     testing::CapturedConsole capture(keys);
     std::string out;
     {
-      Console console(config, Env::host());
-      UserFile users(Env::host(), config);
+      Console console(config, env);
+      UserFile users(env, config);
       users.open();
       if (login) {
         int a = loginUser(console, users, config, id);
@@ -139,6 +141,7 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
   } cases[] = {
       {"wrong old password", "wrong\rnew\rnew\r", false},
       {"new password typed differently", "old\rnew\rnew2\r", true},
+      {"input ended in the last answer", "old\rnew\rnew", true},
   };
   registered("abcd1234", "old");
   const std::string before = userFile();
@@ -154,6 +157,32 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
     EXPECT_EQ(userFile(), before) << c.what;
     EXPECT_TRUE(passwordWorks("abcd1234", "old")) << c.what;
   }
+}
+
+TEST_F(RegistrationTest, InputThatEndsEarlyRegistersNobody) {
+  for (std::string keys : {std::string(""), std::string("secret\rsecret\r"), std::string("\r\r")}) {
+    setExitStatus(0);
+    std::string id = "abcd1234";
+    std::string out = dialogue(keys, id);
+    EXPECT_NE(out.find("The input ended before every answer was given.\nSorry.\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Thank you"), std::string::npos);
+    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_EQ(userFile(), "");
+  }
+}
+
+TEST_F(RegistrationTest, FullDiskIsReportedAndLeavesNoRecord) {
+  testing::FaultEnv env;
+  env.setWriteBudget(40);  // not even one whole record
+  std::string id = "abcd1234";
+  std::string out = dialogue("secret\rsecret\rMy handle\r", id, false, nullptr, env);
+  EXPECT_NE(out.find("  Your handle: My handle\nThe user file could not be written.\nSorry.\n"), std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Thank you"), std::string::npos);
+  EXPECT_EQ(exitStatus(), 1);
+  UserFile users(Env::host(), config);
+  ASSERT_EQ(users.open(), 1);
+  EXPECT_EQ(users.recordCount(), 0);
 }
 
 TEST_F(RegistrationTest, IdsThatCannotMakeFileNamesAreRefused) {
@@ -205,7 +234,9 @@ TEST_F(RegistrationTest, UserDirectoryTooLongForTheFileStemIsRefused) {
 
 TEST_F(RegistrationTest, LoginDialogues) {
   registered("abcd1234", "secret");
-  dir.write("userfile.kob", userFile() + layoutRecord("nopass00", ' ', "N", "", config.userDir + "nopass00"));
+  // A blank line (a damaged record) must not let in a user who types no ID.
+  dir.write("userfile.kob", std::string(80, ' ') + "\r\n" + userFile() +
+                                layoutRecord("nopass00", ' ', "N", "", config.userDir + "nopass00"));
   struct Case {
     const char* what;
     std::string id;
@@ -222,6 +253,7 @@ TEST_F(RegistrationTest, LoginDialogues) {
       {"empty password, empty answer", "nopass00", "\r", true, 1, "login User ID: nopass00\nUser Password:\n", false},
       {"empty password, an answer", "nopass00", "x\r", true, 0, "login User ID: nopass00\nUser Password:\nSorry.\n...", true},
       {"typed ID", "", "abcd1234\rsecret\r", true, 1, "login User ID: abcd1234\nUser Password:\n", false},
+      {"no ID typed", "", "\r\r", true, 0, "login User ID: \nWho are you?\n", false},
   };
   for (const Case& c : cases) {
     setExitStatus(0);

@@ -165,6 +165,22 @@ TEST_F(SeqFileTest, UnopenableFileIsReportedAndAnswersNothing) {
   EXPECT_FALSE(dir.exists("abcd1234.seq"));
 }
 
+TEST_F(SeqFileTest, FullDiskLeavesTheBoardUnselectedAndTheFileWhole) {
+  dir.write("abcd1234.seq", mark("fj.comp", 5, 3));
+  testing::FaultEnv env;
+  env.setWriteBudget(0);
+  SeqFile full(env);
+  full.setFilename(config.userDir + "abcd1234.seq");
+  ASSERT_EQ(full.open(), 1);
+  full.setBoard("fj.news");  // its placeholder cannot be written
+  EXPECT_EQ(full.setMark(1, 1), -1);
+  EXPECT_EQ(full.getMark(1), 0);
+  full.setBoard("fj.comp");
+  EXPECT_EQ(full.getMark(5), 3);
+  EXPECT_EQ(full.setMark(5, 4), 3);  // the answer stands; the write is lost
+  EXPECT_EQ(marks(), mark("fj.comp", 5, 3));
+}
+
 TEST_F(SeqFileTest, BoardNameTooLongForTheRecordSelectsNothing) {
   ASSERT_EQ(seq.open(), 1);
   seq.setBoard("fj.comp");

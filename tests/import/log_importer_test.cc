@@ -1,0 +1,84 @@
+// The import driver: its output, the screens it recognises and how logs follow each other.
+#include "import/log_importer.h"
+
+#include <gtest/gtest.h>
+
+#include "import/import_fixture.h"
+
+namespace kobs::testing {
+namespace {
+
+class LogImporterTest : public ImportTest {};
+
+TEST_F(LogImporterTest, EmptyLogPrintsTheEmptyBarAndNoMessage) {
+  std::string out = importLog("");
+  EXPECT_EQ(out, "\nPiling up notes from log file '" + dir.file("log0.txt") + "'....\n" + std::string(78, '.') +
+                     std::string(78, '\b') + "\nNo message include.\n");
+}
+
+TEST_F(LogImporterTest, MissingLogIsReportedAndNothingIsTouched) {
+  CapturedConsole console;
+  {
+    NoteStore store(env, config);
+    UserFile users(env, config);
+    store.openCatalog();
+    LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
+    std::string path = dir.file("missing.log");
+    importer.importLogFile(path);
+    EXPECT_FALSE(users.isOpen());
+  }
+  EXPECT_EQ(console.output(), "Log file '" + dir.file("missing.log") + "' is not found.\n");
+  EXPECT_EQ(catalog(), "");
+}
+
+TEST_F(LogImporterTest, ProgressBarFillsAndSummaryFollows) {
+  Screen b;
+  b.text = {"x"};
+  b.sized();
+  Screen r1 = b, r2 = b;
+  r1.response = 1;
+  r2.response = 2;
+  std::string out = importLog(b.render() + r1.render() + r2.render());
+  std::string bar = std::string(78, '.') + std::string(78, '\b');
+  size_t at = out.find(bar);
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(out.substr(at + bar.size()), std::string(78, 'o') + "\n1 basenote & 2 responses included.\n");
+}
+
+TEST_F(LogImporterTest, MarkerAtTheStartOfAContinuationPieceIsRecognised) {
+  Screen b;
+  b.text = {"x"};
+  b.sized();
+  // 255 bytes fill the first piece; the article header begins the second.
+  std::string log = std::string(255, 'y') + b.render();
+  EXPECT_EQ(summary(importLog(log)), "1 basenote included.\n");
+}
+
+TEST_F(LogImporterTest, LogsOneAfterTheOtherEachCountFromZeroAndReopenTheSameBoard) {
+  Screen a;
+  a.number = 1;
+  a.text = {"a"};
+  a.sized();
+  Screen b = a;
+  b.number = 2;
+  b.text = {"b"};
+  b.sized();
+  std::string out = importLogs({a.render(), b.render()});
+  size_t first = out.find("1 basenote included.\n");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(out.find("1 basenote included.\n", first + 1), std::string::npos);
+  EXPECT_EQ(store("001pcchi.kob").size(), 2 * 107u);
+  EXPECT_EQ(store("001pcchr.kob"), "a\r\nb\r\n");
+}
+
+TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
+  Screen b;
+  b.text = {"x"};
+  b.sized();
+  std::string junk("\0\x01\xff Note \x82", 9);
+  junk += std::string(1000, '\xfe') + "\r\n" + std::string("\0 Note 3 t (b)\r\n", 16);
+  EXPECT_EQ(summary(importLog(junk + b.render())), "1 basenote included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing

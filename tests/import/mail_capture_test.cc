@@ -1,0 +1,201 @@
+// Mail capture end to end, in the listing scheme and the separator scheme: mailbox boards
+// and their files compared with records built from their layouts.
+#include "import/mail_capture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "import/import_fixture.h"
+
+namespace kobs::testing {
+namespace {
+
+// " 番号 差出人   差出日時         行数/サイズ タイトル"
+const std::string kListHeader =
+    " \x94\xD4\x8D\x86 \x8D\xB7\x8Fo\x90l   \x8D\xB7\x8Fo\x93\xFA\x8E\x9E         "
+    "\x8Ds\x90\x94/\x83T\x83\x43\x83Y \x83^\x83\x43\x83g\x83\x8B";
+const std::string kMailNumber = "\x83\x81\x81[\x83\x8B\x94\xD4\x8D\x86";                          // メール番号
+const std::string kMailboxTitle = "\x83\x81\x83\x43\x83\x8B\x83{\x83\x62\x83N\x83X";              // メイルボックス
+const std::string kGreeting = "\x82\xB3\x82\xF1\x82\xA9\x82\xE7\x82\xCC\x83\x81\x83\x43\x83\x8B";  // さんからのメイル
+
+// The size the listing shows for a mail: its lines as stored, each counted with one byte
+// for its line end.
+long mailSize(const std::vector<std::string>& lines) {
+  long n = 0;
+  for (const std::string& l : lines) n += static_cast<long>(l.size()) + 1;
+  return n;
+}
+std::string stored(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+// A listing line: number at 2, sender from 6, the size 22 bytes behind the date column.
+std::string listLine(int number, long size) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "  %2d  sender00   95/03/07 22:15    1/%7ld subject", number, size);
+  return buf;
+}
+std::string greeting(const std::string& handle) { return "\r\n\r\n\t" + handle + kGreeting + "\r\n\r\n\r\n"; }
+
+std::vector<std::string> mailFrom(const std::string& sender, const std::string& handle,
+                                  std::initializer_list<std::string> headers, std::initializer_list<std::string> body) {
+  std::vector<std::string> lines = {"From " + sender + " Tue Mar 07 22:15:09 1995", "From: " + sender + " (" + handle + ")"};
+  lines.insert(lines.end(), headers);
+  lines.push_back("");
+  lines.insert(lines.end(), body);
+  return lines;
+}
+
+std::string listedLog(const std::vector<std::vector<std::string>>& mails) {
+  std::string log = kListHeader + "\r\n";
+  for (size_t i = 0; i < mails.size(); ++i) log += listLine(static_cast<int>(i + 1), mailSize(mails[i])) + "\r\n";
+  log += "\r\n";
+  for (size_t i = 0; i < mails.size(); ++i) log += kMailNumber + " " + std::to_string(i + 1) + "\r\n" + stored(mails[i]);
+  return log + "MENU>>\r\n";
+}
+
+class MailCaptureTest : public ImportTest {
+ protected:
+  MailCaptureTest() { addUsers({"abcd1234", "user0001"}); }
+  void emptyStore() {
+    std::filesystem::remove_all(dir.file("log"));
+    dir.makeDir("log");
+  }
+};
+
+TEST(MailboxFileName, FromTheUserId) {
+  EXPECT_EQ(mailboxFileName("general"), "geeral");
+  EXPECT_EQ(mailboxFileName("abcd1234"), "abd1234");
+  EXPECT_EQ(mailboxFileName("ab"), "ab");
+  EXPECT_EQ(mailboxFileName("a\\b/c.d1"), "a__c_d1");  // "a\\" + "/c.d1"
+}
+
+TEST_F(MailCaptureTest, ListedMailGoesToEveryRecipientAsResponseToTheSendersBasenote) {
+  auto m1 = mailFrom("abcd1234", "Taro", {"To: user0001, abcd1234", "Subject: hi"}, {"first body"});
+  auto m2 = mailFrom("abcd1234", "Taro", {"To: user0001"}, {"second body"});
+  EXPECT_EQ(summary(importLog(listedLog({m1, m2}))), "3 mails included.\n");
+
+  EXPECT_EQ(catalog(), catalogRec("mailbox.user0001", kMailboxTitle, "usr0001", '*') +
+                           catalogRec("mailbox.abcd1234", kMailboxTitle, "abd1234", '*'));
+  std::string g = greeting("Taro"), t1 = stored(m1), t2 = stored(m2);
+  EXPECT_EQ(store("usr0001r.kob"), g + t1 + t2);
+  EXPECT_EQ(store("usr0001i.kob"), indexRec(true, 1, '@', "95/03/07", "abcd1234", 2, "Taro"));
+  EXPECT_EQ(store("usr0001n.kob"),
+            noteRec(true, 1, 0, "95/03/07", "22:15", "abcd1234", "Taro", g.size(), 0) +
+                noteRec(true, 1, 1, "95/03/07", "22:15", "abcd1234", "Taro", t1.size(), g.size()) +
+                noteRec(true, 1, 2, "95/03/07", "22:15", "abcd1234", "Taro", t2.size(), g.size() + t1.size()));
+  EXPECT_EQ(store("abd1234r.kob"), g + t1);
+  EXPECT_FALSE(dir.exists("tmp/readmail.tmp"));
+  EXPECT_FALSE(dir.exists("tmp/basenote.tmp"));
+}
+
+TEST_F(MailCaptureTest, RecipientLines) {
+  struct Case {
+    std::vector<std::string> headers;
+    bool general;
+    std::string summary;
+    std::vector<std::string> boards;
+    size_t firstBoardNotes;  // note records of the first board: greeting and mails
+  } cases[] = {
+      {{"To: ABCD1234@ascii-net.or.jp"}, false, "1 mail included.\n", {"mailbox.abcd1234"}, 2},
+      {{"To: abcd1234@elsewhere.example"}, false, "No message include.\n", {}, 0},
+      {{"To: abc user0001"}, false, "No message include.\n", {}, 0},  // a short token ends the line
+      {{"To: abcd1234,", "     user0001"}, false, "2 mails included.\n", {"mailbox.abcd1234", "mailbox.user0001"}, 2},
+      {{"To: nobody99", "Cc: user0001"}, false, "1 mail included.\n", {"mailbox.user0001"}, 2},
+      {{"To: abcd1234 abcd1234"}, false, "2 mails included.\n", {"mailbox.abcd1234"}, 3},
+      {{"To: nobody99"}, false, "No message include.\n", {}, 0},
+      {{"To: nobody99"}, true, "1 mail included.\n", {"mailbox.general"}, 2},
+  };
+  for (const Case& c : cases) {
+    emptyStore();
+    config.generalMailbox = c.general;
+    std::vector<std::string> m = {"From sender00 Tue Mar 07 22:15:09 1995", "From: sender00 (S)"};
+    m.insert(m.end(), c.headers.begin(), c.headers.end());
+    m.push_back("");
+    m.push_back("body");
+    std::string out = importLog(listedLog({m}));
+    EXPECT_EQ(summary(out), c.summary) << c.headers[0];
+    std::string expected;
+    for (const std::string& b : c.boards) {
+      std::string id = b.substr(8);
+      expected += catalogRec(b, kMailboxTitle, mailboxFileName(id), '*');
+    }
+    EXPECT_EQ(catalog(), expected) << c.headers[0];
+    if (!c.boards.empty()) {
+      EXPECT_EQ(store(mailboxFileName(c.boards[0].substr(8)) + "n.kob").size(), c.firstBoardNotes * 114)
+          << c.headers[0];
+    }
+  }
+}
+
+TEST_F(MailCaptureTest, MailShownTwiceAfterOneListingIsStoredOnceAndAgainInTheNextLog) {
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {"body"});
+  std::string log = listedLog({m});
+  log += kMailNumber + " 1\r\n" + stored(m);  // shown again
+  EXPECT_EQ(summary(importLog(log)), "1 mail included.\n");
+  // A second import stores it again, as a further response.
+  EXPECT_EQ(summary(importLog(log)), "1 mail included.\n");
+  std::string notes = store("abd1234n.kob");
+  ASSERT_EQ(notes.size(), 3 * 114u);
+  EXPECT_EQ(notes.substr(114 * 2, 14), "000001 000002 ");
+}
+
+TEST_F(MailCaptureTest, ListingOfMoreThanFiftyMails) {
+  std::vector<std::vector<std::string>> mails;
+  for (int i = 0; i < 60; ++i) mails.push_back(mailFrom("sender00", "S", {"To: abcd1234"}, {"mail " + std::to_string(i)}));
+  EXPECT_EQ(summary(importLog(listedLog(mails))), "60 mails included.\n");
+}
+
+TEST_F(MailCaptureTest, StoredMailKeepsEscapesOfJisText) {
+  std::string jis = "\x1b$B$3$s$K$A$O\x1b(J";
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {jis, std::string("ctrl\x01here")});
+  importLog(listedLog({m}));
+  std::string text = store("abd1234r.kob");
+  EXPECT_NE(text.find(jis + "\r\nctrl_here\r\n"), std::string::npos);
+}
+
+TEST_F(MailCaptureTest, LogEndingInsideAMailDropsIt) {
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {"body"});
+  std::string log = listedLog({m});
+  log = log.substr(0, log.find("body"));  // cut inside the mail
+  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  EXPECT_EQ(catalog(), "");
+  EXPECT_FALSE(dir.exists("tmp/readmail.tmp"));
+}
+
+TEST_F(MailCaptureTest, SeparatorSchemeEndsAtNextFromOrMenuPromptAndStartsEachMailAfresh) {
+  config.mailBySeparator = true;
+  std::vector<std::string> first = {"From: abcd1234 (Taro)", "To: user0001, abcd1234", "", "hello"};
+  // No "From: " line and one recipient: nothing may carry over from the mail before.
+  std::vector<std::string> second = {"To: user0001", "", "again"};
+  std::string from1 = "From abcd1234 Tue Mar 07 22:15:09 1995";
+  std::string from2 = "From abcd1234 Wed Apr 12 01:02:03 1995";
+  std::string log = kListHeader + "\r\n" + listLine(1, 10) + "\r\n\r\n";  // no listing scheme with #reg
+  log += from1 + "\r\n" + stored(first) + from2 + "\r\n" + stored(second) + "MENU>> \r\n" + "after\r\n";
+  EXPECT_EQ(summary(importLog(log)), "3 mails included.\n");
+
+  // The next mail's "From " line is the last line of the mail before; the menu prompt
+  // the last line of the last one.
+  std::string t1 = stored(first) + from2 + "\r\n";
+  std::string t2 = stored(second) + "MENU>>\r\n";
+  std::string g = greeting("Taro");
+  std::string g2 = greeting("");
+  EXPECT_EQ(store("usr0001r.kob"), g + t1 + t2);
+  EXPECT_EQ(store("usr0001n.kob"),
+            noteRec(true, 1, 0, "95/03/07", "22:15", "abcd1234", "Taro", g.size(), 0) +
+                noteRec(true, 1, 1, "95/03/07", "22:15", "abcd1234", "Taro", t1.size(), g.size()) +
+                noteRec(true, 1, 2, "95/04/12", "01:02", "abcd1234", "", t2.size(), g.size() + t1.size()));
+  EXPECT_EQ(store("abd1234r.kob"), g + t1);
+}
+
+TEST_F(MailCaptureTest, WithoutSeparatorSchemeFromLinesAreOrdinary) {
+  std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
+  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  config.mailBySeparator = true;
+  EXPECT_EQ(summary(importLog(log)), "1 mail included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
