@@ -253,24 +253,19 @@ bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
          a.time == b.time && a.author == b.author && a.handle == b.handle;
 }
 
-void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
-  finishInterruptedRenames(env, paths);
-
-  std::unique_ptr<File> indexFile, noteFile, textFile;
-  if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
-      !env.openFile(paths.note, OpenMode::kRead, &noteFile).isOk() ||
-      !env.openFile(paths.text, OpenMode::kRead, &textFile).isOk()) {
-    return;
+// Copies what a board keeps into its work files, flushed to the disk. False when anything
+// could not be read or written: the work files are then of no use.
+bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
+               const std::string& date) {
+  uint64_t indexSize = 0, noteSize = 0, textSize = 0;
+  if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
+    return false;
   }
-  WorkFiles work(env, paths);
-  if (!work.create()) return;
+  std::string indexContents(static_cast<size_t>(indexSize), '\0');
+  size_t got = 0;
+  if (!indexFile->readAt(0, indexContents.data(), indexContents.size(), &got).isOk()) return false;
+  indexContents.resize(got);
 
-  std::string indexContents;
-  uint64_t noteSize = 0, textSize = 0;
-  if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk() ||
-      !textFile->size(&textSize).isOk()) {
-    return;
-  }
   const bool wide = board.isMailbox();
   const bool keepAll = date == kRebuildOnly;
   const size_t noteLength = NoteRecord::length(wide);
@@ -279,10 +274,10 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   consolePrintf("%s :\n", board.boardName.c_str());
   ProgressBar bar(noteSize);
 
-  SequentialReader notes(noteFile.get());
+  SequentialReader notes(noteFile);
   SequentialWriter indexOut(work.index());
   SequentialWriter noteOut(work.note());
-  TextCopier text(textFile.get(), textSize, work.text());
+  TextCopier text(textFile, textSize, work.text());
 
   std::string line(noteLength, '\0');
   std::string out;
@@ -315,13 +310,28 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
   }
   consoleWrite("\n");
 
-  bool written = placed && !notes.failed() && text.finish() && indexOut.flush().isOk() &&
-                 noteOut.flush().isOk() && work.syncAll();
+  bool flushed = text.finish();
+  flushed = indexOut.flush().isOk() && flushed;
+  flushed = noteOut.flush().isOk() && flushed;
+  return placed && flushed && !notes.failed() && work.syncAll();
+}
+
+void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
+  finishInterruptedRenames(env, paths);
+
+  std::unique_ptr<File> indexFile, noteFile, textFile;
+  if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
+      !env.openFile(paths.note, OpenMode::kRead, &noteFile).isOk() ||
+      !env.openFile(paths.text, OpenMode::kRead, &textFile).isOk()) {
+    return;
+  }
+  WorkFiles work(env, paths);
+  if (!work.create()) return;  // the work files made so far go, the board stays as it was
+  bool copied = copyBoard(indexFile.get(), noteFile.get(), textFile.get(), work, board, date);
   indexFile.reset();
   noteFile.reset();
   textFile.reset();
-  if (!written) return;  // the work files go, the board stays as it was
-  work.putInPlace();
+  if (copied) work.putInPlace();
 }
 
 }  // namespace
