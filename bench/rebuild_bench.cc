@@ -6,7 +6,8 @@
 // and, since the rebuild puts every new file on the disk before it renames it and cp -r
 // does not, also the time of a cp -r followed by a sync of the copied files.
 //
-// Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes]]]]
+// Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes [keep]]]]]
+// With "keep" the built store is left in place (its path is printed) for profiling.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
   int basenotes = argc > 2 ? std::atoi(argv[2]) : 500;
   int responses = argc > 3 ? std::atoi(argv[3]) : 9;
   int textBytes = argc > 4 ? std::atoi(argv[4]) : 1000;
+  bool keep = argc > 5 && std::string(argv[5]) == "keep";
 
   std::string kobs = (std::filesystem::path(kobs::Env::host().executablePath()).parent_path() / "kobs").string();
   if (!std::filesystem::exists(kobs)) {
@@ -170,6 +172,10 @@ int main(int argc, char** argv) {
   std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[1],
               rebuilds[1] / syncedCopies[1]);
   std::printf("log\\ after the rebuild: %.1f MB\n", after / 1e6);
-  std::filesystem::remove_all(base);
+  if (keep) {
+    std::printf("store kept in %s\n", original.c_str());
+  } else {
+    std::filesystem::remove_all(base);
+  }
   return 0;
 }

@@ -84,6 +84,25 @@ void ArticleCapture::finishLog() {
 void ArticleCapture::forgetAppended() {
   appendedIndex_.clear();
   appendedNotes_.clear();
+  keysLoaded_ = false;
+  probes_ = 0;
+  sortedIndexKeys_.clear();
+  sortedIndexKeys_.shrink_to_fit();
+  sortedNoteKeys_.clear();
+  sortedNoteKeys_.shrink_to_fit();
+}
+
+void ArticleCapture::loadSortedKeys() {
+  sortedIndexKeys_.clear();
+  sortedNoteKeys_.clear();
+  for (int32_t k = 0; k < store_.indexSortedCount(); ++k) {
+    sortedIndexKeys_.push_back(store_.readIndexRecord(k) ? store_.currentIndex.number : -1);
+  }
+  for (int32_t k = 0; k < store_.noteSortedCount(); ++k) {
+    sortedNoteKeys_.push_back(store_.readNoteRecord(k) ? noteKey(store_.currentNote.basenote, store_.currentNote.response)
+                                                       : -1);
+  }
+  keysLoaded_ = true;
 }
 
 int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
@@ -142,8 +161,44 @@ bool ArticleCapture::pendingFits() const {
   return fits6(b.number) && fits6(a.basenote) && fits6(a.response) && fits6(b.responseCount);
 }
 
+namespace {
+
+// The probes of the store's binary search over sorted keys: the first equal key met.
+template <typename Key>
+int32_t searchKeys(const std::vector<Key>& keys, Key wanted) {
+  int32_t lo = 0, hi = static_cast<int32_t>(keys.size()) - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    if (keys[mid] == wanted) return mid;
+    if (keys[mid] >= wanted) {
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return -1;
+}
+
+int64_t probesFor(int32_t n) {
+  int64_t p = 1;
+  while (n > 1) {
+    n /= 2;
+    ++p;
+  }
+  return p;
+}
+
+}  // namespace
+
 int32_t ArticleCapture::lookupBasenote(int32_t number) {
-  if (store_.findBasenote(number)) return store_.indexCursor;
+  if (!keysLoaded_ && probes_ > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
+  if (keysLoaded_) {
+    int32_t pos = searchKeys(sortedIndexKeys_, number);
+    if (pos >= 0) return pos;
+  } else {
+    probes_ += probesFor(store_.indexSortedCount());
+    if (store_.findBasenote(number)) return store_.indexCursor;
+  }
   auto it = appendedIndex_.find(number);
   return it == appendedIndex_.end() ? -1 : it->second;
 }
@@ -152,6 +207,14 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   // The import's own search of the sorted part: a match counts whether or not the
   // basenote's own record precedes it, so a response stored without its basenote is
   // found again.
+  if (!keysLoaded_ && probes_ > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
+  if (keysLoaded_) {
+    int32_t pos = searchKeys(sortedNoteKeys_, noteKey(basenote, response));
+    if (pos >= 0) return pos;
+    auto it = appendedNotes_.find(noteKey(basenote, response));
+    return it == appendedNotes_.end() ? -1 : it->second;
+  }
+  probes_ += probesFor(store_.noteSortedCount());
   int32_t lo = 0, hi = store_.noteSortedCount() - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
@@ -179,7 +242,15 @@ void ArticleCapture::appendIndexEntry(int32_t position) {
 }
 
 void ArticleCapture::rebuildAppendedIndex() {
-  forgetAppended();
+  appendedIndex_.clear();
+  appendedNotes_.clear();
+  // The sorted parts have shrunk; the records that stay in them are unchanged.
+  if (sortedIndexKeys_.size() > static_cast<size_t>(store_.indexSortedCount())) {
+    sortedIndexKeys_.resize(store_.indexSortedCount());
+  }
+  if (sortedNoteKeys_.size() > static_cast<size_t>(store_.noteSortedCount())) {
+    sortedNoteKeys_.resize(store_.noteSortedCount());
+  }
   for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
     if (store_.readIndexRecord(k)) appendedIndex_.emplace(store_.currentIndex.number, k);
   }

@@ -10,6 +10,11 @@
 //   looked up through an in-memory index instead of a scan, so an import costs linear
 //   time. The index holds only the open board's appended records and is rebuilt whenever
 //   a sorted count is lowered (a basenote moved to an archive number).
+// - Lookups in the sorted parts use the store's binary search at first; once a board has
+//   been searched often enough to pay for it, the numbers of its sorted records are read
+//   once into memory (4 bytes per basenote, 8 per article of the open board) and searched
+//   there with the same probes, so that a second import of a log costs no more than the
+//   first.
 // - A record is written only when all its numbers fit their fields; an article that does
 //   not fit is skipped and the import goes on.
 // - A note record is written only after its whole text has been appended, so an import
@@ -22,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "config/config.h"
 #include "import/log_source.h"
@@ -62,6 +68,7 @@ class ArticleCapture {
   bool moveBasenote(int32_t position);
   void appendIndexEntry(int32_t position);
   void rebuildAppendedIndex();
+  void loadSortedKeys();
   void forgetAppended();
   bool pendingFits() const;
 
@@ -72,6 +79,11 @@ class ArticleCapture {
   // Positions of the records appended behind the sorted parts, by key (first one wins).
   std::unordered_map<int32_t, int32_t> appendedIndex_;
   std::unordered_map<int64_t, int32_t> appendedNotes_;
+  // The numbers of the sorted records, once loaded; probes counted until then.
+  bool keysLoaded_ = false;
+  int64_t probes_ = 0;
+  std::vector<int32_t> sortedIndexKeys_;
+  std::vector<int64_t> sortedNoteKeys_;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.

@@ -2,8 +2,6 @@
 // layout; every step checks the line's end before it looks at a byte.
 #include "import/article_header.h"
 
-#include <cstdio>
-
 #include "import/log_markers.h"
 #include "import/log_numbers.h"
 #include "text/sjis.h"
@@ -20,10 +18,11 @@ std::string cutAndTrim(std::string_view text, size_t width) {
   return s;
 }
 
-std::string twoDigits(int32_t a, int32_t b, int32_t c, const char* format) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, format, a % 100, b % 100, c % 100);
-  return buf;
+// Two digits of a value kept below 100 ("%02d").
+void appendTwo(std::string& out, int32_t v) {
+  v %= 100;
+  out += static_cast<char>('0' + v / 10);
+  out += static_cast<char>('0' + v % 10);
 }
 
 }  // namespace
@@ -91,9 +90,10 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   } else if (line[m + 2] != 'a') {
     return false;
   }
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%02d:%02d", static_cast<int>(hour), static_cast<int>(minutes % 100));
-  out->time = buf;
+  if (minutes < 0) return false;
+  appendTwo(out->time, hour);
+  out->time += ':';
+  appendTwo(out->time, minutes);
 
   size_t p1 = nextDigit(line, m + 2);
   if (p1 == npos) return false;
@@ -105,7 +105,11 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   size_t p3 = s2 + 1;
   int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
   if (first < 0 || second < 0 || third < 0) return false;
-  out->date = twoDigits(third, first, second, "%02d/%02d/%02d");
+  appendTwo(out->date, third);
+  out->date += '/';
+  appendTwo(out->date, first);
+  out->date += '/';
+  appendTwo(out->date, second);
 
   size_t a = line.find('A', p3);
   if (a == npos || line.compare(a, 7, "Author:") != 0) return false;

@@ -253,6 +253,69 @@ bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
          a.time == b.time && a.author == b.author && a.handle == b.handle;
 }
 
+// Copies what a board keeps into its work files, flushed to the disk. False when anything
+// could not be read or written: the work files are then of no use.
+bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
+               const std::string& date) {
+  uint64_t indexSize = 0, noteSize = 0, textSize = 0;
+  if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
+    return false;
+  }
+  std::string indexContents(static_cast<size_t>(indexSize), '\0');
+  size_t got = 0;
+  if (!indexFile->readAt(0, indexContents.data(), indexContents.size(), &got).isOk()) return false;
+  indexContents.resize(got);
+
+  const bool wide = board.isMailbox();
+  const bool keepAll = date == kRebuildOnly;
+  const size_t noteLength = NoteRecord::length(wide);
+  IndexLookup lookup(std::move(indexContents), wide);
+
+  consolePrintf("%s :\n", board.boardName.c_str());
+  ProgressBar bar(noteSize);
+
+  SequentialReader notes(noteFile);
+  SequentialWriter indexOut(work.index());
+  SequentialWriter noteOut(work.note());
+  TextCopier text(textFile, textSize, work.text());
+
+  std::string line(noteLength, '\0');
+  std::string out;
+  NoteRecord previous;
+  bool havePrevious = false;
+  bool placed = true;
+  while (notes.read(line.data(), noteLength) == noteLength) {
+    NoteRecord record = NoteRecord::parse(line, wide);
+    if (!havePrevious || !sameButOffset(record, previous)) {
+      if (record.response == 0) {
+        std::string_view indexLine = lookup.find(record);
+        if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
+      }
+      if (record.response == 0 || keepAll || record.date >= date) {
+        uint64_t at = 0;
+        // A text file that ends early: the record claims only what is there, so its text
+        // never runs into the next article's.
+        uint64_t size = text.add(record.offset, record.size, &at);
+        out.assign(line);
+        if (NoteRecord::setTextPlace(out, wide, static_cast<int64_t>(size), static_cast<int64_t>(at))) {
+          noteOut.write(out);
+        } else {
+          placed = false;
+        }
+      }
+      previous = std::move(record);
+      havePrevious = true;
+    }
+    bar.update(notes.position());
+  }
+  consoleWrite("\n");
+
+  bool flushed = text.finish();
+  flushed = indexOut.flush().isOk() && flushed;
+  flushed = noteOut.flush().isOk() && flushed;
+  return placed && flushed && !notes.failed() && work.syncAll();
+}
+
 void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
   finishInterruptedRenames(env, paths);
 
@@ -263,66 +326,12 @@ void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
     return;
   }
   WorkFiles work(env, paths);
-  if (!work.create()) return;
-
-  std::string indexContents;
-  uint64_t noteSize = 0, textSize = 0;
-  if (!readWholeFile(env, paths.index, &indexContents).isOk() || !noteFile->size(&noteSize).isOk() ||
-      !textFile->size(&textSize).isOk()) {
-    return;
-  }
-  const bool wide = board.isMailbox();
-  const bool keepAll = date == kRebuildOnly;
-  const size_t noteLength = NoteRecord::length(wide);
-  IndexLookup lookup(std::move(indexContents), wide);
-
-  consolePrintf("%s :\n", board.boardName.c_str());
-  ProgressBar bar(noteSize);
-
-  SequentialReader notes(noteFile.get());
-  SequentialWriter indexOut(work.index());
-  SequentialWriter noteOut(work.note());
-  TextCopier text(textFile.get(), textSize, work.text());
-
-  std::string line(noteLength, '\0');
-  std::string out;
-  NoteRecord previous;
-  bool havePrevious = false;
-  bool formatted = true;
-  while (notes.read(line.data(), noteLength) == noteLength) {
-    NoteRecord record = NoteRecord::parse(line, wide);
-    if (!havePrevious || !sameButOffset(record, previous)) {
-      if (record.response == 0) {
-        std::string_view indexLine = lookup.find(record);
-        if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
-      }
-      if (record.response == 0 || keepAll || record.date >= date) {
-        NoteRecord kept = record;
-        uint64_t at = 0;
-        // A text file that ends early: the record claims only what is there, so its text
-        // never runs into the next article's.
-        kept.size = static_cast<int64_t>(text.add(record.offset, record.size, &at));
-        kept.offset = static_cast<int64_t>(at);
-        if (kept.format(wide, &out)) {
-          noteOut.write(out);
-        } else {
-          formatted = false;
-        }
-      }
-      previous = std::move(record);
-      havePrevious = true;
-    }
-    bar.update(notes.position());
-  }
-  consoleWrite("\n");
-
-  bool written = formatted && !notes.failed() && text.finish() && indexOut.flush().isOk() &&
-                 noteOut.flush().isOk() && work.syncAll();
+  if (!work.create()) return;  // the work files made so far go, the board stays as it was
+  bool copied = copyBoard(indexFile.get(), noteFile.get(), textFile.get(), work, board, date);
   indexFile.reset();
   noteFile.reset();
   textFile.reset();
-  if (!written) return;  // the work files go, the board stays as it was
-  work.putInPlace();
+  if (copied) work.putInPlace();
 }
 
 }  // namespace

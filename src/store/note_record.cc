@@ -84,4 +84,20 @@ NoteRecord NoteRecord::parse(std::string_view record, bool wide) {
   return r;
 }
 
+bool NoteRecord::setTextPlace(std::string& record, bool wide, int64_t size, int64_t offset) {
+  if (record.size() != length(wide) || !within(size, kMaxSize) || !within(offset, kMaxOffset)) return false;
+  size_t a = authorWidth(wide);
+  // Zero-padded digits written from the right, without a format call: the rebuild does this
+  // for every article of the store.
+  auto put = [&record](size_t at, size_t width, int64_t value) {
+    for (size_t i = width; i-- > 0;) {
+      record[at + i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+  };
+  put(49 + a, 10, size);
+  put(60 + a, 12, offset);
+  return true;
+}
+
 }  // namespace kobs

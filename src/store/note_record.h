@@ -31,6 +31,10 @@ struct NoteRecord {
   // 0 to 9999999999, offset outside 0 to 999999999999. Texts are cut to their columns.
   bool format(bool wide, std::string* out) const;
   static NoteRecord parse(std::string_view record, bool wide);
+  // Rewrites the size and offset fields of a stored record in place, every other byte left
+  // as it was (the rebuild moves texts without touching what identifies an article). False,
+  // and the record untouched, when it is not of the layout's length or a value does not fit.
+  static bool setTextPlace(std::string& record, bool wide, int64_t size, int64_t offset);
 
   bool operator==(const NoteRecord&) const = default;
 };

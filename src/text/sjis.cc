@@ -29,7 +29,9 @@ size_t trimLine(std::string& text) {
   long k = static_cast<long>(text.size()) - 1;
   while (k >= 0 && static_cast<unsigned char>(text[k]) <= 0x20) --k;
   long cut = k + 1;
-  if (k >= 0 && sjisByteType(text, k) == kSjisLead) cut = k;
+  // Only a byte in the lead range can be a lead byte: the scan from the start is needed
+  // for those alone.
+  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && sjisByteType(text, k) == kSjisLead) cut = k;
   text.resize(static_cast<size_t>(cut));
   for (char& c : text) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';

@@ -269,3 +269,39 @@ TEST_F(ArticleCaptureTest, ContinuePromptsInsideTextAreStoredAndCounted) {
 
 }  // namespace
 }  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+// Enough articles on one board that the second import searches the sorted records from
+// memory: it must find exactly what the store's searches find.
+TEST_F(ArticleCaptureTest, SecondImportOfALargeBoardStoresNothingNew) {
+  std::string log;
+  for (int n = 1; n <= 120; ++n) {
+    for (int r = 0; r <= n % 4; ++r) {
+      Screen s;
+      s.number = n;
+      s.response = r;
+      s.author = "user" + std::to_string(1000 + n);
+      s.text = {"text of " + std::to_string(n) + "/" + std::to_string(r)};
+      s.sized();
+      log += s.render();
+    }
+  }
+  importLog(log);
+  std::string files = store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob");
+  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  EXPECT_EQ(store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob"), files);
+  // A new response among them is still added, in its place.
+  Screen extra;
+  extra.number = 60;
+  extra.response = 7;
+  extra.text = {"late"};
+  extra.sized();
+  EXPECT_EQ(summary(importLog(log + extra.render())), "1 response included.\n");
+  std::string notes = store("001pcchn.kob");
+  EXPECT_NE(notes.find("000060 000007 "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kobs::testing

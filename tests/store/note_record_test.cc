@@ -79,6 +79,25 @@ TEST(NoteRecordTest, NumbersThatDoNotFitAreRefused) {
   }
 }
 
+TEST(NoteRecordTest, SetTextPlaceRewritesOnlySizeAndOffset) {
+  for (bool wide : {false, true}) {
+    std::string rec;
+    ASSERT_TRUE(sample().format(wide, &rec));
+    rec[30] = '\x01';  // a damaged byte elsewhere stays as it is
+    std::string want = rec.substr(0, rec.size() - 25) + "9876543210 000000000042\r\n";
+    ASSERT_TRUE(NoteRecord::setTextPlace(rec, wide, 9876543210LL, 42));
+    EXPECT_EQ(rec, want) << wide;
+
+    std::string before = rec;
+    EXPECT_FALSE(NoteRecord::setTextPlace(rec, wide, 10000000000LL, 0));
+    EXPECT_FALSE(NoteRecord::setTextPlace(rec, wide, 0, -1));
+    EXPECT_EQ(rec, before);
+    std::string shorter = rec.substr(1);
+    EXPECT_FALSE(NoteRecord::setTextPlace(shorter, wide, 1, 1));
+    EXPECT_EQ(shorter, before.substr(1));
+  }
+}
+
 TEST(NoteRecordTest, WholeRecordsCompareInArticleOrder) {
   // The sort compares whole records: basenote first, then response.
   NoteRecord a = sample(), b = sample(), c = sample();

@@ -1,0 +1,131 @@
+// Benchmark of the log import: generates a log of more than 50 MB (over 100,000 articles
+// on over 100 boards, with mail listings and announcements), then times `kobs l` on it
+// beside `iconv -f CP932 -t UTF-8` on the same file (what a user would otherwise run to
+// read the log in a pager), imports it a second time (every article a duplicate), and
+// prints both times, their ratios and the import's peak memory.
+//
+// Usage: import_bench [scale]  (scale 1 = the full log; 0.1 for a quick look)
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "log_generator.h"
+
+namespace {
+
+struct RunFigures {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+// Runs argv in dir with stdout to outPath; wall time and the child's peak resident size.
+RunFigures runTimed(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath) {
+  RunFigures r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakKb = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::string userRecord(const std::string& id, const std::string& stem) {
+  auto pad = [](std::string s, size_t w) { return s.append(w - s.size(), ' '); };
+  return pad(id, 8) + ' ' + pad("bench user", 18) + " " + pad("", 18) + " " + pad(stem, 33) + "\r\n";
+}
+
+bool writeFile(const std::string& path, const std::string& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  std::string self = argv[0];
+  std::string kobs = self.substr(0, self.rfind('/') + 1) + "kobs";
+  if (const char* k = std::getenv("KOBS")) kobs = k;
+  kobs = realpath(kobs.c_str(), nullptr) ? std::string(realpath(kobs.c_str(), nullptr)) : kobs;
+
+  char tmpl[] = "/tmp/kobs-import-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string work = tmpl;
+  for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) mkdir((work + "/" + d).c_str(), 0755);
+  kobs::bench::LogShape shape;
+  shape.boards = std::max(2, static_cast<int>(shape.boards * scale));
+  std::string cfg = "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n"
+                    "#ann\r\n" + kobs::bench::LogGenerator::announceHeader() + "\r\n\r\n";
+  writeFile(work + "/kobs.cfg", cfg);
+  writeFile(work + "/usr/userfile.kob", userRecord("bench001", "usr\\bench001") + userRecord("bench002", "usr\\bench002"));
+
+  kobs::bench::LogGenerator generator(shape);
+  kobs::bench::LogFigures figures;
+  std::string log = work + "/bench.log";
+  if (!generator.write(log, &figures)) {
+    std::fprintf(stderr, "cannot write %s\n", log.c_str());
+    return 1;
+  }
+  std::printf("log: %.1f MB, %lld articles on %d boards, %lld mails, %lld announcements and news\n",
+              figures.bytes / 1e6, static_cast<long long>(figures.articles), figures.boards,
+              static_cast<long long>(figures.mails), static_cast<long long>(figures.announcements));
+
+  RunFigures conv = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
+  RunFigures first = runTimed({kobs, "l", "bench.log"}, work, work + "/first.out");
+  RunFigures second = runTimed({kobs, "l", "bench.log"}, work, work + "/second.out");
+  RunFigures conv2 = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
+  double iconvBest = std::min(conv.seconds, conv2.seconds);
+
+  std::printf("iconv -f CP932 -t UTF-8: %.3f s (status %d; best of two)\n", iconvBest, conv.status);
+  std::printf("kobs l, first import:    %.3f s (status %d), peak memory %.1f MB\n", first.seconds, first.status,
+              first.peakKb / 1024.0);
+  std::printf("kobs l, second import:   %.3f s (status %d), peak memory %.1f MB (every article a duplicate)\n",
+              second.seconds, second.status, second.peakKb / 1024.0);
+  std::printf("ratio first import / iconv:  %.2f (goal: at most 1)\n", first.seconds / iconvBest);
+  std::printf("ratio second / first import: %.2f (goal: at most 1)\n", second.seconds / first.seconds);
+  std::string tail;
+  if (FILE* f = std::fopen((work + "/first.out").c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) tail.append(buf, n);
+    std::fclose(f);
+  }
+  size_t inc = tail.rfind(" included.");
+  size_t start = inc == std::string::npos ? std::string::npos : tail.rfind('\n', inc);
+  if (start != std::string::npos) std::printf("first import: %s\n", tail.substr(start + 1, inc - start + 9).c_str());
+  if (!std::getenv("KOBS_BENCH_KEEP")) {
+    std::string cmd = "rm -rf '" + work + "'";
+    if (std::system(cmd.c_str()) != 0) return 1;
+  } else {
+    std::printf("work directory kept: %s\n", work.c_str());
+  }
+  return 0;
+}
