@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/program_texts.h"
 #include "import/log_importer.h"
+#include "import/log_importer.h"
 #include "platform/terminal.h"
 #include "store/expire_rebuild.h"
 #include "store/note_store.h"
@@ -28,6 +29,7 @@ ModeContext::ModeContext(Env& env, Config& config)
       users_(std::make_unique<UserFile>(env, config)) {}
 
 ModeContext::~ModeContext() {
+  importer_.reset();
   console_.reset();
   // The user file goes first; closing the store then sorts its open board when the
   // import asked for that, and releases the store's lock.

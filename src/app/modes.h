@@ -12,6 +12,7 @@
 namespace kobs {
 
 class Console;
+class LogImporter;
 class NoteStore;
 class UserFile;
 
@@ -46,7 +47,8 @@ class ModeContext {
   Config& config_;
   std::unique_ptr<NoteStore> store_;  // made first, destroyed last
   std::unique_ptr<UserFile> users_;
-  std::unique_ptr<Console> console_;  // destroyed first
+  std::unique_ptr<Console> console_;
+  std::unique_ptr<LogImporter> importer_;  // made at the first log; destroyed first
 };
 
 }  // namespace kobs

@@ -105,6 +105,16 @@ TEST(EntryE2E, ModesReachTheirModules) {
   ASSERT_GE(r.output.size(), expectedClosing().size());
   EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
 
+  // Each log named is imported in its order, a missing one too (which says so).
+  box.write("a.log", "no screens here\r\n");
+  r = box.run({"lx", "a.log", "b.log"});
+  EXPECT_EQ(r.exitStatus, 0);
+  size_t a = r.output.find("'a.log'"), b = r.output.find("'b.log'");
+  ASSERT_NE(a, std::string::npos);
+  ASSERT_NE(b, std::string::npos);
+  EXPECT_LT(a, b);
+  EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
+
   r = box.run({"u"});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_TRUE(box.exists("mcr/selread.lst"));
