@@ -21,3 +21,20 @@ run() {
 echo "== kobs in $work"
 echo
 run "?"
+
+# The log import: the sample log (demo/sample.log, Shift-JIS, of this project's own making)
+# piled into the store, with the announcement board named in kobs.cfg and the demo user
+# demo0001 registered (no password) so that the sample mails reach a mailbox.
+printf '#ann\r\n\x8e\x96\x96\xb1\x8b\xc7\x82\xa9\x82\xe7\x82\xcc\x82\xa8\x92\x6d\x82\xe7\x82\xb9 (ann.info)\r\n\r\n#mes\r\n$C-- $B #$N/$R $A ($D $T)$C\r\n' >>"$work/kobs.cfg"
+printf '%-8s %-18s %-18s %-33s\r\n' demo0001 'demo user' '' 'usr\demo0001' >"$work/usr/userfile.kob"
+cp "$root/demo/sample.log" "$work/sample.log"
+run l sample.log
+echo "== the store kobs built in $work/log"
+echo "notefile.kob (the board catalogue):"
+iconv -f CP932 -t UTF-8 "$work/log/notefile.kob"
+for f in "$work"/log/*n.kob; do
+  echo "$(basename "$f") (one note record per article):"
+  iconv -f CP932 -t UTF-8 "$f"
+done
+echo "001pcchr.kob (the texts of board pc.chat, each closed by the #mes line):"
+iconv -f CP932 -t UTF-8 "$work/log/001pcchr.kob"
