@@ -133,7 +133,10 @@ inline bool LogGenerator::write(const std::string& path, LogFigures* figures) {
         int lines = 1 + below(2 * shape_.textLines - 1);
         int64_t size = 0;
         for (int i = 0; i < lines; ++i) {
-          std::string l = i == lines / 2 && below(8) == 0 ? prompt : textLine();
+          // The service's pager prompt breaks some texts; it is no part of the article, so
+          // the "Bytes:" value leaves it out.
+          if (i == lines / 2 && below(8) == 0) text += prompt + "\r\n";
+          std::string l = textLine();
           text += l + "\r\n";
           size += static_cast<int64_t>(l.size()) + (plain ? 2 : 1);
         }

@@ -61,9 +61,13 @@ int ArticleCapture::selectBoard() {
       return 0;
     }
   }
+  std::string previous = store_.openBoardName;
   int result = store_.selectBoard();
-  if (store_.indexSortedCount() == store_.indexRecordCount() && store_.noteSortedCount() == store_.noteRecordCount()) {
+  if (store_.openBoardName != previous) {
+    // The board's files were opened (or failed to open): nothing appended yet.
     forgetAppended();
+    textEndAtOpen_ = store_.textEnd();
+    noteCountAtOpen_ = store_.noteRecordCount();
   }
   last_ = store_.pendingCatalog;
   haveLast_ = true;
@@ -90,6 +94,9 @@ void ArticleCapture::forgetAppended() {
   sortedIndexKeys_.shrink_to_fit();
   sortedNoteKeys_.clear();
   sortedNoteKeys_.shrink_to_fit();
+  rewrittenNotes_.clear();
+  noteCountAtOpen_ = 0;
+  textEndAtOpen_ = 0;
 }
 
 void ArticleCapture::loadSortedKeys() {
@@ -233,8 +240,9 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
 
 bool ArticleCapture::noteTextPresent(int32_t position) {
   if (!store_.readNoteRecord(position)) return false;
+  if (position >= noteCountAtOpen_ || rewrittenNotes_.count(position)) return true;
   const NoteRecord& r = store_.currentNote;
-  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= store_.textEnd();
+  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= textEndAtOpen_;
 }
 
 void ArticleCapture::appendIndexEntry(int32_t position) {
@@ -323,6 +331,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
   if (append) appendedNotes_.emplace(noteKey(note.basenote, note.response), notePosition);
+  if (notePosition < noteCountAtOpen_) rewrittenNotes_.insert(notePosition);
   if (counter) ++*counter;
   return true;
 }

@@ -19,14 +19,16 @@
 //   not fit is skipped and the import goes on.
 // - A note record is written only after its whole text has been appended, so an import
 //   cut off at any point leaves no note record that points at a partial text. An article
-//   whose note record is missing, or whose text lies beyond the end of r.kob (the text was
-//   still buffered when the process was killed), is stored again by the next import.
+//   whose note record is missing, or whose text lay beyond the end of r.kob when the board
+//   was opened (the text was still buffered when the process was killed), is stored again
+//   by the next import.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "config/config.h"
@@ -84,6 +86,12 @@ class ArticleCapture {
   int64_t probes_ = 0;
   std::vector<int32_t> sortedIndexKeys_;
   std::vector<int64_t> sortedNoteKeys_;
+  // What the open board held when it was opened: records from noteCountAtOpen_ on, and the
+  // records rewritten since, carry texts of this visit; older ones must lie within
+  // textEndAtOpen_.
+  int64_t textEndAtOpen_ = 0;
+  int32_t noteCountAtOpen_ = 0;
+  std::unordered_set<int32_t> rewrittenNotes_;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.

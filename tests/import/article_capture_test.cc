@@ -305,3 +305,31 @@ TEST_F(ArticleCaptureTest, SecondImportOfALargeBoardStoresNothingNew) {
 
 }  // namespace
 }  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+// A kill can leave a note record on disk whose text was still in the write buffer: the
+// next import stores that article again instead of taking the record for it.
+TEST_F(ArticleCaptureTest, ArticleWhoseTextWasCutOffIsStoredAgain) {
+  Screen b;
+  b.text = {"basenote text"};
+  b.sized();
+  Screen r = b;
+  r.response = 1;
+  r.text = {"response text"};
+  r.sized();
+  importLog(b.render() + r.render());
+  std::string text = store("001pcchr.kob");
+  ASSERT_EQ(text, b.stored() + r.stored());
+  dir.write("log/001pcchr.kob", text.substr(0, text.size() - 5));  // the response's text cut
+
+  EXPECT_EQ(summary(importLog(b.render() + r.render())), "1 response included.\n");
+  long cut = static_cast<long>(text.size()) - 5;
+  EXPECT_EQ(store("001pcchr.kob"), text.substr(0, cut) + r.stored());
+  EXPECT_EQ(store("001pcchn.kob").substr(82),
+            noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", r.stored().size(), cut));
+}
+
+}  // namespace
+}  // namespace kobs::testing

@@ -55,6 +55,19 @@ uint64_t textBytes(const KobsSandbox& box) {
   return n;
 }
 
+// The first difference of two article maps, for the failure message.
+std::string firstDifference(const std::map<std::string, std::string>& got, const std::map<std::string, std::string>& want) {
+  for (const auto& [k, v] : want) {
+    auto it = got.find(k);
+    if (it == got.end()) return "missing " + k;
+    if (it->second != v) return "differs " + k + ":\n" + it->second + "instead of\n" + v;
+  }
+  for (const auto& [k, v] : got) {
+    if (!want.count(k)) return "extra " + k + ":\n" + v;
+  }
+  return "";
+}
+
 bool sortedRecords(const std::string& bytes, size_t length) {
   if (bytes.size() % length != 0) return false;
   for (size_t k = length; k < bytes.size(); k += length) {
@@ -138,7 +151,7 @@ TEST_F(InterruptionTest, KilledAtSeveralPointsThenImportedAgain) {
       waitpid(pid, nullptr, 0);
     }
     ASSERT_EQ(box.run({"l", "big.log"}, longRun()).exitStatus, 0);
-    EXPECT_TRUE(boardArticles(box) == *expected_) << "killed at " << fraction << (running ? "" : " (had ended)");
+    EXPECT_EQ(firstDifference(boardArticles(box), *expected_), "") << "killed at " << fraction;
   }
 }
 
@@ -163,7 +176,7 @@ TEST_F(InterruptionTest, InterruptSortsAndClosesTheBoardThenImportCompletes) {
     }
   }
   ASSERT_EQ(box.run({"l", "big.log"}, longRun()).exitStatus, 0);
-  EXPECT_TRUE(boardArticles(box) == *expected_);
+  EXPECT_EQ(firstDifference(boardArticles(box), *expected_), "");
 }
 
 }  // namespace
