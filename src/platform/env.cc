@@ -22,6 +22,8 @@ Status File::copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, ui
   return Status::ok();
 }
 
+Status File::startWriteback(uint64_t, uint64_t) { return Status::ok(); }
+
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);

@@ -8,6 +8,11 @@
 // the order index, note, text. The work files are created in the same order and removed in
 // the reverse order, so a board whose index work file is gone while a note or text work file
 // remains is one whose renames were cut short: the next run finishes them first.
+//
+// The disk is kept busy while the program copies: every piece of a work file is sent to the
+// disk as soon as it is written, and a board's flush waits until a few more boards have been
+// copied (FlushQueue), so that each sync finds its file written already. A board is renamed
+// only after its own work files are flushed; a board whose flush fails keeps its files.
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
@@ -19,6 +24,7 @@
 
 #include "console/program_texts.h"
 #include "platform/buffered_io.h"
+#include "platform/dos_path.h"
 #include "platform/terminal.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
@@ -76,7 +82,7 @@ class TextCopier {
       : from_(from),
         fromSize_(fromSize),
         to_(to),
-        out_(std::make_unique<SequentialWriter>(to, 0, kBufferBytes)),
+        out_(writer(0)),
         window_(kBufferBytes) {}
 
   // Takes the text of a record: *at is where it will lie in the new text file; the answer
@@ -106,6 +112,12 @@ class TextCopier {
  private:
   static constexpr size_t kBufferBytes = 1 << 20;
 
+  std::unique_ptr<SequentialWriter> writer(uint64_t at) {
+    auto w = std::make_unique<SequentialWriter>(to_, at, kBufferBytes);
+    w->startWritebackAsWritten();
+    return w;
+  }
+
   void copyPending() {
     if (pendingLength_ == 0) return;
     if (pendingLength_ >= kBufferBytes) {
@@ -114,7 +126,8 @@ class TextCopier {
       uint64_t to = out_->position();
       Status st = from_->copyTo(pendingFrom_, pendingLength_, *to_, to, &copied);
       if (!st.isOk() || copied != pendingLength_) ok_ = false;
-      out_ = std::make_unique<SequentialWriter>(to_, to + pendingLength_, kBufferBytes);
+      to_->startWriteback(to, pendingLength_);
+      out_ = writer(to + pendingLength_);
     } else {
       copyThroughWindow(pendingFrom_, pendingLength_);
     }
@@ -158,7 +171,7 @@ class TextCopier {
 // index: the reverse of creation) unless the files have been put in place.
 class WorkFiles {
  public:
-  WorkFiles(Env& env, const BoardPaths& paths) : env_(env), paths_(paths) {}
+  WorkFiles(Env& env, BoardPaths paths) : env_(env), paths_(std::move(paths)) {}
   ~WorkFiles() { discard(); }
 
   bool create() {
@@ -172,6 +185,17 @@ class WorkFiles {
   File* index() { return files_[0].get(); }
   File* note() { return files_[1].get(); }
   File* text() { return files_[2].get(); }
+  const BoardPaths& paths() const { return paths_; }
+
+  // The bytes the work files hold.
+  uint64_t size() {
+    uint64_t total = 0;
+    for (auto& f : files_) {
+      uint64_t bytes = 0;
+      if (f && f->size(&bytes).isOk()) total += bytes;
+    }
+    return total;
+  }
 
   bool syncAll() {
     for (auto& f : files_) {
@@ -199,7 +223,7 @@ class WorkFiles {
 
  private:
   Env& env_;
-  const BoardPaths& paths_;
+  const BoardPaths paths_;
   std::unique_ptr<File> files_[3];
   int created_ = 0;
 };
@@ -277,6 +301,8 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   SequentialReader notes(noteFile);
   SequentialWriter indexOut(work.index());
   SequentialWriter noteOut(work.note());
+  indexOut.startWritebackAsWritten();
+  noteOut.startWritebackAsWritten();
   TextCopier text(textFile, textSize, work.text());
 
   std::string line(noteLength, '\0');
@@ -313,26 +339,63 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   bool flushed = text.finish();
   flushed = indexOut.flush().isOk() && flushed;
   flushed = noteOut.flush().isOk() && flushed;
-  return placed && flushed && !notes.failed() && work.syncAll();
+  return placed && flushed && !notes.failed();
 }
 
-void rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board, const std::string& date) {
+// Copies a board into its work files. Answers the complete work files, not yet flushed, or
+// nothing when the board is left alone (files missing) or could not be copied (its work
+// files are then gone again).
+std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
+                                        const std::string& date) {
   finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
   if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
       !env.openFile(paths.note, OpenMode::kRead, &noteFile).isOk() ||
       !env.openFile(paths.text, OpenMode::kRead, &textFile).isOk()) {
-    return;
+    return nullptr;
   }
-  WorkFiles work(env, paths);
-  if (!work.create()) return;  // the work files made so far go, the board stays as it was
-  bool copied = copyBoard(indexFile.get(), noteFile.get(), textFile.get(), work, board, date);
-  indexFile.reset();
-  noteFile.reset();
-  textFile.reset();
-  if (copied) work.putInPlace();
+  auto work = std::make_unique<WorkFiles>(env, paths);
+  if (!work->create()) return nullptr;  // the work files made so far go, the board stays as it was
+  if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date)) return nullptr;
+  return work;
 }
+
+// The boards whose work files are complete and on their way to the disk, waiting for their
+// flush and renames. Bounded in boards (three open files each) and in bytes (the room the
+// work files take beside the boards they replace).
+class FlushQueue {
+ public:
+  ~FlushQueue() { putInPlace(); }
+
+  void add(std::unique_ptr<WorkFiles> work) {
+    bytes_ += work->size();
+    boards_.push_back(std::move(work));
+    if (boards_.size() >= kMaxBoards || bytes_ >= kMaxBytes) putInPlace();
+  }
+  // True when a waiting board has these files (a catalogue that names a board twice): its
+  // work files must be in place before the board is copied again.
+  bool holds(const BoardPaths& paths) const {
+    return std::any_of(boards_.begin(), boards_.end(),
+                       [&](const auto& w) { return equalsIgnoringAsciiCase(w->paths().index, paths.index); });
+  }
+  // Flushes each waiting board's work files and renames them over its files; a board whose
+  // flush fails keeps its files, and its work files are removed.
+  void putInPlace() {
+    for (auto& work : boards_) {
+      if (work->syncAll()) work->putInPlace();
+    }
+    boards_.clear();
+    bytes_ = 0;
+  }
+
+ private:
+  static constexpr size_t kMaxBoards = 16;
+  static constexpr uint64_t kMaxBytes = 64 << 20;
+
+  std::vector<std::unique_ptr<WorkFiles>> boards_;
+  uint64_t bytes_ = 0;
+};
 
 }  // namespace
 
@@ -354,10 +417,15 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
+  FlushQueue waiting;
   while (records.read(line.data(), line.size()) == line.size()) {
     CatalogRecord board = CatalogRecord::parse(line);
-    rebuildBoard(env, BoardPaths(storePaths, board.fileName), board, date);
+    BoardPaths paths(storePaths, board.fileName);
+    if (waiting.holds(paths)) waiting.putInPlace();
+    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date);
+    if (work) waiting.add(std::move(work));
   }
+  waiting.putInPlace();
 }
 
 }  // namespace kobs
