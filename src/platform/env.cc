@@ -22,6 +22,15 @@ Status File::copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, ui
   return Status::ok();
 }
 
+Status File::writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces) {
+  for (std::string_view piece : pieces) {
+    Status st = writeAt(offset, piece.data(), piece.size());
+    if (!st) return st;
+    offset += piece.size();
+  }
+  return Status::ok();
+}
+
 Status File::startWriteback(uint64_t, uint64_t) { return Status::ok(); }
 
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/status.h"
 
@@ -25,6 +27,9 @@ class File {
   virtual Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) = 0;
   // Writes all n bytes at offset, growing the file when needed.
   virtual Status writeAt(uint64_t offset, const void* buf, size_t n) = 0;
+  // Writes the pieces one after the other from offset: many small pieces in one system call
+  // where the host can. The default writes them one by one with writeAt.
+  virtual Status writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces);
   virtual Status size(uint64_t* bytes) = 0;
   virtual Status truncate(uint64_t bytes) = 0;
   // Flushes the file's data to the disk, with what is needed to read it back (its size and

@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -106,6 +108,34 @@ class PosixFile final : public File {
         return Status::fromErrno("write " + path_);
       }
       done += static_cast<size_t>(w);
+    }
+    return Status::ok();
+  }
+
+  Status writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces) override {
+    std::vector<struct iovec> iov;
+    iov.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
+    size_t next = 0;  // the first piece not yet handed to the host
+    while (next < pieces.size()) {
+      iov.clear();
+      for (size_t i = next; i < pieces.size() && iov.size() < IOV_MAX; ++i) {
+        iov.push_back({const_cast<char*>(pieces[i].data()), pieces[i].size()});
+      }
+      ssize_t w = ::pwritev(fd_, iov.data(), static_cast<int>(iov.size()), static_cast<off_t>(offset));
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        return Status::fromErrno("write " + path_);
+      }
+      // Skips the pieces written whole; a piece written in part is finished on its own.
+      size_t done = static_cast<size_t>(w);
+      offset += done;
+      while (next < pieces.size() && done >= pieces[next].size()) done -= pieces[next++].size();
+      if (done > 0) {
+        std::string_view rest = pieces[next++].substr(done);
+        Status st = writeAt(offset, rest.data(), rest.size());
+        if (!st) return st;
+        offset += rest.size();
+      }
     }
     return Status::ok();
   }

@@ -37,6 +37,10 @@ namespace {
 
 constexpr int kBarWidth = 78;
 constexpr const char* kRebuildOnly = "00/00/00";
+// The window onto an old text file; texts at least this long are copied by the host.
+constexpr size_t kWindowBytes = 1 << 20;
+// Small enough to be taken from memory the program already has, board after board.
+constexpr size_t kNoteBufferBytes = 1 << 16;
 
 // The files of one board and its work files.
 struct BoardPaths {
@@ -74,16 +78,15 @@ class ProgressBar {
 
 // Copies the kept records' texts into the text work file, which is written from start to
 // end. Texts that follow each other in the old text file are copied as one piece: a long
-// piece is copied by the host (no trip through this process), a short one through a window
-// onto the old file and the work file's buffer, since a host copy has a high cost per call.
+// piece is copied by the host (no trip through this process); short ones are read through
+// a window onto the old file and written straight from it, many pieces in one write, since
+// a host copy has a high cost per call. Every piece is sent on to the disk once written.
 class TextCopier {
  public:
-  TextCopier(File* from, uint64_t fromSize, File* to)
-      : from_(from),
-        fromSize_(fromSize),
-        to_(to),
-        out_(writer(0)),
-        window_(kBufferBytes) {}
+  // `window` is the buffer of the window, kept from board to board so that its memory is
+  // not fetched from the system again for every board.
+  TextCopier(File* from, uint64_t fromSize, File* to, std::vector<char>& window)
+      : from_(from), fromSize_(fromSize), to_(to), window_(window) {}
 
   // Takes the text of a record: *at is where it will lie in the new text file; the answer
   // is the number of its bytes that the old text file holds (fewer than `size` when the
@@ -105,29 +108,20 @@ class TextCopier {
   // Copies what is still pending; false when any copy failed or fell short.
   bool finish() {
     copyPending();
-    if (!out_->flush().isOk()) ok_ = false;
+    writePieces();
     return ok_;
   }
 
  private:
-  static constexpr size_t kBufferBytes = 1 << 20;
-
-  std::unique_ptr<SequentialWriter> writer(uint64_t at) {
-    auto w = std::make_unique<SequentialWriter>(to_, at, kBufferBytes);
-    w->startWritebackAsWritten();
-    return w;
-  }
-
   void copyPending() {
     if (pendingLength_ == 0) return;
-    if (pendingLength_ >= kBufferBytes) {
-      if (!out_->flush().isOk()) ok_ = false;
+    if (pendingLength_ >= window_.size()) {
+      writePieces();
       uint64_t copied = 0;
-      uint64_t to = out_->position();
-      Status st = from_->copyTo(pendingFrom_, pendingLength_, *to_, to, &copied);
+      Status st = from_->copyTo(pendingFrom_, pendingLength_, *to_, out_, &copied);
       if (!st.isOk() || copied != pendingLength_) ok_ = false;
-      to_->startWriteback(to, pendingLength_);
-      out_ = writer(to + pendingLength_);
+      to_->startWriteback(out_, pendingLength_);
+      out_ += pendingLength_;
     } else {
       copyThroughWindow(pendingFrom_, pendingLength_);
     }
@@ -137,6 +131,7 @@ class TextCopier {
   void copyThroughWindow(uint64_t from, uint64_t n) {
     while (n > 0) {
       if (from < windowStart_ || from >= windowStart_ + windowLength_) {
+        writePieces();  // they lie in the window about to be read over
         size_t got = 0;
         Status st = from_->readAt(from, window_.data(), window_.size(), &got);
         windowStart_ = from;
@@ -148,20 +143,32 @@ class TextCopier {
       }
       size_t inWindow = static_cast<size_t>(from - windowStart_);
       size_t take = static_cast<size_t>(std::min<uint64_t>(windowLength_ - inWindow, n));
-      out_->write(window_.data() + inWindow, take);
+      pieces_.emplace_back(window_.data() + inWindow, take);
+      piecesLength_ += take;
       from += take;
       n -= take;
     }
   }
 
+  void writePieces() {
+    if (pieces_.empty()) return;
+    if (ok_ && !to_->writePiecesAt(out_, pieces_).isOk()) ok_ = false;
+    to_->startWriteback(out_, piecesLength_);
+    out_ += piecesLength_;
+    pieces_.clear();
+    piecesLength_ = 0;
+  }
+
   File* from_;
   uint64_t fromSize_;
   File* to_;
-  std::unique_ptr<SequentialWriter> out_;
-  std::vector<char> window_;
+  std::vector<char>& window_;
   uint64_t windowStart_ = 0;
   size_t windowLength_ = 0;
-  uint64_t written_ = 0;
+  std::vector<std::string_view> pieces_;  // in the window, not yet written
+  uint64_t piecesLength_ = 0;
+  uint64_t out_ = 0;      // where the next piece goes in the new text file
+  uint64_t written_ = 0;  // what the new text file holds once every pending text is copied
   uint64_t pendingFrom_ = 0;
   uint64_t pendingLength_ = 0;
   bool ok_ = true;
@@ -280,7 +287,7 @@ bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
 // Copies what a board keeps into its work files, flushed to the disk. False when anything
 // could not be read or written: the work files are then of no use.
 bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
-               const std::string& date) {
+               const std::string& date, std::vector<char>& window) {
   uint64_t indexSize = 0, noteSize = 0, textSize = 0;
   if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
     return false;
@@ -298,12 +305,12 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   consolePrintf("%s :\n", board.boardName.c_str());
   ProgressBar bar(noteSize);
 
-  SequentialReader notes(noteFile);
+  SequentialReader notes(noteFile, 0, kNoteBufferBytes);
   SequentialWriter indexOut(work.index());
   SequentialWriter noteOut(work.note());
   indexOut.startWritebackAsWritten();
   noteOut.startWritebackAsWritten();
-  TextCopier text(textFile, textSize, work.text());
+  TextCopier text(textFile, textSize, work.text(), window);
 
   std::string line(noteLength, '\0');
   std::string out;
@@ -346,7 +353,7 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
 // nothing when the board is left alone (files missing) or could not be copied (its work
 // files are then gone again).
 std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
-                                        const std::string& date) {
+                                        const std::string& date, std::vector<char>& window) {
   finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
@@ -357,7 +364,7 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
   }
   auto work = std::make_unique<WorkFiles>(env, paths);
   if (!work->create()) return nullptr;  // the work files made so far go, the board stays as it was
-  if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date)) return nullptr;
+  if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date, window)) return nullptr;
   return work;
 }
 
@@ -418,11 +425,12 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
   FlushQueue waiting;
+  std::vector<char> window(kWindowBytes);
   while (records.read(line.data(), line.size()) == line.size()) {
     CatalogRecord board = CatalogRecord::parse(line);
     BoardPaths paths(storePaths, board.fileName);
     if (waiting.holds(paths)) waiting.putInPlace();
-    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date);
+    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, window);
     if (work) waiting.add(std::move(work));
   }
   waiting.putInPlace();
