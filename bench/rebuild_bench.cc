@@ -1,10 +1,16 @@
 // `kobs r` on a large store against `cp -r` of the same store's directory, side by side.
 // The store is built with the store's own API (boards of basenotes with responses, some
 // articles stored twice and some replaced texts left unreferenced, as imports leave them);
-// then, three times over, the directory is copied with cp -r and the copy rebuilt by the
+// then, round after round, the directory is copied with cp -r and the copy rebuilt by the
 // kobs executable beside this program. Prints both times and their ratio (goal: at most 2),
 // and, since the rebuild puts every new file on the disk before it renames it and cp -r
 // does not, also the time of a cp -r followed by a sync of the copied files.
+//
+// Each timed command starts from a settled disk, as a store that has been in use for a
+// while is: the built store and each copy are synced (untimed) first, so that no command
+// pays for, or profits from, the writing back of another's files. The store's files are in
+// the page cache for every command alike. The median of the rounds is taken, as other work
+// on the machine can slow any single round.
 //
 // Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes [keep]]]]]
 // With "keep" the built store is left in place (its path is printed) for profiling.
@@ -135,13 +141,15 @@ int main(int argc, char** argv) {
     std::printf("rebuild_bench: the store could not be built\n");
     return 1;
   }
+  run("sync");
   uint64_t before = directoryBytes(original + "/log");
   std::printf("store: %d boards, %ld articles, %.1f MB in log\\ (built in %.2f s)\n", boards, articles,
               before / 1e6, secondsSince(start));
 
   std::vector<double> copies, syncedCopies, rebuilds;
   uint64_t after = 0;
-  for (int round = 1; round <= 3; ++round) {
+  const int rounds = 7;
+  for (int round = 1; round <= rounds; ++round) {
     std::string copy = base + "/copy" + std::to_string(round);
     std::string synced = base + "/synced" + std::to_string(round);
     start = Clock::now();
@@ -151,6 +159,7 @@ int main(int argc, char** argv) {
     start = Clock::now();
     int cpStatus = run("cp -r '" + original + "' '" + copy + "'");
     copies.push_back(secondsSince(start));
+    run("sync");
     start = Clock::now();
     int rStatus = run("cd '" + copy + "' && '" + kobs + "' r > /dev/null");
     rebuilds.push_back(secondsSince(start));
@@ -166,11 +175,12 @@ int main(int argc, char** argv) {
   std::sort(copies.begin(), copies.end());
   std::sort(rebuilds.begin(), rebuilds.end());
   std::sort(syncedCopies.begin(), syncedCopies.end());
-  double ratio = rebuilds[1] / copies[1];
-  std::printf("median: cp -r %.3f s, kobs r %.3f s (%.0f MB/s), ratio %.2f (goal: at most 2.00) %s\n", copies[1],
-              rebuilds[1], before / 1e6 / rebuilds[1], ratio, ratio <= 2.0 ? "met" : "NOT MET");
-  std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[1],
-              rebuilds[1] / syncedCopies[1]);
+  const size_t m = rounds / 2;
+  double ratio = rebuilds[m] / copies[m];
+  std::printf("median: cp -r %.3f s, kobs r %.3f s (%.0f MB/s), ratio %.2f (goal: at most 2.00) %s\n", copies[m],
+              rebuilds[m], before / 1e6 / rebuilds[m], ratio, ratio <= 2.0 ? "met" : "NOT MET");
+  std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[m],
+              rebuilds[m] / syncedCopies[m]);
   std::printf("log\\ after the rebuild: %.1f MB\n", after / 1e6);
   if (keep) {
     std::printf("store kept in %s\n", original.c_str());

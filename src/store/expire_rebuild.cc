@@ -16,9 +16,14 @@
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -194,16 +199,6 @@ class WorkFiles {
   File* text() { return files_[2].get(); }
   const BoardPaths& paths() const { return paths_; }
 
-  // The bytes the work files hold.
-  uint64_t size() {
-    uint64_t total = 0;
-    for (auto& f : files_) {
-      uint64_t bytes = 0;
-      if (f && f->size(&bytes).isOk()) total += bytes;
-    }
-    return total;
-  }
-
   bool syncAll() {
     for (auto& f : files_) {
       if (!f || !f->sync().isOk()) return false;
@@ -368,40 +363,84 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
   return work;
 }
 
-// The boards whose work files are complete and on their way to the disk, waiting for their
-// flush and renames. Bounded in boards (three open files each) and in bytes (the room the
-// work files take beside the boards they replace).
-class FlushQueue {
+// Flushes the copied boards' work files and renames them over the boards' files, on a
+// thread of its own: the waits for the disk, and the host's work of writing the pages out and
+// of freeing the replaced files, then take place while the next board is copied. Boards are
+// put in place in the order they were copied, each only after its own work files are
+// flushed; a board whose flush fails keeps its files, and its work files are removed. At
+// most a few boards wait, so the work files never take much more room than a few boards.
+class Flusher {
  public:
-  ~FlushQueue() { putInPlace(); }
+  Flusher() {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: add() puts each board in place itself.
+    }
+  }
+  ~Flusher() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
 
   void add(std::unique_ptr<WorkFiles> work) {
-    bytes_ += work->size();
-    boards_.push_back(std::move(work));
-    if (boards_.size() >= kMaxBoards || bytes_ >= kMaxBytes) putInPlace();
-  }
-  // True when a waiting board has these files (a catalogue that names a board twice): its
-  // work files must be in place before the board is copied again.
-  bool holds(const BoardPaths& paths) const {
-    return std::any_of(boards_.begin(), boards_.end(),
-                       [&](const auto& w) { return equalsIgnoringAsciiCase(w->paths().index, paths.index); });
-  }
-  // Flushes each waiting board's work files and renames them over its files; a board whose
-  // flush fails keeps its files, and its work files are removed.
-  void putInPlace() {
-    for (auto& work : boards_) {
-      if (work->syncAll()) work->putInPlace();
+    if (!thread_.joinable()) {
+      putInPlace(*work);
+      return;
     }
-    boards_.clear();
-    bytes_ = 0;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
+    waiting_.push_back(std::move(work));
+    changed_.notify_all();
+  }
+  // Waits until every board handed over is in place (or left as it was).
+  void finish() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return waiting_.empty() && current_ == nullptr; });
+  }
+  // True when a board with these files is still to be put in place (a catalogue that names
+  // a board twice): it must be in place before the board is copied again.
+  bool holds(const BoardPaths& paths) {
+    auto same = [&](const WorkFiles* w) { return w && equalsIgnoringAsciiCase(w->paths().index, paths.index); };
+    std::lock_guard<std::mutex> lock(mutex_);
+    return same(current_) || std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) { return same(w.get()); });
   }
 
  private:
-  static constexpr size_t kMaxBoards = 16;
-  static constexpr uint64_t kMaxBytes = 64 << 20;
+  static constexpr size_t kMaxWaiting = 2;
 
-  std::vector<std::unique_ptr<WorkFiles>> boards_;
-  uint64_t bytes_ = 0;
+  static void putInPlace(WorkFiles& work) {
+    if (work.syncAll()) work.putInPlace();
+  }
+
+  void run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      if (waiting_.empty()) return;
+      std::unique_ptr<WorkFiles> work = std::move(waiting_.front());
+      waiting_.pop_front();
+      current_ = work.get();
+      lock.unlock();
+      changed_.notify_all();
+      putInPlace(*work);
+      work.reset();  // removes the work files of a board not put in place
+      lock.lock();
+      current_ = nullptr;
+      changed_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<WorkFiles>> waiting_;
+  const WorkFiles* current_ = nullptr;  // being put in place by the thread
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace
@@ -424,16 +463,16 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
-  FlushQueue waiting;
+  Flusher flusher;
   std::vector<char> window(kWindowBytes);
   while (records.read(line.data(), line.size()) == line.size()) {
     CatalogRecord board = CatalogRecord::parse(line);
     BoardPaths paths(storePaths, board.fileName);
-    if (waiting.holds(paths)) waiting.putInPlace();
+    if (flusher.holds(paths)) flusher.finish();
     std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, window);
-    if (work) waiting.add(std::move(work));
+    if (work) flusher.add(std::move(work));
   }
-  waiting.putInPlace();
+  flusher.finish();
 }
 
 }  // namespace kobs
