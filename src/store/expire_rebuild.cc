@@ -25,6 +25,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "console/program_texts.h"
@@ -216,6 +217,18 @@ class WorkFiles {
            env_.renameFile(paths_.textWork, paths_.text).isOk();
   }
 
+  // Keeps the board's files open until release(): replaced by the renames, they are freed
+  // only then, and freeing a file can wait for the disk (the discard of its blocks).
+  void holdReplaced(std::unique_ptr<File> index, std::unique_ptr<File> note, std::unique_ptr<File> text) {
+    replaced_[0] = std::move(index);
+    replaced_[1] = std::move(note);
+    replaced_[2] = std::move(text);
+  }
+  bool release() {
+    for (auto& f : replaced_) f.reset();
+    return true;
+  }
+
   void discard() {
     for (auto& f : files_) f.reset();
     const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
@@ -227,6 +240,7 @@ class WorkFiles {
   Env& env_;
   const BoardPaths paths_;
   std::unique_ptr<File> files_[3];
+  std::unique_ptr<File> replaced_[3];
   int created_ = 0;
 };
 
@@ -360,25 +374,28 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
   auto work = std::make_unique<WorkFiles>(env, paths);
   if (!work->create()) return nullptr;  // the work files made so far go, the board stays as it was
   if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date, window)) return nullptr;
+  work->holdReplaced(std::move(indexFile), std::move(noteFile), std::move(textFile));
   return work;
 }
 
-// Flushes the copied boards' work files and renames them over the boards' files, on a
-// thread of its own: the waits for the disk, and the host's work of writing the pages out and
-// of freeing the replaced files, then take place while the next board is copied. Boards are
-// put in place in the order they were copied, each only after its own work files are
-// flushed; a board whose flush fails keeps its files, and its work files are removed. At
-// most a few boards wait, so the work files never take much more room than a few boards.
-class Flusher {
+// One step of putting copied boards in place, done on a thread of its own so that it
+// proceeds while the next board is copied: boards are taken in the order they were handed
+// over and `step` is applied to each. A board for which it succeeds is kept for takeDone()
+// when `keep` is set; otherwise, and when the step fails, the board is dropped, and with it
+// its work files. At most a few boards wait, so the work files never take much more room
+// than a few boards.
+class BoardStage {
  public:
-  Flusher() {
+  using Step = bool (*)(WorkFiles&);
+
+  BoardStage(Step step, bool keep) : step_(step), keep_(keep) {
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
-      // No thread to be had: add() puts each board in place itself.
+      // No thread to be had: add() applies the step itself.
     }
   }
-  ~Flusher() {
+  ~BoardStage() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
@@ -388,33 +405,48 @@ class Flusher {
   }
 
   void add(std::unique_ptr<WorkFiles> work) {
+    std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {
-      putInPlace(*work);
+      apply(std::move(work), lock);
       return;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
     waiting_.push_back(std::move(work));
     changed_.notify_all();
   }
-  // Waits until every board handed over is in place (or left as it was).
+  // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait(lock, [this] { return waiting_.empty() && current_ == nullptr; });
   }
-  // True when a board with these files is still to be put in place (a catalogue that names
-  // a board twice): it must be in place before the board is copied again.
+  // The boards the step has been done on, in the order they were handed over.
+  std::deque<std::unique_ptr<WorkFiles>> takeDone() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(done_, {});
+  }
+  // True when a board with these files is waiting, in the step, or done and not yet taken.
   bool holds(const BoardPaths& paths) {
     auto same = [&](const WorkFiles* w) { return w && equalsIgnoringAsciiCase(w->paths().index, paths.index); };
+    auto sameIn = [&](const auto& boards) {
+      return std::any_of(boards.begin(), boards.end(), [&](const auto& w) { return same(w.get()); });
+    };
     std::lock_guard<std::mutex> lock(mutex_);
-    return same(current_) || std::any_of(waiting_.begin(), waiting_.end(), [&](const auto& w) { return same(w.get()); });
+    return same(current_) || sameIn(waiting_) || sameIn(done_);
   }
 
  private:
   static constexpr size_t kMaxWaiting = 2;
 
-  static void putInPlace(WorkFiles& work) {
-    if (work.syncAll()) work.putInPlace();
+  // Called with the lock held; the step itself runs without it.
+  void apply(std::unique_ptr<WorkFiles> work, std::unique_lock<std::mutex>& lock) {
+    current_ = work.get();
+    lock.unlock();
+    bool ok = step_(*work);
+    if (!ok || !keep_) work.reset();  // removes the work files of a board not put in place
+    lock.lock();
+    if (work) done_.push_back(std::move(work));
+    current_ = nullptr;
+    changed_.notify_all();
   }
 
   void run() {
@@ -424,23 +456,50 @@ class Flusher {
       if (waiting_.empty()) return;
       std::unique_ptr<WorkFiles> work = std::move(waiting_.front());
       waiting_.pop_front();
-      current_ = work.get();
-      lock.unlock();
       changed_.notify_all();
-      putInPlace(*work);
-      work.reset();  // removes the work files of a board not put in place
-      lock.lock();
-      current_ = nullptr;
-      changed_.notify_all();
+      apply(std::move(work), lock);
     }
   }
 
+  const Step step_;
+  const bool keep_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<WorkFiles>> waiting_;
-  const WorkFiles* current_ = nullptr;  // being put in place by the thread
+  std::deque<std::unique_ptr<WorkFiles>> done_;
+  const WorkFiles* current_ = nullptr;  // in the step
   bool stopping_ = false;
   std::thread thread_;
+};
+
+// Puts the copied boards in place: a thread flushes each board's work files; the renames
+// over the board's files are then done by the copying thread, between two boards, so that
+// a board is never caught between its renames while work files are written; a thread then
+// closes the replaced files, which frees them. Each board is renamed only after its own
+// work files are flushed; a board whose flush fails keeps its files.
+class BoardsPutInPlace {
+ public:
+  void add(std::unique_ptr<WorkFiles> work) { flush_.add(std::move(work)); }
+  // Renames the boards flushed so far; called by the copying thread between boards.
+  void renameFlushed() {
+    for (auto& work : flush_.takeDone()) {
+      if (work->putInPlace()) release_.add(std::move(work));
+    }
+  }
+  // Waits until every board handed over is in place, or left as it was.
+  void finish() {
+    flush_.finish();
+    renameFlushed();
+    release_.finish();
+  }
+  // A board named twice by the catalogue is in place before it is copied again.
+  void finishIfHeld(const BoardPaths& paths) {
+    if (flush_.holds(paths)) finish();
+  }
+
+ private:
+  BoardStage flush_{[](WorkFiles& w) { return w.syncAll(); }, true};
+  BoardStage release_{[](WorkFiles& w) { return w.release(); }, false};
 };
 
 }  // namespace
@@ -463,16 +522,17 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
-  Flusher flusher;
+  BoardsPutInPlace putInPlace;
   std::vector<char> window(kWindowBytes);
   while (records.read(line.data(), line.size()) == line.size()) {
     CatalogRecord board = CatalogRecord::parse(line);
     BoardPaths paths(storePaths, board.fileName);
-    if (flusher.holds(paths)) flusher.finish();
+    putInPlace.finishIfHeld(paths);
     std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, window);
-    if (work) flusher.add(std::move(work));
+    if (work) putInPlace.add(std::move(work));
+    putInPlace.renameFlushed();
   }
-  flusher.finish();
+  putInPlace.finish();
 }
 
 }  // namespace kobs
