@@ -71,24 +71,20 @@ void SequentialWriter::write(const void* data, size_t n) {
     if (!status_.isOk()) return;
   }
   if (n >= capacity_) {
-    writeOut(data, n);
+    status_ = file_->writeAt(flushedTo_, data, n);
+    if (status_.isOk()) flushedTo_ += n;
     return;
   }
   buffer_.append(static_cast<const char*>(data), n);
 }
 
 Status SequentialWriter::flush() {
-  if (status_.isOk() && !buffer_.empty()) writeOut(buffer_.data(), buffer_.size());
+  if (status_.isOk() && !buffer_.empty()) {
+    status_ = file_->writeAt(flushedTo_, buffer_.data(), buffer_.size());
+    if (status_.isOk()) flushedTo_ += buffer_.size();
+  }
   buffer_.clear();
   return status_;
-}
-
-void SequentialWriter::writeOut(const void* data, size_t n) {
-  status_ = file_->writeAt(flushedTo_, data, n);
-  if (!status_.isOk()) return;
-  // Only a hint: a failure to start the writing early shows, if at all, in the later sync.
-  if (writeBehind_) file_->startWriteback(flushedTo_, n);
-  flushedTo_ += n;
 }
 
 }  // namespace kobs

@@ -51,20 +51,13 @@ class SequentialWriter {
   uint64_t position() const { return flushedTo_ + buffer_.size(); }
   Status flush();
   const Status& status() const { return status_; }
-  // Sends every piece to the disk as soon as it is written (File::startWriteback), for a
-  // file that is synced once complete: the sync then waits for little more than the last
-  // piece.
-  void startWritebackAsWritten() { writeBehind_ = true; }
 
  private:
-  void writeOut(const void* data, size_t n);
-
   File* file_;
   std::string buffer_;
   size_t capacity_;
   uint64_t flushedTo_;
   Status status_;
-  bool writeBehind_ = false;
 };
 
 }  // namespace kobs

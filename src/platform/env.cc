@@ -31,8 +31,6 @@ Status File::writePiecesAt(uint64_t offset, const std::vector<std::string_view>&
   return Status::ok();
 }
 
-Status File::startWriteback(uint64_t, uint64_t) { return Status::ok(); }
-
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);

@@ -35,10 +35,6 @@ class File {
   // Flushes the file's data to the disk, with what is needed to read it back (its size and
   // where its blocks lie), before a rename makes it the real file.
   virtual Status sync() = 0;
-  // Starts writing n bytes from offset to the disk and returns without waiting for them, so
-  // that the disk works while the program goes on and a later sync() finds little left. A
-  // hint only: nothing is on the disk until sync() has answered. The default does nothing.
-  virtual Status startWriteback(uint64_t offset, uint64_t n);
   // Copies n bytes from offset in this file to toOffset in `to`; *copied is the number
   // copied (fewer when this file ends first). Host files copy inside the host where they
   // can; the default reads and writes through this file and `to`.

@@ -153,21 +153,13 @@ class PosixFile final : public File {
   }
 
   // The data and the size of the file, not its times: enough for the file to be read back
-  // whole after a crash, and one metadata write fewer than fsync on some file systems.
+  // whole after a crash, and the times need no wait for the disk.
   Status sync() override {
     int r;
     do {
       r = ::fdatasync(fd_);
     } while (r != 0 && errno == EINTR);
     if (r != 0) return Status::fromErrno("sync " + path_);
-    return Status::ok();
-  }
-
-  Status startWriteback(uint64_t offset, uint64_t n) override {
-    if (n == 0) return Status::ok();
-    if (::sync_file_range(fd_, static_cast<off_t>(offset), static_cast<off_t>(n), SYNC_FILE_RANGE_WRITE) != 0) {
-      return Status::fromErrno("write back " + path_);
-    }
     return Status::ok();
   }
 

@@ -9,10 +9,12 @@
 // the reverse order, so a board whose index work file is gone while a note or text work file
 // remains is one whose renames were cut short: the next run finishes them first.
 //
-// The disk is kept busy while the program copies: every piece of a work file is sent to the
-// disk as soon as it is written, and a board's flush waits until a few more boards have been
-// copied (FlushQueue), so that each sync finds its file written already. A board is renamed
-// only after its own work files are flushed; a board whose flush fails keeps its files.
+// The waits for the disk overlap the copying (BoardsPutInPlace): while a board is copied, a
+// thread flushes the boards copied before it, and another closes the files that renames have
+// replaced (freeing a file can wait for the disk too). The renames themselves are done by
+// the copying thread between two boards, each board's only after its own work files are
+// flushed, so a board is never caught between its renames while work files are written; a
+// board whose flush fails keeps its files.
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
@@ -86,7 +88,7 @@ class ProgressBar {
 // end. Texts that follow each other in the old text file are copied as one piece: a long
 // piece is copied by the host (no trip through this process); short ones are read through
 // a window onto the old file and written straight from it, many pieces in one write, since
-// a host copy has a high cost per call. Every piece is sent on to the disk once written.
+// a host copy has a high cost per call.
 class TextCopier {
  public:
   // `window` is the buffer of the window, kept from board to board so that its memory is
@@ -126,7 +128,6 @@ class TextCopier {
       uint64_t copied = 0;
       Status st = from_->copyTo(pendingFrom_, pendingLength_, *to_, out_, &copied);
       if (!st.isOk() || copied != pendingLength_) ok_ = false;
-      to_->startWriteback(out_, pendingLength_);
       out_ += pendingLength_;
     } else {
       copyThroughWindow(pendingFrom_, pendingLength_);
@@ -159,7 +160,6 @@ class TextCopier {
   void writePieces() {
     if (pieces_.empty()) return;
     if (ok_ && !to_->writePiecesAt(out_, pieces_).isOk()) ok_ = false;
-    to_->startWriteback(out_, piecesLength_);
     out_ += piecesLength_;
     pieces_.clear();
     piecesLength_ = 0;
@@ -317,8 +317,6 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   SequentialReader notes(noteFile, 0, kNoteBufferBytes);
   SequentialWriter indexOut(work.index());
   SequentialWriter noteOut(work.note());
-  indexOut.startWritebackAsWritten();
-  noteOut.startWritebackAsWritten();
   TextCopier text(textFile, textSize, work.text(), window);
 
   std::string line(noteLength, '\0');
