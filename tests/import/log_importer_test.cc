@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "import/import_fixture.h"
 
 namespace kobs::testing {
@@ -78,6 +79,37 @@ TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
   std::string junk("\0\x01\xff Note \x82", 9);
   junk += std::string(1000, '\xfe') + "\r\n" + std::string("\0 Note 3 t (b)\r\n", 16);
   EXPECT_EQ(summary(importLog(junk + b.render())), "1 basenote included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
+  Screen b;
+  b.text = {"x"};
+  b.sized();
+  dir.write("typed.log", b.render());
+  CapturedConsole console(dir.file("typed.log") + "\r");
+  {
+    NoteStore store(env, config);
+    UserFile users(env, config);
+    store.openCatalog();
+    std::unique_ptr<Console> dialogue;
+    LogImporter importer(store, users, env, config, [&]() -> Console& {
+      if (!dialogue) dialogue = std::make_unique<Console>(config, env);
+      return *dialogue;
+    });
+    std::string path;
+    importer.importLogFile(path);
+    EXPECT_EQ(path, dir.file("typed.log"));
+  }
+  const std::string& out = console.output();
+  EXPECT_EQ(out.rfind("log file name : ", 0), 0u);
+  EXPECT_NE(out.find("\n\nPiling up notes from log file '" + dir.file("typed.log") + "'....\n"), std::string::npos);
+  EXPECT_EQ(summary(out), "1 basenote included.\n");
 }
 
 }  // namespace
