@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "import/import_fixture.h"
+#include "support/kobs_run.h"
 
 namespace kobs::testing {
 namespace {
@@ -110,6 +111,31 @@ TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
   EXPECT_EQ(out.rfind("log file name : ", 0), 0u);
   EXPECT_NE(out.find("\n\nPiling up notes from log file '" + dir.file("typed.log") + "'....\n"), std::string::npos);
   EXPECT_EQ(summary(out), "1 basenote included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+
+namespace kobs::testing {
+namespace {
+
+// The command line: `kobs l` with two logs, one missing.
+TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
+  KobsSandbox box;
+  Screen a;
+  a.text = {"a"};
+  a.sized();
+  box.write("a.log", a.render());
+  KobsRunResult r = box.run({"l", "a.log", "missing.log", "a.log"});
+  EXPECT_EQ(r.exitStatus, 0);
+  std::string bar = std::string(78, '.') + std::string(78, '\b');
+  std::string piling = "\nPiling up notes from log file 'a.log'....\n";
+  EXPECT_EQ(r.output.substr(0, piling.size() + bar.size() + 78 + 22),
+            piling + bar + std::string(78, 'o') + "\n1 basenote included.\n");
+  EXPECT_NE(r.output.find("Log file 'missing.log' is not found.\n"), std::string::npos);
+  EXPECT_NE(r.output.find(bar + std::string(78, 'o') + "\nNo message include.\n"), std::string::npos);
+  EXPECT_EQ(box.read("log/001pcchr.kob"), "a\r\n");
 }
 
 }  // namespace
