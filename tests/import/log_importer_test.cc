@@ -80,6 +80,11 @@ TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
   std::string junk("\0\x01\xff Note \x82", 9);
   junk += std::string(1000, '\xfe') + "\r\n" + std::string("\0 Note 3 t (b)\r\n", 16);
   EXPECT_EQ(summary(importLog(junk + b.render())), "1 basenote included.\n");
+  // A line of megabytes is read in pieces like any other.
+  EXPECT_EQ(summary(importLog(std::string(4 << 20, 'z') + "\r\n" + b.render())), "No message include.\n");
+  Screen c = b;
+  c.number = 2;
+  EXPECT_EQ(summary(importLog(std::string(4 << 20, 'z') + "\r\n" + c.render())), "1 basenote included.\n");
 }
 
 }  // namespace
