@@ -360,14 +360,25 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   }
   // The pending texts in the form reading a record gives them back: cut to their columns
   // and trimmed.
+  // (made when first needed: a new article is compared with nothing).
   const size_t authorWidth = store_.isMailboxBoard() ? 40 : 8;
-  const std::string basenoteAuthor = storedForm(pb.author, authorWidth);
-  const std::string basenoteDate = storedForm(pb.date, 8);
-  const std::string articleAuthor = storedForm(pa.author, authorWidth);
-  const std::string articleDate = storedForm(pa.date, 8);
-  const std::string articleTime = storedForm(pa.time, 5);
-  auto sameBasenote = [&](const IndexRecord& rec) { return rec.author == basenoteAuthor || rec.date == basenoteDate; };
+  bool formsMade = false;
+  std::string basenoteAuthor, basenoteDate, articleAuthor, articleDate, articleTime;
+  auto makeForms = [&]() {
+    if (formsMade) return;
+    basenoteAuthor = storedForm(pb.author, authorWidth);
+    basenoteDate = storedForm(pb.date, 8);
+    articleAuthor = storedForm(pa.author, authorWidth);
+    articleDate = storedForm(pa.date, 8);
+    articleTime = storedForm(pa.time, 5);
+    formsMade = true;
+  };
+  auto sameBasenote = [&](const IndexRecord& rec) {
+    makeForms();
+    return rec.author == basenoteAuthor || rec.date == basenoteDate;
+  };
   auto sameArticle = [&](const NoteRecord& rec) {
+    makeForms();
     return rec.author == articleAuthor && rec.date == articleDate && rec.time == articleTime;
   };
 
