@@ -145,3 +145,25 @@ TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
 
 }  // namespace
 }  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+// The demo's sample log: every screen kind in one session. A second import stores its
+// mail and announcement again, by design, and no board article twice.
+TEST_F(LogImporterTest, SampleLogOfTheDemo) {
+  addUsers({"demo0001"});
+  config.announcementHeaders = {"\x8E\x96\x96\xB1\x8B\xC7\x82\xA9\x82\xE7\x82\xCC\x82\xA8\x92\x6D\x82\xE7\x82\xB9 (ann.info)"};
+  std::string log = readHostFile(std::string(KOBS_SOURCE_DIR) + "/demo/sample.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(summary(importLog(log)), "3 basenotes & 3 responses & 2 mails & 1 announce included.\n");
+  std::string boards = store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob") +
+                       store("002gaini.kob") + store("002gainn.kob") + store("002gainr.kob");
+  EXPECT_EQ(summary(importLog(log)), "2 mails & 1 announce included.\n");
+  EXPECT_EQ(store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob") + store("002gaini.kob") +
+                store("002gainn.kob") + store("002gainr.kob"),
+            boards);
+}
+
+}  // namespace
+}  // namespace kobs::testing
