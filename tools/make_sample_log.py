@@ -3,8 +3,8 @@
 
 Shift-JIS with CR LF line ends, as the terminal program captured it: two boards read in
 the blank-led header form and one in the plain form, basenotes with responses (one text
-broken by the service's pager prompt), a mail listing with two mails for the demo user,
-and one announcement. Every "Bytes:" value is the exact size of its text.
+broken by the service's pager prompt, which its "Bytes:" value leaves out), a mail listing with two mails for the demo user,
+and one announcement.
 """
 import sys
 
@@ -14,10 +14,12 @@ PROMPT = '続きを表示しますか[y/n/c]? '
 def article(out, blank_led, number, board_title, board, response, title, clock, date, author, handle, text,
             status_extra=''):
     enc = lambda s: s.encode('cp932')
+    # The service's size leaves out its own pager prompt, which is no part of the text.
+    body = [l for l in text if l != PROMPT]
     if blank_led:
-        size = sum(len(enc(l)) + 1 for l in text)
+        size = sum(len(enc(l)) + 1 for l in body)
     else:
-        size = sum(len(enc(l)) + 2 for l in text) - 2
+        size = sum(len(enc(l)) + 2 for l in body) - 2
     status = '[ BASENOTE ]' if response == 0 else '[ RESPONSE: %d ]' % response
     if status_extra:
         status += ' ' + status_extra

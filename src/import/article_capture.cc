@@ -3,6 +3,7 @@
 
 #include "import/article_header.h"
 #include "import/log_markers.h"
+#include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/template.h"
@@ -113,7 +114,7 @@ void ArticleCapture::loadSortedKeys() {
 }
 
 int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
-  trimLine(line);
+  trimAgain(line);  // the driver has trimmed it
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader header;
@@ -154,11 +155,10 @@ int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* b
   return 1;
 }
 
-bool ArticleCapture::sameText(const std::string& stored, const std::string& pending, size_t width) const {
-  // The stored text is what reading the record gives: cut to its column and trimmed.
+std::string ArticleCapture::storedForm(const std::string& pending, size_t width) {
   std::string p(cutToWidth(pending, width));
   trimLine(p);
-  return stored == p;
+  return p;
 }
 
 bool ArticleCapture::pendingFits() const {
@@ -358,13 +358,28 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
     skipText(source, oneByteLineEnds);
     return 1;
   }
+  // The pending texts in the form reading a record gives them back: cut to their columns
+  // and trimmed.
+  // (made when first needed: a new article is compared with nothing).
   const size_t authorWidth = store_.isMailboxBoard() ? 40 : 8;
+  bool formsMade = false;
+  std::string basenoteAuthor, basenoteDate, articleAuthor, articleDate, articleTime;
+  auto makeForms = [&]() {
+    if (formsMade) return;
+    basenoteAuthor = storedForm(pb.author, authorWidth);
+    basenoteDate = storedForm(pb.date, 8);
+    articleAuthor = storedForm(pa.author, authorWidth);
+    articleDate = storedForm(pa.date, 8);
+    articleTime = storedForm(pa.time, 5);
+    formsMade = true;
+  };
   auto sameBasenote = [&](const IndexRecord& rec) {
-    return sameText(rec.author, pb.author, authorWidth) || sameText(rec.date, pb.date, 8);
+    makeForms();
+    return rec.author == basenoteAuthor || rec.date == basenoteDate;
   };
   auto sameArticle = [&](const NoteRecord& rec) {
-    return sameText(rec.author, pa.author, authorWidth) && sameText(rec.date, pa.date, 8) &&
-           sameText(rec.time, pa.time, 5);
+    makeForms();
+    return rec.author == articleAuthor && rec.date == articleDate && rec.time == articleTime;
   };
 
   if (pa.response == 0) {

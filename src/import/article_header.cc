@@ -4,6 +4,7 @@
 
 #include "import/log_markers.h"
 #include "import/log_numbers.h"
+#include "import/trim_again.h"
 #include "text/sjis.h"
 
 namespace kobs {
@@ -53,8 +54,8 @@ bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
   if (name.empty()) return false;
   // Cut, then trim again: a cut inside a double-byte character or just before a blank must
   // give the same text that reading the catalogue record back gives.
-  header->boardName = cutAndTrim(trimmed(name), 35);
-  header->title = cutAndTrim(trimmed(line.substr(titleStart, open - titleStart)), 35);
+  header->boardName = cutTrimmed(trimmed(name), 35);
+  header->title = cutTrimmed(trimmed(line.substr(titleStart, open - titleStart)), 35);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include "import/log_markers.h"
 #include "import/log_numbers.h"
 #include "import/scratch_file.h"
+#include "platform/signals.h"
 #include "text/sjis.h"
 
 namespace kobs {
@@ -57,7 +58,8 @@ void MailCapture::readMailList(MailList& list, LineSource& log) {
 
 bool MailCapture::readMailLine(LineSource& log, std::string* line, std::string* stored) {
   std::string raw;
-  if (!log.read(&raw)) return false;
+  // An interruption ends the mail as the end of the log would: it is dropped.
+  if (interruptRequested() || !log.read(&raw)) return false;
   *line = raw;
   trimLine(*line);
   // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display;

@@ -333,3 +333,49 @@ TEST_F(ArticleCaptureTest, ArticleWhoseTextWasCutOffIsStoredAgain) {
 
 }  // namespace
 }  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+// A reused number met after the sorted records have been read into memory: the move
+// shrinks the sorted parts, and every later lookup must still find what is stored.
+TEST_F(ArticleCaptureTest, ReusedNumberAmongManySortedRecords) {
+  auto screen = [](int n, int r, const std::string& author) {
+    Screen s;
+    s.number = n;
+    s.response = r;
+    s.author = author;
+    s.text = {"text " + std::to_string(n) + "/" + std::to_string(r)};
+    s.sized();
+    return s.render();
+  };
+  std::string first;
+  for (int n = 1; n <= 100; ++n) first += screen(n, 0, "old00001") + screen(n, 1, "resp0001");
+  importLog(first);
+  ASSERT_EQ(store("001pcchn.kob").size(), 200 * 82u);
+
+  Screen reused;
+  reused.number = 50;
+  reused.author = "new00001";
+  reused.date = "12/31/96";
+  reused.text = {"a new basenote 50"};
+  reused.sized();
+  std::string second = first + reused.render();  // every earlier article a duplicate
+  for (int n = 40; n <= 60; ++n) second += screen(n, 1, "resp0001");  // 50/1 is new now
+  std::string out = importLog(second);
+  EXPECT_EQ(summary(out), "1 basenote & 1 response included.\n");
+
+  std::string index = store("001pcchi.kob");
+  ASSERT_EQ(index.size(), 101 * 107u);
+  EXPECT_EQ(index.substr(49 * 107, 32), indexRec(false, 50, ' ', "96/12/31", "new00001", 1, "").substr(0, 32));
+  EXPECT_EQ(index.substr(100 * 107, 32), indexRec(false, 10001, ' ', "95/03/07", "old00001", 1, "").substr(0, 32));
+  std::string notes = store("001pcchn.kob");
+  ASSERT_EQ(notes.size(), 202 * 82u);
+  EXPECT_EQ(notes.substr(98 * 82, 14), "000050 000000 ");
+  EXPECT_EQ(notes.substr(99 * 82, 14), "000050 000001 ");
+  EXPECT_EQ(notes.substr(200 * 82, 14), "010001 000000 ");
+  EXPECT_EQ(notes.substr(201 * 82, 14), "010001 000001 ");
+}
+
+}  // namespace
+}  // namespace kobs::testing

@@ -141,17 +141,20 @@ uint64_t InterruptionTest::total_ = 0;
 
 TEST_F(InterruptionTest, KilledAtSeveralPointsThenImportedAgain) {
   for (double fraction : {0.05, 0.4, 0.8}) {
-    KobsSandbox box;
-    box.write("big.log", *log_);
-    pid_t pid = startImport(box);
-    bool running = waitForText(box, pid, static_cast<uint64_t>(total_ * fraction));
-    EXPECT_TRUE(running) << "the import ended before the kill at " << fraction;
-    if (running) {
+    // On a busy machine the import may end before the kill point is seen: try again.
+    bool killed = false;
+    for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+      KobsSandbox box;
+      box.write("big.log", *log_);
+      pid_t pid = startImport(box);
+      killed = waitForText(box, pid, static_cast<uint64_t>(total_ * fraction));
+      if (!killed) continue;
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
+      ASSERT_EQ(box.run({"l", "big.log"}, longRun()).exitStatus, 0);
+      EXPECT_EQ(firstDifference(boardArticles(box), *expected_), "") << "killed at " << fraction;
     }
-    ASSERT_EQ(box.run({"l", "big.log"}, longRun()).exitStatus, 0);
-    EXPECT_EQ(firstDifference(boardArticles(box), *expected_), "") << "killed at " << fraction;
+    EXPECT_TRUE(killed) << "the import always ended before the kill at " << fraction;
   }
 }
 
@@ -159,7 +162,14 @@ TEST_F(InterruptionTest, InterruptSortsAndClosesTheBoardThenImportCompletes) {
   KobsSandbox box;
   box.write("big.log", *log_);
   pid_t pid = startImport(box);
-  ASSERT_TRUE(waitForText(box, pid, total_ / 3)) << "the import ended before it could be interrupted";
+  for (int attempt = 0; attempt < 5 && !waitForText(box, pid, total_ / 3); ++attempt) {
+    // The import ended before it could be interrupted (a busy machine): start afresh.
+    std::filesystem::remove_all(box.file("log"));
+    std::filesystem::create_directory(box.file("log"));
+    pid = startImport(box);
+  }
+  int alive = 0;
+  ASSERT_EQ(waitpid(pid, &alive, WNOHANG), 0) << "the import ended before it could be interrupted";
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);

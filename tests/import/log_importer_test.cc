@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "console/console.h"
 #include "import/import_fixture.h"
+#include "support/kobs_run.h"
 
 namespace kobs::testing {
 namespace {
@@ -78,6 +80,89 @@ TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
   std::string junk("\0\x01\xff Note \x82", 9);
   junk += std::string(1000, '\xfe') + "\r\n" + std::string("\0 Note 3 t (b)\r\n", 16);
   EXPECT_EQ(summary(importLog(junk + b.render())), "1 basenote included.\n");
+  // A line of megabytes is read in pieces like any other.
+  EXPECT_EQ(summary(importLog(std::string(4 << 20, 'z') + "\r\n" + b.render())), "No message include.\n");
+  Screen c = b;
+  c.number = 2;
+  EXPECT_EQ(summary(importLog(std::string(4 << 20, 'z') + "\r\n" + c.render())), "1 basenote included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
+  Screen b;
+  b.text = {"x"};
+  b.sized();
+  dir.write("typed.log", b.render());
+  CapturedConsole console(dir.file("typed.log") + "\r");
+  {
+    NoteStore store(env, config);
+    UserFile users(env, config);
+    store.openCatalog();
+    std::unique_ptr<Console> dialogue;
+    LogImporter importer(store, users, env, config, [&]() -> Console& {
+      if (!dialogue) dialogue = std::make_unique<Console>(config, env);
+      return *dialogue;
+    });
+    std::string path;
+    importer.importLogFile(path);
+    EXPECT_EQ(path, dir.file("typed.log"));
+  }
+  const std::string& out = console.output();
+  EXPECT_EQ(out.rfind("log file name : ", 0), 0u);
+  EXPECT_NE(out.find("\n\nPiling up notes from log file '" + dir.file("typed.log") + "'....\n"), std::string::npos);
+  EXPECT_EQ(summary(out), "1 basenote included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+
+namespace kobs::testing {
+namespace {
+
+// The command line: `kobs l` with two logs, one missing.
+TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
+  KobsSandbox box;
+  Screen a;
+  a.text = {"a"};
+  a.sized();
+  box.write("a.log", a.render());
+  KobsRunResult r = box.run({"l", "a.log", "missing.log", "a.log"});
+  EXPECT_EQ(r.exitStatus, 0);
+  std::string bar = std::string(78, '.') + std::string(78, '\b');
+  std::string piling = "\nPiling up notes from log file 'a.log'....\n";
+  EXPECT_EQ(r.output.substr(0, piling.size() + bar.size() + 78 + 22),
+            piling + bar + std::string(78, 'o') + "\n1 basenote included.\n");
+  EXPECT_NE(r.output.find("Log file 'missing.log' is not found.\n"), std::string::npos);
+  EXPECT_NE(r.output.find(bar + std::string(78, 'o') + "\nNo message include.\n"), std::string::npos);
+  EXPECT_EQ(box.read("log/001pcchr.kob"), "a\r\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+namespace kobs::testing {
+namespace {
+
+// The demo's sample log: every screen kind in one session. A second import stores its
+// mail and announcement again, by design, and no board article twice.
+TEST_F(LogImporterTest, SampleLogOfTheDemo) {
+  addUsers({"demo0001"});
+  config.announcementHeaders = {"\x8E\x96\x96\xB1\x8B\xC7\x82\xA9\x82\xE7\x82\xCC\x82\xA8\x92\x6D\x82\xE7\x82\xB9 (ann.info)"};
+  std::string log = readHostFile(std::string(KOBS_SOURCE_DIR) + "/demo/sample.log");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(summary(importLog(log)), "3 basenotes & 3 responses & 2 mails & 1 announce included.\n");
+  std::string boards = store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob") +
+                       store("002gaini.kob") + store("002gainn.kob") + store("002gainr.kob");
+  EXPECT_EQ(summary(importLog(log)), "2 mails & 1 announce included.\n");
+  EXPECT_EQ(store("001pcchi.kob") + store("001pcchn.kob") + store("001pcchr.kob") + store("002gaini.kob") +
+                store("002gainn.kob") + store("002gainr.kob"),
+            boards);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "import/import_fixture.h"
+#include "support/fault_env.h"
 
 namespace kobs::testing {
 namespace {
@@ -195,6 +196,81 @@ TEST_F(MailCaptureTest, WithoutSeparatorSchemeFromLinesAreOrdinary) {
   EXPECT_EQ(summary(importLog(log)), "No message include.\n");
   config.mailBySeparator = true;
   EXPECT_EQ(summary(importLog(log)), "1 mail included.\n");
+}
+
+}  // namespace
+}  // namespace kobs::testing
+
+
+namespace kobs::testing {
+namespace {
+
+// Scratch files that cannot be created: nothing is stored for the screen, and the import
+// goes on with the lines that follow.
+TEST_F(MailCaptureTest, ScratchFilesThatCannotBeCreatedStoreNothing) {
+  FaultEnv faults;
+  faults.failOpen("readmail.tmp", true);
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {"body"});
+  Screen after;
+  after.text = {"after"};
+  after.sized();
+  std::string log = listedLog({m}) + after.render();
+  CapturedConsole console;
+  {
+    NoteStore store(faults, config);
+    UserFile users(faults, config);
+    store.openCatalog();
+    users.open();
+    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
+    dir.write("a.log", log);
+    std::string path = dir.file("a.log");
+    importer.importLogFile(path);
+  }
+  EXPECT_EQ(summary(console.output()), "1 basenote included.\n");
+  EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "001pcch", ' '));
+}
+
+TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {
+  FaultEnv faults;
+  faults.failOpen("readmail.tmp", true);
+  config.mailBySeparator = true;
+  std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
+  CapturedConsole console;
+  {
+    NoteStore store(faults, config);
+    UserFile users(faults, config);
+    store.openCatalog();
+    users.open();
+    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
+    dir.write("a.log", log);
+    std::string path = dir.file("a.log");
+    importer.importLogFile(path);
+  }
+  EXPECT_EQ(summary(console.output()), "No message include.\n");
+}
+
+TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
+  std::vector<std::vector<std::string>> mails;
+  for (int i = 0; i < 30; ++i) mails.push_back(mailFrom("sender" + std::to_string(10 + i), "S", {"To: abcd1234"}, {"mail"}));
+  for (long budget : {300L, 2000L, 5000L}) {
+    emptyStore();
+    FaultEnv faults;
+    faults.setWriteBudget(budget);
+    CapturedConsole console;
+    {
+      NoteStore store(faults, config);
+      UserFile users(faults, config);
+      store.openCatalog();
+      users.open();
+      LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
+      dir.write("a.log", listedLog(mails));
+      std::string path = dir.file("a.log");
+      importer.importLogFile(path);
+    }
+    EXPECT_EQ(catalog().size() % 82, 0u) << budget;
+    EXPECT_EQ(store("abd1234i.kob").size() % 139, 0u) << budget;
+    EXPECT_EQ(store("abd1234n.kob").size() % 114, 0u) << budget;
+  }
 }
 
 }  // namespace
