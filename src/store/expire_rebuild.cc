@@ -301,10 +301,13 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
     return false;
   }
+  // Read until the end of the file: a read may answer with fewer bytes than asked for.
   std::string indexContents(static_cast<size_t>(indexSize), '\0');
-  size_t got = 0;
-  if (!indexFile->readAt(0, indexContents.data(), indexContents.size(), &got).isOk()) return false;
-  indexContents.resize(got);
+  size_t have = 0;
+  for (size_t got = 1; have < indexContents.size() && got > 0; have += got) {
+    if (!indexFile->readAt(have, indexContents.data() + have, indexContents.size() - have, &got).isOk()) return false;
+  }
+  indexContents.resize(have);
 
   const bool wide = board.isMailbox();
   const bool keepAll = date == kRebuildOnly;
