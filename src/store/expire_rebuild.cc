@@ -58,9 +58,11 @@ struct BoardPaths {
         text(store.textFile(fileName)),
         indexWork(store.rebuildIndex(fileName)),
         noteWork(store.rebuildNote(fileName)),
-        textWork(store.rebuildText(fileName)) {}
+        textWork(store.rebuildText(fileName)),
+        anyWork(store.rebuildAny(fileName)) {}
   std::string index, note, text;
   std::string indexWork, noteWork, textWork;
+  std::string anyWork;
 };
 
 // Draws the bar of full stops and overwrites it with one `o` per 1/78 of the note file.
@@ -246,6 +248,8 @@ class WorkFiles {
 
 // Finishes the renames of a rebuild that was stopped between them (see the file comment).
 void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
+  // One look at the directory for the usual case of no work files at all.
+  if (!env.anyFileMatches(paths.anyWork)) return;
   if (env.fileExists(paths.indexWork)) return;
   if (env.fileExists(paths.noteWork)) {
     if (!env.renameFile(paths.noteWork, paths.note).isOk()) return;
