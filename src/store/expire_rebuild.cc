@@ -297,8 +297,8 @@ bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
          a.time == b.time && a.author == b.author && a.handle == b.handle;
 }
 
-// Copies what a board keeps into its work files, flushed to the disk. False when anything
-// could not be read or written: the work files are then of no use.
+// Copies what a board keeps into its work files (complete, not yet flushed). False when
+// anything could not be read or written: the work files are then of no use.
 bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
                const std::string& date, std::vector<char>& window) {
   uint64_t indexSize = 0, noteSize = 0, textSize = 0;
