@@ -14,6 +14,10 @@
 //
 // Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes [keep]]]]]
 // With "keep" the built store is left in place (its path is printed) for profiling.
+// The default shape, 20 boards of 5,000 articles of 1 KB (138 MB), is a store of a few large
+// boards, where the time goes to the bytes. `rebuild_bench 120 180 4 400` has the shape of
+// the store that import_bench builds (many small boards), where what each file costs beside
+// its bytes (a flush, a directory search, the freeing of the file it replaces) weighs most.
 #include <stdlib.h>
 #include <unistd.h>
 

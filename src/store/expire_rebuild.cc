@@ -58,9 +58,11 @@ struct BoardPaths {
         text(store.textFile(fileName)),
         indexWork(store.rebuildIndex(fileName)),
         noteWork(store.rebuildNote(fileName)),
-        textWork(store.rebuildText(fileName)) {}
+        textWork(store.rebuildText(fileName)),
+        anyWork(store.rebuildAny(fileName)) {}
   std::string index, note, text;
   std::string indexWork, noteWork, textWork;
+  std::string anyWork;
 };
 
 // Draws the bar of full stops and overwrites it with one `o` per 1/78 of the note file.
@@ -246,6 +248,8 @@ class WorkFiles {
 
 // Finishes the renames of a rebuild that was stopped between them (see the file comment).
 void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
+  // One look at the directory for the usual case of no work files at all.
+  if (!env.anyFileMatches(paths.anyWork)) return;
   if (env.fileExists(paths.indexWork)) return;
   if (env.fileExists(paths.noteWork)) {
     if (!env.renameFile(paths.noteWork, paths.note).isOk()) return;
@@ -293,18 +297,21 @@ bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
          a.time == b.time && a.author == b.author && a.handle == b.handle;
 }
 
-// Copies what a board keeps into its work files, flushed to the disk. False when anything
-// could not be read or written: the work files are then of no use.
+// Copies what a board keeps into its work files (complete, not yet flushed). False when
+// anything could not be read or written: the work files are then of no use.
 bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
                const std::string& date, std::vector<char>& window) {
   uint64_t indexSize = 0, noteSize = 0, textSize = 0;
   if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
     return false;
   }
+  // Read until the end of the file: a read may answer with fewer bytes than asked for.
   std::string indexContents(static_cast<size_t>(indexSize), '\0');
-  size_t got = 0;
-  if (!indexFile->readAt(0, indexContents.data(), indexContents.size(), &got).isOk()) return false;
-  indexContents.resize(got);
+  size_t have = 0;
+  for (size_t got = 1; have < indexContents.size() && got > 0; have += got) {
+    if (!indexFile->readAt(have, indexContents.data() + have, indexContents.size() - have, &got).isOk()) return false;
+  }
+  indexContents.resize(have);
 
   const bool wide = board.isMailbox();
   const bool keepAll = date == kRebuildOnly;

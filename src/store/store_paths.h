@@ -34,6 +34,8 @@ class StorePaths {
   std::string rebuildIndex(const std::string& fileName) const { return logDir_ + fileName + "i.tmp"; }
   std::string rebuildNote(const std::string& fileName) const { return logDir_ + fileName + "n.tmp"; }
   std::string rebuildText(const std::string& fileName) const { return logDir_ + fileName + "r.tmp"; }
+  // A wildcard pattern that matches all three of them (and perhaps other names).
+  std::string rebuildAny(const std::string& fileName) const { return logDir_ + fileName + "?.tmp"; }
   // Work files of the in-reader rebuild of one board.
   std::string reindexIndexTemp() const { return logDir_ + "kobtempi.tmp"; }
   std::string reindexNoteTemp() const { return logDir_ + "kobtempn.tmp"; }

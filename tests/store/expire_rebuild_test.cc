@@ -124,6 +124,35 @@ TEST_F(ExpireRebuildTest, LongRunsOfTextAreCopiedWhole) {
   expectBoard(rebuilt(b, {a, r, s}));
 }
 
+TEST_F(ExpireRebuildTest, ManyShortTextsAreCopiedInOrderAcrossTheReadWindow) {
+  // Megabytes of short texts, each its own, with unreferenced text and stored-twice articles
+  // between them: the kept texts are gathered from a window onto the old text file, some of
+  // them across the window's edge, many to one write.
+  Board b("pc.general", "001pcal");
+  std::vector<Article> kept;
+  for (int n = 1; n <= 3000; ++n) {
+    std::string text = "text of article " + std::to_string(n) + " " + std::string(600 + n % 300, 'a' + n % 26) + "\r\n";
+    Article a{n, 0, "92/12/01", "abc00001", text};
+    b.add(a);
+    kept.push_back(a);
+    if (n % 7 == 0) b.garbage(std::string(n % 500, 'g'));
+    if (n % 11 == 0) b.again(a);
+  }
+  ASSERT_GT(b.text.size(), 2000000u);
+  FaultEnv shortReads;
+  shortReads.setShortReads(100000);
+  struct Case {
+    const char* what;
+    Env* env;
+  } cases[] = {{"host files", &Env::host()}, {"short reads, one write per piece", &shortReads}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeStore({b});
+    run("00/00/00", *c.env);
+    expectBoard(rebuilt(b, kept));
+  }
+}
+
 TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1);
