@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "config/config.h"
@@ -132,6 +133,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char tmpl[] = "/tmp/kobs-fuzz-XXXXXX";
   if (!mkdtemp(tmpl)) std::abort();
   gRoot = tmpl;
+  // libFuzzer ends a run with exit(), so the scratch store goes with the process.
+  std::atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(gRoot, ec);
+  });
   for (const char* d : {"log", "usr", "tmp"}) clearDir(d);
   writeUsers();
   return 0;
