@@ -189,10 +189,12 @@ class WorkFiles {
   WorkFiles(Env& env, BoardPaths paths) : env_(env), paths_(std::move(paths)) {}
   ~WorkFiles() { discard(); }
 
-  bool create() {
+  // `missing`: none of them is there, whatever the case of its name.
+  bool create(bool missing) {
     const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
+    const OpenMode mode = missing ? OpenMode::kCreateMissing : OpenMode::kCreateTruncate;
     for (int i = 0; i < 3; ++i) {
-      if (!env_.openFile(*names[i], OpenMode::kCreateTruncate, &files_[i]).isOk()) return false;
+      if (!env_.openFile(*names[i], mode, &files_[i]).isOk()) return false;
       created_ = i + 1;
     }
     return true;
@@ -247,14 +249,16 @@ class WorkFiles {
 };
 
 // Finishes the renames of a rebuild that was stopped between them (see the file comment).
-void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
-  // One look at the directory for the usual case of no work files at all.
-  if (!env.anyFileMatches(paths.anyWork)) return;
-  if (env.fileExists(paths.indexWork)) return;
+// True when the board has no work files at all, found by one look at the directory (the
+// usual case); its work files are then made without a search for other cases of their names.
+bool finishInterruptedRenames(Env& env, const BoardPaths& paths) {
+  if (!env.anyFileMatches(paths.anyWork)) return true;
+  if (env.fileExists(paths.indexWork)) return false;
   if (env.fileExists(paths.noteWork)) {
-    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return;
+    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return false;
   }
   if (env.fileExists(paths.textWork)) env.renameFile(paths.textWork, paths.text);
+  return false;
 }
 
 // What ties a basenote's note record to its index line: number, date and author.
@@ -370,7 +374,7 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
 // files are then gone again).
 std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
                                         const std::string& date, std::vector<char>& window) {
-  finishInterruptedRenames(env, paths);
+  const bool noWorkFiles = finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
   if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
@@ -379,7 +383,7 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
     return nullptr;
   }
   auto work = std::make_unique<WorkFiles>(env, paths);
-  if (!work->create()) return nullptr;  // the work files made so far go, the board stays as it was
+  if (!work->create(noWorkFiles)) return nullptr;  // the work files made so far go, the board stays as it was
   if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date, window)) return nullptr;
   work->holdReplaced(std::move(indexFile), std::move(noteFile), std::move(textFile));
   return work;
