@@ -2,7 +2,8 @@
 // on over 100 boards, with mail listings and announcements), then times `kobs l` on it
 // beside `iconv -f CP932 -t UTF-8` on the same file (what a user would otherwise run to
 // read the log in a pager), imports it a second time (every article a duplicate), and
-// prints both times, their ratios and the import's peak memory.
+// prints both times, their ratios and the import's peak memory. Every time is the best of
+// three runs.
 //
 // Usage: import_bench [scale]  (scale 1 = the full log; 0.1 for a quick look)
 #include <sys/resource.h>
@@ -98,13 +99,33 @@ int main(int argc, char** argv) {
               figures.bytes / 1e6, static_cast<long long>(figures.articles), figures.boards,
               static_cast<long long>(figures.mails), static_cast<long long>(figures.announcements));
 
-  RunFigures conv = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
-  RunFigures first = runTimed({kobs, "l", "bench.log"}, work, work + "/first.out");
-  RunFigures second = runTimed({kobs, "l", "bench.log"}, work, work + "/second.out");
-  RunFigures conv2 = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
-  double iconvBest = std::min(conv.seconds, conv2.seconds);
+  // Each figure is the best of three runs, so that other work on the machine shows less.
+  auto shell = [](const std::string& cmd) { return std::system(cmd.c_str()) == 0; };
+  auto best = [](RunFigures a, const RunFigures& b) {
+    if (b.seconds < a.seconds) a.seconds = b.seconds;
+    if (b.peakKb > a.peakKb) a.peakKb = b.peakKb;
+    if (b.status != 0) a.status = b.status;
+    return a;
+  };
+  RunFigures conv, first, second;
+  for (int i = 0; i < 3; ++i) {
+    RunFigures c = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
+    conv = i == 0 ? c : best(conv, c);
+    // A first import into an empty store.
+    if (!shell("rm -rf '" + work + "/log' && mkdir '" + work + "/log'")) return 1;
+    RunFigures f = runTimed({kobs, "l", "bench.log"}, work, work + "/first.out");
+    first = i == 0 ? f : best(first, f);
+  }
+  if (!shell("cp -r '" + work + "/log' '" + work + "/log.once'")) return 1;
+  for (int i = 0; i < 3; ++i) {
+    // A second import into the store of one import.
+    if (!shell("rm -rf '" + work + "/log' && cp -r '" + work + "/log.once' '" + work + "/log'")) return 1;
+    RunFigures r = runTimed({kobs, "l", "bench.log"}, work, work + "/second.out");
+    second = i == 0 ? r : best(second, r);
+  }
+  double iconvBest = conv.seconds;
 
-  std::printf("iconv -f CP932 -t UTF-8: %.3f s (status %d; best of two)\n", iconvBest, conv.status);
+  std::printf("iconv -f CP932 -t UTF-8: %.3f s (status %d)\n", iconvBest, conv.status);
   std::printf("kobs l, first import:    %.3f s (status %d), peak memory %.1f MB\n", first.seconds, first.status,
               first.peakKb / 1024.0);
   std::printf("kobs l, second import:   %.3f s (status %d), peak memory %.1f MB (every article a duplicate)\n",
