@@ -46,6 +46,9 @@ enum class OpenMode {
   kReadWrite,        // existing file, read and write
   kReadWriteCreate,  // read and write, created empty when missing
   kCreateTruncate,   // write (and read), created or emptied
+  // As kCreateTruncate, for a file the caller has found missing whatever its case: the name
+  // is taken as given, which spares the search of its directory for another case of it.
+  kCreateMissing,
 };
 
 // Held while a process owns a lock file; released when destroyed.

@@ -76,6 +76,15 @@ std::string resolveHostPath(const std::string& dosPath) {
   return resolved;
 }
 
+// As resolveHostPath for a file known to be missing whatever its case: only its directory
+// is looked up, the name kept as given.
+std::string resolveMissingHostPath(const std::string& dosPath) {
+  std::string host = dosToHostSeparators(dosPath);
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos || slash == 0) return host;
+  return resolveHostPath(host.substr(0, slash)) + host.substr(slash);
+}
+
 class PosixFile final : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -214,9 +223,10 @@ class PosixEnv final : public Env {
       case OpenMode::kRead: flags |= O_RDONLY; break;
       case OpenMode::kReadWrite: flags |= O_RDWR; break;
       case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
-      case OpenMode::kCreateTruncate: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+      case OpenMode::kCreateTruncate:
+      case OpenMode::kCreateMissing: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
     }
-    std::string host = resolveHostPath(path);
+    std::string host = mode == OpenMode::kCreateMissing ? resolveMissingHostPath(path) : resolveHostPath(path);
     int fd;
     do {
       fd = ::open(host.c_str(), flags, 0666);

@@ -189,10 +189,12 @@ class WorkFiles {
   WorkFiles(Env& env, BoardPaths paths) : env_(env), paths_(std::move(paths)) {}
   ~WorkFiles() { discard(); }
 
-  bool create() {
+  // `missing`: none of them is there, whatever the case of its name.
+  bool create(bool missing) {
     const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
+    const OpenMode mode = missing ? OpenMode::kCreateMissing : OpenMode::kCreateTruncate;
     for (int i = 0; i < 3; ++i) {
-      if (!env_.openFile(*names[i], OpenMode::kCreateTruncate, &files_[i]).isOk()) return false;
+      if (!env_.openFile(*names[i], mode, &files_[i]).isOk()) return false;
       created_ = i + 1;
     }
     return true;
@@ -247,25 +249,33 @@ class WorkFiles {
 };
 
 // Finishes the renames of a rebuild that was stopped between them (see the file comment).
-void finishInterruptedRenames(Env& env, const BoardPaths& paths) {
-  // One look at the directory for the usual case of no work files at all.
-  if (!env.anyFileMatches(paths.anyWork)) return;
-  if (env.fileExists(paths.indexWork)) return;
+// True when the board has no work files at all, found by one look at the directory (the
+// usual case); its work files are then made without a search for other cases of their names.
+bool finishInterruptedRenames(Env& env, const BoardPaths& paths) {
+  if (!env.anyFileMatches(paths.anyWork)) return true;
+  if (env.fileExists(paths.indexWork)) return false;
   if (env.fileExists(paths.noteWork)) {
-    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return;
+    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return false;
   }
   if (env.fileExists(paths.textWork)) env.renameFile(paths.textWork, paths.text);
+  return false;
 }
 
 // What ties a basenote's note record to its index line: number, date and author.
-std::string basenoteKey(int32_t number, const std::string& date, const std::string& author) {
-  std::string key = std::to_string(number);
-  key += '\0';
-  key += date;
-  key += '\0';
-  key += author;
-  return key;
-}
+struct BasenoteKey {
+  int32_t number = 0;
+  std::string date;
+  std::string author;
+  bool operator==(const BasenoteKey&) const = default;
+};
+
+struct BasenoteKeyHash {
+  size_t operator()(const BasenoteKey& k) const {
+    std::hash<std::string_view> text;
+    size_t h = text(k.author) ^ (static_cast<size_t>(static_cast<uint32_t>(k.number)) * 0x9E3779B97F4A7C15ull);
+    return h ^ (text(k.date) << 1);
+  }
+};
 
 // The index file's lines by basenote key; the first line of each key wins, as a search from
 // the start of the file would find it.
@@ -276,26 +286,20 @@ class IndexLookup {
     lines_.reserve(contents_.size() / length);
     for (size_t at = 0; at + length <= contents_.size(); at += length) {
       std::string_view line(contents_.data() + at, length);
-      IndexRecord r = IndexRecord::parse(line, wide);
-      lines_.emplace(basenoteKey(r.number, r.date, r.author), line);
+      IndexRecord r = IndexRecord::parseHead(line, wide);
+      lines_.emplace(BasenoteKey{r.number, std::move(r.date), std::move(r.author)}, line);
     }
   }
   // The index line of the basenote, or empty when there is none.
-  std::string_view find(const NoteRecord& basenote) const {
-    auto it = lines_.find(basenoteKey(basenote.basenote, basenote.date, basenote.author));
+  std::string_view find(NoteRecord basenote) const {
+    auto it = lines_.find(BasenoteKey{basenote.basenote, std::move(basenote.date), std::move(basenote.author)});
     return it == lines_.end() ? std::string_view() : it->second;
   }
 
  private:
   std::string contents_;
-  std::unordered_map<std::string, std::string_view> lines_;
+  std::unordered_map<BasenoteKey, std::string_view, BasenoteKeyHash> lines_;
 };
-
-// Two note records for the same article and text: everything but the offset agrees.
-bool sameButOffset(const NoteRecord& a, const NoteRecord& b) {
-  return a.basenote == b.basenote && a.response == b.response && a.size == b.size && a.date == b.date &&
-         a.time == b.time && a.author == b.author && a.handle == b.handle;
-}
 
 // Copies what a board keeps into its work files (complete, not yet flushed). False when
 // anything could not be read or written: the work files are then of no use.
@@ -326,19 +330,21 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   SequentialWriter noteOut(work.note());
   TextCopier text(textFile, textSize, work.text(), window);
 
+  // Only the numbers are read of most records; the texts of a basenote, and the date of a
+  // response that may expire, when they are needed.
   std::string line(noteLength, '\0');
+  std::string previous(noteLength, '\0');  // the last record not stored twice
   std::string out;
-  NoteRecord previous;
   bool havePrevious = false;
   bool placed = true;
   while (notes.read(line.data(), noteLength) == noteLength) {
-    NoteRecord record = NoteRecord::parse(line, wide);
-    if (!havePrevious || !sameButOffset(record, previous)) {
+    if (!havePrevious || !NoteRecord::sameButOffset(line, previous, wide)) {
+      NoteRecord record = NoteRecord::parseNumbers(line, wide);
       if (record.response == 0) {
-        std::string_view indexLine = lookup.find(record);
+        std::string_view indexLine = lookup.find(NoteRecord::parse(line, wide));
         if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
       }
-      if (record.response == 0 || keepAll || record.date >= date) {
+      if (record.response == 0 || keepAll || NoteRecord::parseDate(line) >= date) {
         uint64_t at = 0;
         // A text file that ends early: the record claims only what is there, so its text
         // never runs into the next article's.
@@ -350,7 +356,7 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
           placed = false;
         }
       }
-      previous = std::move(record);
+      line.swap(previous);
       havePrevious = true;
     }
     bar.update(notes.position());
@@ -368,7 +374,7 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
 // files are then gone again).
 std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
                                         const std::string& date, std::vector<char>& window) {
-  finishInterruptedRenames(env, paths);
+  const bool noWorkFiles = finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
   if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
@@ -377,7 +383,7 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
     return nullptr;
   }
   auto work = std::make_unique<WorkFiles>(env, paths);
-  if (!work->create()) return nullptr;  // the work files made so far go, the board stays as it was
+  if (!work->create(noWorkFiles)) return nullptr;  // the work files made so far go, the board stays as it was
   if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date, window)) return nullptr;
   work->holdReplaced(std::move(indexFile), std::move(noteFile), std::move(textFile));
   return work;

@@ -57,13 +57,18 @@ bool IndexRecord::format(bool wide, std::string* out) const {
   return true;
 }
 
-IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
-  size_t a = authorWidth(wide);
+IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   IndexRecord r;
   r.number = static_cast<int32_t>(numberField(record, 0));
   r.flag = record.size() > 6 ? record[6] : ' ';
   r.date = textField(record, 7, kDateWidth);
-  r.author = textField(record, 16, a);
+  r.author = textField(record, 16, authorWidth(wide));
+  return r;
+}
+
+IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
+  size_t a = authorWidth(wide);
+  IndexRecord r = parseHead(record, wide);
   r.responseCount = static_cast<int32_t>(numberField(record, 17 + a));
   r.title = textField(record, 24 + a, kTitleWidth);
   return r;

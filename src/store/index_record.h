@@ -29,6 +29,9 @@ struct IndexRecord {
   // columns.
   bool format(bool wide, std::string* out) const;
   static IndexRecord parse(std::string_view record, bool wide);
+  // The number, flag, date and author, read as parse() reads them, the title (the bulk of
+  // the record) left empty.
+  static IndexRecord parseHead(std::string_view record, bool wide);
 
   bool operator==(const IndexRecord&) const = default;
 };

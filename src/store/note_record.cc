@@ -72,16 +72,42 @@ bool NoteRecord::format(bool wide, std::string* out) const {
 
 NoteRecord NoteRecord::parse(std::string_view record, bool wide) {
   size_t a = authorWidth(wide);
-  NoteRecord r;
-  r.basenote = static_cast<int32_t>(numberField(record, 0));
-  r.response = static_cast<int32_t>(numberField(record, 7));
-  r.date = textField(record, 14, 8);
+  NoteRecord r = parseNumbers(record, wide);
+  r.date = parseDate(record);
   r.time = textField(record, 23, 5);
   r.author = textField(record, 29, a);
   r.handle = textField(record, 30 + a, kHandleWidth);
+  return r;
+}
+
+NoteRecord NoteRecord::parseNumbers(std::string_view record, bool wide) {
+  size_t a = authorWidth(wide);
+  NoteRecord r;
+  r.basenote = static_cast<int32_t>(numberField(record, 0));
+  r.response = static_cast<int32_t>(numberField(record, 7));
   r.size = numberField(record, 49 + a);
   r.offset = numberField(record, 60 + a);
   return r;
+}
+
+std::string NoteRecord::parseDate(std::string_view record) { return textField(record, 14, 8); }
+
+bool NoteRecord::sameButOffset(std::string_view a, std::string_view b, bool wide) {
+  // Every field but the offset is read from the bytes before it; the size runs on into the
+  // offset only when the blank that ends its columns holds a digit.
+  const size_t offsetAt = 60 + authorWidth(wide);
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (a.size() >= offsetAt && a.substr(0, offsetAt) == b.substr(0, offsetAt) && !isDigit(a[offsetAt - 1])) {
+    return true;
+  }
+  // Two different articles of a board, as a rule: their response or basenote numbers differ.
+  auto number = [](std::string_view r, size_t at) { return static_cast<int32_t>(numberField(r, at)); };
+  if (number(a, 7) != number(b, 7) || number(a, 0) != number(b, 0)) return false;
+  // Bytes that differ may still read alike (blanks, control bytes, leading zeros).
+  NoteRecord x = parse(a, wide);
+  NoteRecord y = parse(b, wide);
+  x.offset = y.offset;
+  return x == y;
 }
 
 bool NoteRecord::setTextPlace(std::string& record, bool wide, int64_t size, int64_t offset) {
@@ -89,14 +115,14 @@ bool NoteRecord::setTextPlace(std::string& record, bool wide, int64_t size, int6
   size_t a = authorWidth(wide);
   // Zero-padded digits written from the right, without a format call: the rebuild does this
   // for every article of the store.
-  auto put = [&record](size_t at, size_t width, int64_t value) {
+  auto put = [&record](size_t at, size_t width, uint64_t value) {
     for (size_t i = width; i-- > 0;) {
       record[at + i] = static_cast<char>('0' + value % 10);
       value /= 10;
     }
   };
-  put(49 + a, 10, size);
-  put(60 + a, 12, offset);
+  put(49 + a, 10, static_cast<uint64_t>(size));
+  put(60 + a, 12, static_cast<uint64_t>(offset));
   return true;
 }
 

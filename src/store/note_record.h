@@ -31,6 +31,15 @@ struct NoteRecord {
   // 0 to 9999999999, offset outside 0 to 999999999999. Texts are cut to their columns.
   bool format(bool wide, std::string* out) const;
   static NoteRecord parse(std::string_view record, bool wide);
+  // The numbers alone, read as parse() reads them, the texts left empty: for a pass over
+  // every record of a board that needs the texts of few of them.
+  static NoteRecord parseNumbers(std::string_view record, bool wide);
+  // The date alone, as parse() reads it.
+  static std::string parseDate(std::string_view record);
+  // True when parse() gives both records the same fields but perhaps the offset: the same
+  // article stored twice. Cheap for records whose numbers differ and for records alike
+  // byte for byte up to the offset.
+  static bool sameButOffset(std::string_view a, std::string_view b, bool wide);
   // Rewrites the size and offset fields of a stored record in place, every other byte left
   // as it was (the rebuild moves texts without touching what identifies an article). False,
   // and the record untouched, when it is not of the layout's length or a value does not fit.

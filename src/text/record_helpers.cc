@@ -8,24 +8,9 @@
 
 namespace kobs {
 
-int64_t leadingNumber(std::string_view field, size_t maxDigits) {
-  int64_t value = 0;
-  for (size_t i = 0; i < field.size() && i < maxDigits; ++i) {
-    char c = field[i];
-    if (c < '0' || c > '9') break;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
 std::string textField(std::string_view record, size_t offset, size_t width) {
   if (offset >= record.size()) return std::string();
   return trimmed(record.substr(offset, width));
-}
-
-int64_t numberField(std::string_view record, size_t offset) {
-  if (offset >= record.size()) return 0;
-  return leadingNumber(record.substr(offset));
 }
 
 namespace {

@@ -12,15 +12,26 @@
 namespace kobs {
 
 // The decimal value at the start of a field: leading digits only, 0 when there are none.
-// Stops at maxDigits digits so that a damaged field cannot overflow.
-int64_t leadingNumber(std::string_view field, size_t maxDigits = 18);
+// Stops at maxDigits digits so that a damaged field cannot overflow. Inline, as the passes
+// over whole record files read several numbers of every record.
+inline int64_t leadingNumber(std::string_view field, size_t maxDigits = 18) {
+  int64_t value = 0;
+  for (size_t i = 0; i < field.size() && i < maxDigits; ++i) {
+    char c = field[i];
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
 
 // A text field of a record: the bytes from offset for width bytes (fewer when the record is
 // shorter), trimmed with trimLine.
 std::string textField(std::string_view record, size_t offset, size_t width);
 
 // The decimal number at offset in a record, read up to the first non-digit.
-int64_t numberField(std::string_view record, size_t offset);
+inline int64_t numberField(std::string_view record, size_t offset) {
+  return offset < record.size() ? leadingNumber(record.substr(offset)) : 0;
+}
 
 // The first count - 1 records of the file are in ascending byte order and record count - 1
 // has just been written: moves it to its place, shifting larger records up one place.

@@ -63,6 +63,34 @@ TEST(HostEnv, OpensExistingFilesWhateverTheirCase) {
   EXPECT_FALSE(dir.exists("log"));
 }
 
+TEST(HostEnv, CreatedFilesGoIntoTheDirectoryWhateverItsCase) {
+  struct Case {
+    OpenMode mode;
+    const char* name;
+  } cases[] = {
+      {OpenMode::kReadWriteCreate, "001pcgei.kob"},
+      {OpenMode::kCreateTruncate, "001pcgen.kob"},
+      {OpenMode::kCreateMissing, "001pcgei.tmp"},
+  };
+  TempDir dir;
+  dir.makeDir("LOG");
+  dir.makeDir("LOG/" + kOmote);
+  for (const Case& c : cases) {
+    for (const std::string& sub : {std::string("log\\"), "Log\\" + kOmote + "\\"}) {
+      std::string hostSub = sub == "log\\" ? "LOG/" : "LOG/" + kOmote + "/";
+      std::unique_ptr<File> f;
+      ASSERT_TRUE(Env::host().openFile(dir.prefix() + sub + c.name, c.mode, &f)) << c.name;
+      ASSERT_TRUE(f->writeAt(0, "new", 3));
+      f.reset();
+      std::string contents;
+      EXPECT_TRUE(dir.exists(hostSub + c.name)) << hostSub << c.name;
+      ASSERT_TRUE(readWholeFile(Env::host(), dir.prefix() + sub + c.name, &contents));
+      EXPECT_EQ(contents, "new");
+    }
+  }
+  EXPECT_FALSE(dir.exists("log"));
+}
+
 TEST(HostEnv, BackslashTrailByteStaysInTheName) {
   TempDir dir;
   std::string name = "\x95\x5C" ".txt";

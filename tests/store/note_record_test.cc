@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace kobs {
 namespace {
@@ -108,6 +109,56 @@ TEST(NoteRecordTest, WholeRecordsCompareInArticleOrder) {
   ASSERT_TRUE(a.format(false, &ra) && b.format(false, &rb) && c.format(false, &rc));
   EXPECT_LT(rc, rb);
   EXPECT_LT(rb, ra);
+}
+
+TEST(NoteRecordTest, SameButOffsetReadsTheRecordsAsParseDoes) {
+  // Edits of the sample record: bytes put at a column, or, when `fromAuthor` is set, at a
+  // column counted from the blank behind the author, so that one table serves both layouts:
+  // from there, handle 1 to 18, blank 19, size 20 to 29, blank 30, offset 31 to 42.
+  struct Edit {
+    size_t at;
+    bool fromAuthor;
+    std::string bytes;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Edit> a, b;
+    bool same;
+  };
+  const Case cases[] = {
+      {"offset only", {}, {{31, true, "000000009999"}}, true},
+      {"response", {}, {{12, false, "4"}}, false},
+      {"basenote", {}, {{5, false, "3"}}, false},
+      {"date", {}, {{21, false, "8"}}, false},
+      {"time", {}, {{27, false, "6"}}, false},
+      {"handle", {}, {{1, true, "\x82\xA0X"}}, false},
+      {"size", {}, {{29, true, "8"}}, false},
+      {"basenote without its leading zeros", {}, {{0, false, "42    "}}, true},
+      {"zero byte for the handle's trailing blank", {}, {{18, true, std::string(1, '\0')}}, true},
+      {"control byte read as '_'", {{7, true, "_X"}}, {{7, true, "\x01X"}}, true},
+      {"size running on into an offset that differs",
+       {{30, true, "1"}},
+       {{30, true, "1"}, {31, true, "100000001234"}},
+       false},
+      {"size running on into the same offset", {{30, true, "1"}}, {{30, true, "1"}}, true},
+  };
+  for (bool wide : {false, true}) {
+    const size_t author = 29, width = wide ? 40 : 8;
+    std::string base;
+    ASSERT_TRUE(sample().format(wide, &base));
+    auto edited = [&](const std::vector<Edit>& edits) {
+      std::string r = base;
+      for (const Edit& e : edits) r.replace(e.fromAuthor ? author + width + e.at : e.at, e.bytes.size(), e.bytes);
+      return r;
+    };
+    for (const Case& c : cases) {
+      std::string a = edited(c.a), b = edited(c.b);
+      ASSERT_EQ(a.size(), base.size());
+      ASSERT_EQ(b.size(), base.size());
+      EXPECT_EQ(NoteRecord::sameButOffset(a, b, wide), c.same) << c.what << (wide ? " (wide)" : "");
+      EXPECT_EQ(NoteRecord::sameButOffset(b, a, wide), c.same) << c.what << (wide ? " (wide)" : "");
+    }
+  }
 }
 
 }  // namespace
