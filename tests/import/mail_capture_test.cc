@@ -191,6 +191,30 @@ TEST_F(MailCaptureTest, SeparatorSchemeEndsAtNextFromOrMenuPromptAndStartsEachMa
   EXPECT_EQ(store("abd1234r.kob"), g + t1);
 }
 
+// The service's pager prompt (with the key typed at it) between a "To:" line and its
+// continuation line: skipped,
+// so the recipient behind it is still found and the stored text (and the size the listing
+// counts) has no prompt in it. Both schemes share this.
+TEST_F(MailCaptureTest, ContinuePromptAmongRecipientLinesIsNeitherStoredNorScanned) {
+  std::vector<std::string> shown = mailFrom("sender00", "S", {"To: abcd1234,", kPrompt + "y", "     user0001"}, {"body"});
+  std::vector<std::string> kept = mailFrom("sender00", "S", {"To: abcd1234,", "     user0001"}, {"body"});
+  std::string g = greeting("S");
+
+  std::string listed = kListHeader + "\r\n" + listLine(1, mailSize(kept)) + "\r\n\r\n" + kMailNumber + " 1\r\n" +
+                       stored(shown) + "MENU>>\r\n";
+  EXPECT_EQ(summary(importLog(listed)), "2 mails included.\n");
+  EXPECT_EQ(store("abd1234r.kob"), g + stored(kept));
+  EXPECT_EQ(store("usr0001r.kob"), g + stored(kept));
+
+  emptyStore();
+  config.mailBySeparator = true;
+  EXPECT_EQ(summary(importLog(stored(shown) + "MENU>>\r\n")), "2 mails included.\n");
+  // The "From " line that starts the mail is not part of its text; the menu prompt ends it.
+  std::string text = stored(std::vector<std::string>(kept.begin() + 1, kept.end())) + "MENU>>\r\n";
+  EXPECT_EQ(store("abd1234r.kob"), g + text);
+  EXPECT_EQ(store("usr0001r.kob"), g + text);
+}
+
 TEST_F(MailCaptureTest, WithoutSeparatorSchemeFromLinesAreOrdinary) {
   std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
   EXPECT_EQ(summary(importLog(log)), "No message include.\n");
