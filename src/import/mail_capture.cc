@@ -91,9 +91,7 @@ void MailCapture::takeApart(Mail& mail) {
 
 void MailCapture::selectMailbox(const std::string& id) {
   CatalogRecord& p = store_.pendingCatalog;
-  p.boardName = std::string(markers::kMailboxPrefix) + id;
-  p.boardName = std::string(cutToWidth(p.boardName, CatalogRecord::kNameWidth));
-  trimLine(p.boardName);
+  p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
   p.boardTitle = std::string(markers::kMailboxTitle);
   p.fileName = mailboxFileName(id);
   p.kind = '*';
@@ -208,8 +206,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   store_.pendingArticle = article;
 
   int32_t largest = 0, sender = -1, responses = 0;
-  std::string author(cutToWidth(basenote.author, 40));
-  trimLine(author);
+  std::string author = cutAndTrim(basenote.author, 40);
   for (int32_t k = 0; k < store_.indexRecordCount(); ++k) {
     if (!store_.readIndexRecord(k)) continue;
     const IndexRecord& r = store_.currentIndex;
