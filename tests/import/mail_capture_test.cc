@@ -239,18 +239,7 @@ TEST_F(MailCaptureTest, ScratchFilesThatCannotBeCreatedStoreNothing) {
   after.text = {"after"};
   after.sized();
   std::string log = listedLog({m}) + after.render();
-  CapturedConsole console;
-  {
-    NoteStore store(faults, config);
-    UserFile users(faults, config);
-    store.openCatalog();
-    users.open();
-    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-    dir.write("a.log", log);
-    std::string path = dir.file("a.log");
-    importer.importLogFile(path);
-  }
-  EXPECT_EQ(summary(console.output()), "1 basenote included.\n");
+  EXPECT_EQ(summary(importLogsWith(faults, {log})), "1 basenote included.\n");
   EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "001pcch", ' '));
 }
 
@@ -259,18 +248,7 @@ TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {
   faults.failOpen("readmail.tmp", true);
   config.mailBySeparator = true;
   std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
-  CapturedConsole console;
-  {
-    NoteStore store(faults, config);
-    UserFile users(faults, config);
-    store.openCatalog();
-    users.open();
-    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-    dir.write("a.log", log);
-    std::string path = dir.file("a.log");
-    importer.importLogFile(path);
-  }
-  EXPECT_EQ(summary(console.output()), "No message include.\n");
+  EXPECT_EQ(summary(importLogsWith(faults, {log})), "No message include.\n");
 }
 
 TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
@@ -280,17 +258,7 @@ TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
     emptyStore();
     FaultEnv faults;
     faults.setWriteBudget(budget);
-    CapturedConsole console;
-    {
-      NoteStore store(faults, config);
-      UserFile users(faults, config);
-      store.openCatalog();
-      users.open();
-      LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-      dir.write("a.log", listedLog(mails));
-      std::string path = dir.file("a.log");
-      importer.importLogFile(path);
-    }
+    importLogsWith(faults, {listedLog(mails)});
     EXPECT_EQ(catalog().size() % 82, 0u) << budget;
     EXPECT_EQ(store("abd1234i.kob").size() % 139, 0u) << budget;
     EXPECT_EQ(store("abd1234n.kob").size() % 114, 0u) << budget;
