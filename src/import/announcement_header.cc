@@ -10,12 +10,6 @@ namespace kobs {
 namespace {
 constexpr size_t npos = std::string_view::npos;
 
-std::string cutAndTrim(std::string_view text, size_t width) {
-  std::string s(cutToWidth(text, width));
-  trimLine(s);
-  return s;
-}
-
 // The bytes from pos for n bytes, fewer when the line is shorter.
 std::string_view within(std::string_view s, size_t pos, size_t n) {
   if (pos >= s.size()) return {};

@@ -155,12 +155,6 @@ int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* b
   return 1;
 }
 
-std::string ArticleCapture::storedForm(const std::string& pending, size_t width) {
-  std::string p(cutToWidth(pending, width));
-  trimLine(p);
-  return p;
-}
-
 bool ArticleCapture::pendingFits() const {
   const IndexRecord& b = store_.pendingBasenote;
   const NoteRecord& a = store_.pendingArticle;
@@ -366,11 +360,11 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   std::string basenoteAuthor, basenoteDate, articleAuthor, articleDate, articleTime;
   auto makeForms = [&]() {
     if (formsMade) return;
-    basenoteAuthor = storedForm(pb.author, authorWidth);
-    basenoteDate = storedForm(pb.date, 8);
-    articleAuthor = storedForm(pa.author, authorWidth);
-    articleDate = storedForm(pa.date, 8);
-    articleTime = storedForm(pa.time, 5);
+    basenoteAuthor = cutAndTrim(pb.author, authorWidth);
+    basenoteDate = cutAndTrim(pb.date, 8);
+    articleAuthor = cutAndTrim(pa.author, authorWidth);
+    articleDate = cutAndTrim(pa.date, 8);
+    articleTime = cutAndTrim(pa.time, 5);
     formsMade = true;
   };
   auto sameBasenote = [&](const IndexRecord& rec) {

@@ -64,7 +64,6 @@ class ArticleCapture {
   int32_t lookupBasenote(int32_t number);
   int32_t lookupNote(int32_t basenote, int32_t response);
   bool noteTextPresent(int32_t position);
-  static std::string storedForm(const std::string& pending, size_t width);
   bool storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter);
   void skipText(LineSource& source, bool oneByteLineEnds);
   bool moveBasenote(int32_t position);

@@ -13,12 +13,6 @@ namespace {
 
 constexpr size_t npos = std::string_view::npos;
 
-std::string cutAndTrim(std::string_view text, size_t width) {
-  std::string s(cutToWidth(text, width));
-  trimLine(s);
-  return s;
-}
-
 // Two digits of a value kept below 100 ("%02d").
 void appendTwo(std::string& out, int32_t v) {
   v %= 100;

@@ -91,9 +91,7 @@ void MailCapture::takeApart(Mail& mail) {
 
 void MailCapture::selectMailbox(const std::string& id) {
   CatalogRecord& p = store_.pendingCatalog;
-  p.boardName = std::string(markers::kMailboxPrefix) + id;
-  p.boardName = std::string(cutToWidth(p.boardName, CatalogRecord::kNameWidth));
-  trimLine(p.boardName);
+  p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
   p.boardTitle = std::string(markers::kMailboxTitle);
   p.fileName = mailboxFileName(id);
   p.kind = '*';
@@ -109,6 +107,37 @@ void MailCapture::deliver(Mail& mail, TempFile& text, MailListEntry& entry, int3
   for (const std::string& id : mail.recipients) to(id);
 }
 
+void MailCapture::MailText::write() {
+  file.write(stored);
+  file.write("\r\n");
+  total += static_cast<int64_t>(line.size()) + 1;
+}
+
+bool MailCapture::takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bool senderLines) {
+  const std::string& line = text.line;
+  if (markers::startsWith(line, "From: ")) {
+    mail.fromLine = line;
+  } else if (senderLines && markers::startsWith(line, "From ")) {
+    mail.senderLine = line;
+  } else if (isRecipientLine(line)) {
+    scanRecipients(line, 3, mail);
+    // Recipients run on in lines that start with a blank; a continue prompt between them
+    // is neither stored nor scanned. The first other line ends them and is held.
+    for (;;) {
+      do {
+        if (!readMailLine(log, &text.line, &text.stored)) return false;
+      } while (markers::startsWith(line, markers::kContinuePrompt));
+      text.write();
+      if (line.empty() || line[0] != ' ') break;
+      scanRecipients(line, 0, mail);
+    }
+    text.held = true;
+  } else if (line.empty()) {
+    text.inBody = true;
+  }
+  return true;
+}
+
 int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_view numberLine, int32_t* mails) {
   Mail mail;
   clearRecords(&mail.basenote, &mail.article);
@@ -117,41 +146,18 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
   TempFile text(env_, tempPath("readmail.tmp"));
   if (!text.isOpen()) return 0;
 
-  int64_t total = 0;
-  bool held = false, inBody = false;
-  std::string line, stored;
-  auto write = [&]() {
-    text.write(stored);
-    text.write("\r\n");
-    total += static_cast<int64_t>(line.size()) + 1;
-  };
-  while (total < entry->size) {
-    if (!held && !readMailLine(log, &line, &stored)) return 0;  // the log ended: dropped
+  std::string line;
+  MailText t(text, line);
+  while (t.total < entry->size) {
+    if (!t.held && !readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
     if (markers::startsWith(line, markers::kContinuePrompt)) {
-      held = false;
+      t.held = false;
       continue;
     }
-    if (!held) write();
-    held = false;
-    if (inBody) continue;
-    if (markers::startsWith(line, "From: ")) {
-      mail.fromLine = line;
-    } else if (markers::startsWith(line, "From ")) {
-      mail.senderLine = line;
-    } else if (isRecipientLine(line)) {
-      scanRecipients(line, 3, mail);
-      for (;;) {
-        do {
-          if (!readMailLine(log, &line, &stored)) return 0;
-        } while (markers::startsWith(line, markers::kContinuePrompt));
-        write();
-        if (line.empty() || line[0] != ' ') break;
-        scanRecipients(line, 0, mail);
-      }
-      held = true;
-    } else if (line.empty()) {
-      inBody = true;
-    }
+    if (!t.held) t.write();
+    t.held = false;
+    if (t.inBody) continue;
+    if (!takeHeaderLine(log, mail, t, true)) return 0;
   }
   takeApart(mail);
   deliver(mail, text, *entry, mails);
@@ -167,48 +173,28 @@ int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_
   clearRecords(&mail.basenote, &mail.article);
   mail.senderLine = trimmed(line);
 
-  int64_t total = 0;
-  bool held = false, inBody = false;
-  std::string stored;
-  auto write = [&]() {
-    text.write(stored);
-    text.write("\r\n");
-    total += static_cast<int64_t>(line.size()) + 1;
-  };
+  MailText t(text, line);
   for (;;) {
-    if (!held) {
-      if (!readMailLine(log, &line, &stored)) return 0;  // the log ended: dropped
+    if (!t.held) {
+      if (!readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
       *readLines = true;
     }
     if (markers::startsWith(line, markers::kContinuePrompt)) {
-      held = false;
+      t.held = false;
       continue;
     }
-    if (!held) write();
-    held = false;
+    if (!t.held) t.write();
+    t.held = false;
     // The line that ends the mail is already its last stored line.
     if (markers::startsWith(line, markers::kMailSeparator) || markers::startsWith(line, config_.menuPrompt)) break;
-    if (inBody) continue;
-    if (markers::startsWith(line, "From: ")) {
-      mail.fromLine = line;
-    } else if (isRecipientLine(line)) {
-      scanRecipients(line, 3, mail);
-      for (;;) {
-        do {
-          if (!readMailLine(log, &line, &stored)) return 0;
-        } while (markers::startsWith(line, markers::kContinuePrompt));
-        write();
-        if (line.empty() || line[0] != ' ') break;
-        scanRecipients(line, 0, mail);
-      }
-      held = true;
-    } else if (line.empty()) {
-      inBody = true;
-    }
+    if (t.inBody) continue;
+    // The sender's "From " line is the separator itself: only the listing scheme meets one
+    // inside the header.
+    if (!takeHeaderLine(log, mail, t, false)) return 0;
   }
   takeApart(mail);
   MailListEntry entry;
-  entry.size = total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(total);
+  entry.size = t.total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t.total);
   deliver(mail, text, entry, mails);
   return 1;
 }
@@ -220,8 +206,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   store_.pendingArticle = article;
 
   int32_t largest = 0, sender = -1, responses = 0;
-  std::string author(cutToWidth(basenote.author, 40));
-  trimLine(author);
+  std::string author = cutAndTrim(basenote.author, 40);
   for (int32_t k = 0; k < store_.indexRecordCount(); ++k) {
     if (!store_.readIndexRecord(k)) continue;
     const IndexRecord& r = store_.currentIndex;

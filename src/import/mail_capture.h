@@ -54,11 +54,30 @@ class MailCapture {
     NoteRecord article;
   };
   class TempFile;
+  // A mail as it is copied line by line into its temporary file: the line last read
+  // (trimmed, for recognising header lines) and its stored form, the byte count of the text
+  // so far as the listing counts it (trimmed line and one byte for its end), and whether the
+  // line is held for the next round of the caller's loop (read already, stored already).
+  struct MailText {
+    MailText(TempFile& f, std::string& l) : file(f), line(l) {}
+    TempFile& file;
+    std::string& line;
+    std::string stored;
+    int64_t total = 0;
+    bool held = false;
+    bool inBody = false;
+    void write();
+  };
 
   // Reads one line: raw into *raw, trimmed into *line, and the form to store (trimmed, ESC
   // bytes kept) into *stored.
   static bool readMailLine(LineSource& log, std::string* line, std::string* stored);
   void scanRecipients(const std::string& line, size_t start, Mail& mail);
+  // A line of the mail's header, already stored: keeps the "From: " line (and the "From "
+  // sender line where senderLines is set), scans a "To:"/"Cc:" line and the continuation
+  // lines behind it for local recipients, and marks the blank line that starts the body.
+  // False when the log ended inside the recipient lines.
+  bool takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bool senderLines);
   void takeApart(Mail& mail);
   void selectMailbox(const std::string& id);
   void deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails);

@@ -2,29 +2,19 @@
 // kind 79, CR LF.
 #include "store/catalog_record.h"
 
+#include "text/record_fields.h"
 #include "text/record_helpers.h"
-#include "text/sjis.h"
 
 namespace kobs {
-
-namespace {
-
-void putField(std::string& out, const std::string& text, size_t width) {
-  std::string field(cutToWidth(text, width));
-  padToWidth(field, ' ', width);
-  out += field;
-}
-
-}  // namespace
 
 std::string CatalogRecord::format() const {
   std::string out;
   out.reserve(kLength);
-  putField(out, boardName, kNameWidth);
+  putLeft(out, boardName, kNameWidth);
   out += ' ';
-  putField(out, boardTitle, kTitleWidth);
+  putLeft(out, boardTitle, kTitleWidth);
   out += ' ';
-  putField(out, fileName, kFileNameWidth);
+  putLeft(out, fileName, kFileNameWidth);
   out += kind;
   out += "\r\n";
   return out;

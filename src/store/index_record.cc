@@ -3,10 +3,8 @@
 // title 32-104 [64-136], CR LF.
 #include "store/index_record.h"
 
-#include <cstdio>
-
+#include "text/record_fields.h"
 #include "text/record_helpers.h"
-#include "text/sjis.h"
 
 namespace kobs {
 
@@ -17,24 +15,6 @@ constexpr size_t kDateWidth = 8;
 constexpr size_t kTitleWidth = 73;
 
 size_t authorWidth(bool wide) { return wide ? 40 : 8; }
-
-void putLeft(std::string& out, std::string_view text, size_t width) {
-  std::string field(cutToWidth(text, width));
-  padToWidth(field, ' ', width);
-  out += field;
-}
-
-void putRight(std::string& out, std::string_view text, size_t width) {
-  std::string_view cut = cutToWidth(text, width);
-  out.append(width - cut.size(), ' ');
-  out += cut;
-}
-
-void putNumber(std::string& out, int64_t value, int width) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
-  out += buf;
-}
 
 }  // namespace
 

@@ -4,10 +4,8 @@
 // [100-111], CR LF.
 #include "store/note_record.h"
 
-#include <cstdio>
-
+#include "text/record_fields.h"
 #include "text/record_helpers.h"
-#include "text/sjis.h"
 
 namespace kobs {
 
@@ -19,24 +17,6 @@ constexpr int64_t kMaxOffset = 999999999999LL;
 constexpr size_t kHandleWidth = 18;
 
 size_t authorWidth(bool wide) { return wide ? 40 : 8; }
-
-void putLeft(std::string& out, std::string_view text, size_t width) {
-  std::string field(cutToWidth(text, width));
-  padToWidth(field, ' ', width);
-  out += field;
-}
-
-void putRight(std::string& out, std::string_view text, size_t width) {
-  std::string_view cut = cutToWidth(text, width);
-  out.append(width - cut.size(), ' ');
-  out += cut;
-}
-
-void putNumber(std::string& out, int64_t value, int width) {
-  char buf[24];
-  std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(value));
-  out += buf;
-}
 
 bool within(int64_t v, int64_t max) { return v >= 0 && v <= max; }
 

@@ -33,6 +33,12 @@ void padToWidth(std::string& text, char fill, size_t width);
 // The text cut to at most `width` bytes, as a printf "%.*s" cut would give it.
 std::string_view cutToWidth(std::string_view text, size_t width);
 
+// The text cut to `width` bytes, then trimmed: the form a record field gives back once the
+// text is written into it and read again (a cut inside a double-byte character or just
+// before blanks is trimmed away). For a text trimmed already, cutTrimmed
+// (import/trim_again.h) gives the same faster.
+inline std::string cutAndTrim(std::string_view text, size_t width) { return trimmed(cutToWidth(text, width)); }
+
 // True when the text has the form "yy/mm/dd" (digits are not range-checked).
 bool isDateText(std::string_view text);
 

@@ -1,29 +1,35 @@
 // The read-mark record: "%-36s %06ld %06ld\r\n", refused when a value would not fit.
 #include "users/read_mark_record.h"
 
-#include "platform/terminal.h"
+#include "text/record_fields.h"
 #include "text/record_helpers.h"
 
 namespace kobs {
 
 bool ReadMarkRecord::boardField(const std::string& board, std::string* out) {
   if (board.size() > kBoardWidth) return false;
-  *out = board;
-  out->append(kBoardWidth - board.size(), ' ');
+  std::string field;
+  putPadded(field, board, kBoardWidth);
+  *out = std::move(field);
   return true;
 }
 
 bool ReadMarkRecord::key(const std::string& board, int32_t basenote, std::string* out) {
   std::string field;
   if (basenote < 0 || basenote > kMaxNumber || !boardField(board, &field)) return false;
-  *out = field + formatText(" %06d", static_cast<int>(basenote));
+  field += ' ';
+  putNumber(field, basenote, 6);
+  *out = std::move(field);
   return true;
 }
 
 bool ReadMarkRecord::format(std::string* out) const {
   std::string k;
   if (value < 0 || value > kMaxNumber || !key(board, basenote, &k)) return false;
-  *out = k + formatText(" %06d\r\n", static_cast<int>(value));
+  k += ' ';
+  putNumber(k, value, 6);
+  k += "\r\n";
+  *out = std::move(k);
   return true;
 }
 

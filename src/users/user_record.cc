@@ -2,6 +2,7 @@
 // column. The CR LF must stay at bytes 80 and 81, so no field may outgrow its width.
 #include "users/user_record.h"
 
+#include "text/record_fields.h"
 #include "text/record_helpers.h"
 #include "users/password_hash.h"
 
@@ -37,26 +38,17 @@ bool UserRecord::fits() const {
          fileStem.size() <= kFileStemWidth;
 }
 
-namespace {
-
-void appendPadded(std::string& out, const std::string& text, size_t width) {
-  out += text;
-  out.append(width - text.size(), ' ');
-}
-
-}  // namespace
-
 bool UserRecord::format(std::string* out) const {
   if (!fits()) return false;
   std::string r;
   r.reserve(kLength);
-  appendPadded(r, id, kIdWidth);
+  putPadded(r, id, kIdWidth);
   r += mark;
-  appendPadded(r, handle, kHandleWidth);
+  putPadded(r, handle, kHandleWidth);
   r += ' ';
-  appendPadded(r, scrambledPassword, kScrambledWidth);
+  putPadded(r, scrambledPassword, kScrambledWidth);
   r += ' ';
-  appendPadded(r, fileStem, kFileStemWidth);
+  putPadded(r, fileStem, kFileStemWidth);
   r += "\r\n";
   *out = std::move(r);
   return true;

@@ -132,25 +132,27 @@ class ImportTest : public ::testing::Test {
   std::string seqStem(const std::string& id) const { return dir.path() + "/" + id; }
 
   // Imports the logs, one after the other, in one run; returns what was printed.
-  std::string importLogs(std::initializer_list<std::string> logs) {
+  std::string importLogs(std::initializer_list<std::string> logs) { return importLogsWith(env, logs); }
+  std::string importLog(const std::string& log) { return importLogs({log}); }
+  // The same through another Env (a FaultEnv: failing opens, a full disk).
+  std::string importLogsWith(Env& through, std::initializer_list<std::string> logs) {
     CapturedConsole console;
     {
-      NoteStore store(env, config);
-      UserFile users(env, config);
+      NoteStore store(through, config);
+      UserFile users(through, config);
       store.openCatalog();
       users.open();
       int n = 0;
       for (const std::string& log : logs) {
         std::string name = "log" + std::to_string(n++) + ".txt";
         dir.write(name, log);
-        LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
+        LogImporter importer(store, users, through, config, []() -> Console& { std::abort(); });
         std::string path = dir.file(name);
         importer.importLogFile(path);
       }
     }
     return console.output();
   }
-  std::string importLog(const std::string& log) { return importLogs({log}); }
 
   // The summary line of the last import in the output.
   static std::string summary(const std::string& output) {

@@ -191,6 +191,30 @@ TEST_F(MailCaptureTest, SeparatorSchemeEndsAtNextFromOrMenuPromptAndStartsEachMa
   EXPECT_EQ(store("abd1234r.kob"), g + t1);
 }
 
+// The service's pager prompt (with the key typed at it) between a "To:" line and its
+// continuation line: skipped,
+// so the recipient behind it is still found and the stored text (and the size the listing
+// counts) has no prompt in it. Both schemes share this.
+TEST_F(MailCaptureTest, ContinuePromptAmongRecipientLinesIsNeitherStoredNorScanned) {
+  std::vector<std::string> shown = mailFrom("sender00", "S", {"To: abcd1234,", kPrompt + "y", "     user0001"}, {"body"});
+  std::vector<std::string> kept = mailFrom("sender00", "S", {"To: abcd1234,", "     user0001"}, {"body"});
+  std::string g = greeting("S");
+
+  std::string listed = kListHeader + "\r\n" + listLine(1, mailSize(kept)) + "\r\n\r\n" + kMailNumber + " 1\r\n" +
+                       stored(shown) + "MENU>>\r\n";
+  EXPECT_EQ(summary(importLog(listed)), "2 mails included.\n");
+  EXPECT_EQ(store("abd1234r.kob"), g + stored(kept));
+  EXPECT_EQ(store("usr0001r.kob"), g + stored(kept));
+
+  emptyStore();
+  config.mailBySeparator = true;
+  EXPECT_EQ(summary(importLog(stored(shown) + "MENU>>\r\n")), "2 mails included.\n");
+  // The "From " line that starts the mail is not part of its text; the menu prompt ends it.
+  std::string text = stored(std::vector<std::string>(kept.begin() + 1, kept.end())) + "MENU>>\r\n";
+  EXPECT_EQ(store("abd1234r.kob"), g + text);
+  EXPECT_EQ(store("usr0001r.kob"), g + text);
+}
+
 TEST_F(MailCaptureTest, WithoutSeparatorSchemeFromLinesAreOrdinary) {
   std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
   EXPECT_EQ(summary(importLog(log)), "No message include.\n");
@@ -215,18 +239,7 @@ TEST_F(MailCaptureTest, ScratchFilesThatCannotBeCreatedStoreNothing) {
   after.text = {"after"};
   after.sized();
   std::string log = listedLog({m}) + after.render();
-  CapturedConsole console;
-  {
-    NoteStore store(faults, config);
-    UserFile users(faults, config);
-    store.openCatalog();
-    users.open();
-    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-    dir.write("a.log", log);
-    std::string path = dir.file("a.log");
-    importer.importLogFile(path);
-  }
-  EXPECT_EQ(summary(console.output()), "1 basenote included.\n");
+  EXPECT_EQ(summary(importLogsWith(faults, {log})), "1 basenote included.\n");
   EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "001pcch", ' '));
 }
 
@@ -235,18 +248,7 @@ TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {
   faults.failOpen("readmail.tmp", true);
   config.mailBySeparator = true;
   std::string log = "From abcd1234 Tue Mar 07 22:15:09 1995\r\nTo: abcd1234\r\n\r\nbody\r\nMENU>>\r\n";
-  CapturedConsole console;
-  {
-    NoteStore store(faults, config);
-    UserFile users(faults, config);
-    store.openCatalog();
-    users.open();
-    LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-    dir.write("a.log", log);
-    std::string path = dir.file("a.log");
-    importer.importLogFile(path);
-  }
-  EXPECT_EQ(summary(console.output()), "No message include.\n");
+  EXPECT_EQ(summary(importLogsWith(faults, {log})), "No message include.\n");
 }
 
 TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
@@ -256,17 +258,7 @@ TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
     emptyStore();
     FaultEnv faults;
     faults.setWriteBudget(budget);
-    CapturedConsole console;
-    {
-      NoteStore store(faults, config);
-      UserFile users(faults, config);
-      store.openCatalog();
-      users.open();
-      LogImporter importer(store, users, faults, config, []() -> Console& { std::abort(); });
-      dir.write("a.log", listedLog(mails));
-      std::string path = dir.file("a.log");
-      importer.importLogFile(path);
-    }
+    importLogsWith(faults, {listedLog(mails)});
     EXPECT_EQ(catalog().size() % 82, 0u) << budget;
     EXPECT_EQ(store("abd1234i.kob").size() % 139, 0u) << budget;
     EXPECT_EQ(store("abd1234n.kob").size() % 114, 0u) << budget;

@@ -46,6 +46,14 @@ TEST(PadToWidth, PadsAndCuts) {
   EXPECT_EQ(b, "abcde");
 }
 
+TEST(CutAndTrim, GivesTheTextAFieldOfThatWidthGivesBack) {
+  EXPECT_EQ(cutAndTrim("abc  ", 10), "abc");
+  EXPECT_EQ(cutAndTrim("ab   cd", 4), "ab");             // the cut leaves blanks at the end
+  EXPECT_EQ(cutAndTrim("a\x82\xa0\x82\xa2", 4), "a\x82\xa0");  // cut inside a double-byte character
+  EXPECT_EQ(cutAndTrim("a\x01" "b", 2), "a");           // control byte at the end is trimmed
+  EXPECT_EQ(cutAndTrim("a\x01" "b", 3), "a_b");         // and replaced inside
+}
+
 TEST(IsDateText, Forms) {
   EXPECT_TRUE(isDateText("92/12/06"));
   EXPECT_TRUE(isDateText("99/99/99"));

@@ -1,0 +1,28 @@
+// Writers for the fields of the fixed-length text records of the store and the user file:
+// a text left- or right-aligned in blanks, a zero-padded number. Each record type keeps its
+// own layout (which field, how wide, in which order); these only fill one field, and every
+// writer appends exactly `width` bytes, so that a record's columns never shift.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kobs {
+
+// The text cut to `width` bytes and ending at its first zero byte, then blank-filled to
+// `width` bytes: "%-*.*s" as a C string would see it.
+void putLeft(std::string& out, std::string_view text, size_t width);
+
+// The text cut to `width` bytes, with blanks before it up to `width` bytes: "%*.*s".
+void putRight(std::string& out, std::string_view text, size_t width);
+
+// The value as `width` digits with leading zeros: "%0*lld". A value that needs more digits
+// is written whole; the record types refuse such values before they format.
+void putNumber(std::string& out, int64_t value, int width);
+
+// The text as it is, blank-filled to `width` bytes. For fields whose record has already
+// checked that the text fits (text.size() <= width).
+void putPadded(std::string& out, std::string_view text, size_t width);
+
+}  // namespace kobs
