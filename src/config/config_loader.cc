@@ -87,9 +87,15 @@ constexpr KeyEntry kKeys[] = {
     {"#ann", KeyKind::kAnnouncements, kKeyLineBytes, nullptr, nullptr},
 };
 
-const KeyEntry* findKey(std::string_view line) {
+// The keys a user's own settings file may give; every other key is a line of no key there.
+bool isUserKey(const KeyEntry& k) {
+  return k.text == &Config::editor || k.kind == KeyKind::kSignatures || k.kind == KeyKind::kQuoting ||
+         k.flag == &Config::attributionFirst || k.flag == &Config::showGeneralMailbox;
+}
+
+const KeyEntry* findKey(std::string_view line, bool userKeysOnly) {
   for (const KeyEntry& k : kKeys) {
-    if (equalsIgnoringAsciiCase(line, k.name)) return &k;
+    if (equalsIgnoringAsciiCase(line, k.name)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
   }
   return nullptr;
 }
@@ -169,11 +175,11 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
   }
 }
 
-void readSettings(SequentialReader& in, Config* config) {
+void readSettings(SequentialReader& in, Config* config, bool userKeysOnly = false) {
   std::string line;
   while (in.readLine(&line, kKeyLineBytes)) {
     trimLine(line);
-    if (const KeyEntry* key = findKey(line)) readValue(in, *key, config);
+    if (const KeyEntry* key = findKey(line, userKeysOnly)) readValue(in, *key, config);
   }
 }
 
@@ -186,10 +192,11 @@ void readSettingsFrom(File& file, Config* config) {
 
 namespace {
 
-bool readSettingsInto(Env& env, const std::string& path, Config* config) {
+bool readSettingsInto(Env& env, const std::string& path, Config* config, bool userKeysOnly = false) {
   std::unique_ptr<File> file;
   if (!env.openFile(path, OpenMode::kRead, &file)) return false;
-  readSettingsFrom(*file, config);
+  SequentialReader in(file.get(), 0, 1 << 14);
+  readSettings(in, config, userKeysOnly);
   return true;
 }
 
@@ -200,17 +207,10 @@ bool readSettingsFile(Env& env, const std::string& path, Config* config) {
 }
 
 bool loadUserSettings(Env& env, const std::string& path, Config* config) {
-  // The whole file is read, so that other keys' value lines are passed over as values,
-  // but only the user's own five settings are taken from it.
-  Config scratch = *config;
-  if (!readSettingsInto(env, path, &scratch)) return false;
-  config->editor = scratch.editor;
-  config->editorSet = scratch.editorSet;
-  for (int i = 0; i < 2; ++i) config->signatures[i] = scratch.signatures[i];
-  for (int i = 0; i < 5; ++i) config->quoting[i] = scratch.quoting[i];
-  config->attributionFirst = scratch.attributionFirst;
-  config->showGeneralMailbox = scratch.showGeneralMailbox;
-  return true;
+  // Only the user's own five keys are keys here: any other key line, and the value line
+  // after it, are each read as a line of no key, so a user key right behind another key
+  // still takes effect.
+  return readSettingsInto(env, path, config, true);
 }
 
 std::string configPathBesideProgram(const std::string& programPath) {

@@ -25,8 +25,8 @@ bool loadConfig(Env& env, Config* config, const std::string& programPath);
 bool checkDirectory(Env& env, const std::string& dir, const std::string& keyName);
 
 // Reads a user's own settings file (same format as kobs.cfg). Only #edt, #sig, #inc, #top
-// and #gmr take effect; the other keys are read past and ignored. Returns false when the
-// file cannot be opened (nothing changes then).
+// and #gmr are keys there; any other key is a line of no key, and its value line is then
+// looked at as a key line. Returns false when the file cannot be opened (nothing changes).
 bool loadUserSettings(Env& env, const std::string& path, Config* config);
 
 // Reads every key of a settings file into *config. Returns false when the file cannot be

@@ -224,8 +224,9 @@ TEST(ReadSettings, BinaryJunkStaysWithinEverySize) {
 
 TEST(LoadUserSettings, OnlyTheFiveUserKeysTakeEffect) {
   TempDir dir;
-  // #log's value line reads "#edt", so the "emacs" after it is a line of no key: a reader
-  // that skipped #log without its value would wrongly take emacs as the editor.
+  // Every key but the five is a line of no key here, and so is its value line, which is
+  // read as a key line of its own: #log's value line "#edt" is the user's #edt key, so
+  // emacs becomes the editor.
   dir.write("pcs00001.cfg",
             "#log\r\n#edt\r\nemacs\r\n#def\r\nOTHER\r\n#cpw\r\nno\r\n#top\r\nyes\r\n#gmr\r\nyes\r\n"
             "#sig\r\nmine\r\nmine too\r\n#inc\r\na\r\nb\r\nc\r\nd\r\ne\r\n#new\r\nyes\r\n");
@@ -235,7 +236,7 @@ TEST(LoadUserSettings, OnlyTheFiveUserKeysTakeEffect) {
   EXPECT_TRUE(c.defaultUser.empty());
   EXPECT_TRUE(c.askPassword);
   EXPECT_FALSE(c.markNewBoards);
-  EXPECT_TRUE(c.editor.empty());
+  EXPECT_EQ(c.editor, "emacs");
   EXPECT_TRUE(c.attributionFirst);
   EXPECT_TRUE(c.showGeneralMailbox);
   EXPECT_EQ(c.signatures[1], "mine too");
@@ -249,6 +250,27 @@ TEST(LoadUserSettings, OnlyTheFiveUserKeysTakeEffect) {
 
   EXPECT_FALSE(loadUserSettings(Env::host(), dir.prefix() + "none.cfg", &c));
   EXPECT_EQ(c.editor, "jed");
+}
+
+TEST(LoadUserSettings, OtherKeysTakeNoValueLine) {
+  // A key the user's file does not honour is skipped alone; the line after it is looked at
+  // as a key line, so a user key there takes effect.
+  struct Case { const char* text; bool top; } cases[] = {
+      {"#lin\r\n#top\r\nyes\r\n", true},
+      {"#ann\r\n#top\r\nyes\r\nx\r\n\r\n", true},
+      {"#max\r\n#top\r\nyes\r\n", true},
+      {"#log\r\nusr\\\r\n", false},
+  };
+  for (const Case& k : cases) {
+    TempDir dir;
+    dir.write("u.cfg", k.text);
+    Config c;
+    ASSERT_TRUE(loadUserSettings(Env::host(), dir.prefix() + "u.cfg", &c));
+    EXPECT_EQ(c.attributionFirst, k.top) << k.text;
+    EXPECT_EQ(c.logDir, "log\\") << k.text;
+    EXPECT_TRUE(c.announcementHeaders.empty()) << k.text;
+    EXPECT_EQ(c.pageHeight, 23) << k.text;
+  }
 }
 
 TEST(ConfigPathBesideProgram, DerivesTheName) {
