@@ -12,6 +12,7 @@
 
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
+#include "support/pass_through_env.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -22,20 +23,11 @@ using testing::TempDir;
 using namespace std::string_literals;
 
 // The host Env with the program's path and the environment variables set by the test.
-class ScriptedEnv final : public Env {
+class ScriptedEnv final : public testing::PassThroughEnv {
  public:
   std::string exe;
   std::map<std::string, std::string> vars;
 
-  Status openFile(const std::string& p, OpenMode m, std::unique_ptr<File>* f) override { return host().openFile(p, m, f); }
-  Status removeFile(const std::string& p) override { return host().removeFile(p); }
-  Status renameFile(const std::string& a, const std::string& b) override { return host().renameFile(a, b); }
-  bool fileExists(const std::string& p) override { return host().fileExists(p); }
-  bool anyFileMatches(const std::string& p) override { return host().anyFileMatches(p); }
-  Status createDirectory(const std::string& p) override { return host().createDirectory(p); }
-  Status lockFile(const std::string& p, std::unique_ptr<FileLock>* l) override { return host().lockFile(p, l); }
-  int runCommand(const std::string& c) override { return host().runCommand(c); }
-  LocalTime localTime() override { return host().localTime(); }
   std::string environmentVariable(const std::string& name) override {
     auto it = vars.find(name);
     return it == vars.end() ? std::string() : it->second;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/fake_terminal.h"
+#include "support/pass_through_env.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -368,23 +369,13 @@ class SlowKeyboard final : public Terminal {
   int emptyLooks_;
 };
 
-class FixedClockEnv final : public Env {
+class FixedClockEnv final : public testing::PassThroughEnv {
  public:
-  Status openFile(const std::string& p, OpenMode m, std::unique_ptr<File>* f) override { return host().openFile(p, m, f); }
-  Status removeFile(const std::string& p) override { return host().removeFile(p); }
-  Status renameFile(const std::string& a, const std::string& b) override { return host().renameFile(a, b); }
-  bool fileExists(const std::string& p) override { return host().fileExists(p); }
-  bool anyFileMatches(const std::string& p) override { return host().anyFileMatches(p); }
-  Status createDirectory(const std::string& p) override { return host().createDirectory(p); }
-  Status lockFile(const std::string& p, std::unique_ptr<FileLock>* l) override { return host().lockFile(p, l); }
-  int runCommand(const std::string& c) override { return host().runCommand(c); }
   LocalTime localTime() override {
     LocalTime t;
     t.year = 1994; t.month = 3; t.day = 7; t.hour = 9; t.minute = 5; t.second = 2; t.weekday = 1;
     return t;
   }
-  std::string environmentVariable(const std::string& n) override { return host().environmentVariable(n); }
-  std::string executablePath() override { return host().executablePath(); }
 };
 
 TEST(WaitKeyWithClock, ShowsTheTimeEndingInColumn79AndLeavesTheKey) {

@@ -18,6 +18,7 @@
 #include "support/board_fixture.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
+#include "support/pass_through_env.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -196,30 +197,21 @@ TEST_F(ExpireRebuildTest, RenamesCutShortAreFinishedByTheNextRun) {
 
 // Passes through to the host, but kills its own process (SIGKILL, as a power cut or `kill -9`
 // would) at the n-th write into a work file, or just before the n-th rename.
-class KillingEnv final : public Env {
+class KillingEnv final : public testing::PassThroughEnv {
  public:
   KillingEnv(int killAtWrite, int killAtRename) : writesLeft_(killAtWrite), renamesLeft_(killAtRename) {}
 
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    Status s = host_.openFile(path, mode, file);
+    Status s = base().openFile(path, mode, file);
     if (s.isOk() && path.size() > 4 && path.compare(path.size() - 4, 4, ".tmp") == 0) {
       *file = std::make_unique<KillingFile>(std::move(*file), this);
     }
     return s;
   }
-  Status removeFile(const std::string& p) override { return host_.removeFile(p); }
   Status renameFile(const std::string& from, const std::string& to) override {
     if (renamesLeft_ > 0 && --renamesLeft_ == 0) ::raise(SIGKILL);
-    return host_.renameFile(from, to);
+    return base().renameFile(from, to);
   }
-  bool fileExists(const std::string& p) override { return host_.fileExists(p); }
-  bool anyFileMatches(const std::string& p) override { return host_.anyFileMatches(p); }
-  Status createDirectory(const std::string& p) override { return host_.createDirectory(p); }
-  Status lockFile(const std::string& p, std::unique_ptr<FileLock>* l) override { return host_.lockFile(p, l); }
-  int runCommand(const std::string& c) override { return host_.runCommand(c); }
-  LocalTime localTime() override { return host_.localTime(); }
-  std::string environmentVariable(const std::string& n) override { return host_.environmentVariable(n); }
-  std::string executablePath() override { return host_.executablePath(); }
 
   void wrote() {
     ++writes_;
@@ -228,24 +220,18 @@ class KillingEnv final : public Env {
   int writes() const { return writes_; }
 
  private:
-  class KillingFile final : public File {
+  class KillingFile final : public testing::PassThroughFile {
    public:
-    KillingFile(std::unique_ptr<File> f, KillingEnv* env) : f_(std::move(f)), env_(env) {}
-    Status readAt(uint64_t o, void* b, size_t n, size_t* got) override { return f_->readAt(o, b, n, got); }
+    KillingFile(std::unique_ptr<File> f, KillingEnv* env) : PassThroughFile(std::move(f)), env_(env) {}
     Status writeAt(uint64_t o, const void* b, size_t n) override {
       env_->wrote();
-      return f_->writeAt(o, b, n);
+      return inner().writeAt(o, b, n);
     }
-    Status size(uint64_t* bytes) override { return f_->size(bytes); }
-    Status truncate(uint64_t bytes) override { return f_->truncate(bytes); }
-    Status sync() override { return f_->sync(); }
 
    private:
-    std::unique_ptr<File> f_;
     KillingEnv* env_;
   };
 
-  Env& host_ = Env::host();
   int writesLeft_;
   int renamesLeft_;
   int writes_ = 0;

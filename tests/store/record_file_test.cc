@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "support/pass_through_env.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -14,7 +15,7 @@ namespace {
 using testing::TempDir;
 
 // Counts the system-level reads and writes of the files it opens.
-class CountingEnv final : public Env {
+class CountingEnv final : public testing::PassThroughEnv {
  public:
   int reads = 0;
   int writes = 0;
@@ -25,35 +26,21 @@ class CountingEnv final : public Env {
     if (st) *file = std::make_unique<CountingFile>(std::move(inner), this);
     return st;
   }
-  Status removeFile(const std::string& p) override { return Env::host().removeFile(p); }
-  Status renameFile(const std::string& a, const std::string& b) override { return Env::host().renameFile(a, b); }
-  bool fileExists(const std::string& p) override { return Env::host().fileExists(p); }
-  bool anyFileMatches(const std::string& p) override { return Env::host().anyFileMatches(p); }
-  Status createDirectory(const std::string& p) override { return Env::host().createDirectory(p); }
-  Status lockFile(const std::string& p, std::unique_ptr<FileLock>* l) override { return Env::host().lockFile(p, l); }
-  int runCommand(const std::string& c) override { return Env::host().runCommand(c); }
-  LocalTime localTime() override { return Env::host().localTime(); }
-  std::string environmentVariable(const std::string& n) override { return Env::host().environmentVariable(n); }
-  std::string executablePath() override { return Env::host().executablePath(); }
 
  private:
-  class CountingFile final : public File {
+  class CountingFile final : public testing::PassThroughFile {
    public:
-    CountingFile(std::unique_ptr<File> inner, CountingEnv* env) : inner_(std::move(inner)), env_(env) {}
+    CountingFile(std::unique_ptr<File> inner, CountingEnv* env) : PassThroughFile(std::move(inner)), env_(env) {}
     Status readAt(uint64_t o, void* b, size_t n, size_t* got) override {
       ++env_->reads;
-      return inner_->readAt(o, b, n, got);
+      return inner().readAt(o, b, n, got);
     }
     Status writeAt(uint64_t o, const void* b, size_t n) override {
       ++env_->writes;
-      return inner_->writeAt(o, b, n);
+      return inner().writeAt(o, b, n);
     }
-    Status size(uint64_t* bytes) override { return inner_->size(bytes); }
-    Status truncate(uint64_t bytes) override { return inner_->truncate(bytes); }
-    Status sync() override { return inner_->sync(); }
 
    private:
-    std::unique_ptr<File> inner_;
     CountingEnv* env_;
   };
 };

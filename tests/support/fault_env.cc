@@ -7,30 +7,27 @@ namespace kobs::testing {
 
 namespace {
 
-class FaultFile final : public File {
+class FaultFile final : public PassThroughFile {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : env_(env), base_(std::move(base)) {}
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : PassThroughFile(std::move(base)), env_(env) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     size_t limit = env_->shortReads();
     if (limit > 0 && n > limit) n = limit;
-    return base_->readAt(offset, buf, n, got);
+    return inner().readAt(offset, buf, n, got);
   }
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
     Status st = env_->chargeWrite(n);
     if (!st) return st;
-    return base_->writeAt(offset, buf, n);
+    return inner().writeAt(offset, buf, n);
   }
-  Status size(uint64_t* bytes) override { return base_->size(bytes); }
-  Status truncate(uint64_t bytes) override { return base_->truncate(bytes); }
   Status sync() override {
     if (env_->syncFails()) return Status::error(EIO, "sync: injected fault");
-    return base_->sync();
+    return inner().sync();
   }
 
  private:
   FaultEnv* env_;
-  std::unique_ptr<File> base_;
 };
 
 }  // namespace
@@ -53,22 +50,22 @@ Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_pt
       return Status::error(EACCES, "open " + path + ": injected fault");
     }
   }
-  std::unique_ptr<File> base;
-  Status st = base_.openFile(path, mode, &base);
+  std::unique_ptr<File> opened;
+  Status st = base().openFile(path, mode, &opened);
   if (!st) return st;
-  *file = std::make_unique<FaultFile>(this, std::move(base));
+  *file = std::make_unique<FaultFile>(this, std::move(opened));
   return st;
 }
 
 Status FaultEnv::removeFile(const std::string& path) {
   if (failRemove_) return Status::error(EACCES, "remove " + path + ": injected fault");
-  return base_.removeFile(path);
+  return base().removeFile(path);
 }
 
 Status FaultEnv::renameFile(const std::string& from, const std::string& to) {
   ++renames_;
   if (failRename_) return Status::error(EIO, "rename " + from + ": injected fault");
-  return base_.renameFile(from, to);
+  return base().renameFile(from, to);
 }
 
 }  // namespace kobs::testing

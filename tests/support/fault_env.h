@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "support/pass_through_env.h"
 
 namespace kobs::testing {
 
-class FaultEnv final : public Env {
+class FaultEnv final : public PassThroughEnv {
  public:
-  FaultEnv() : base_(Env::host()) {}
+  FaultEnv() = default;
 
   // Opening any path that contains this text fails with EACCES (reads too, unless
   // onlyCreate is set, when only modes that may create fail).
@@ -31,14 +32,6 @@ class FaultEnv final : public Env {
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status removeFile(const std::string& path) override;
   Status renameFile(const std::string& from, const std::string& to) override;
-  bool fileExists(const std::string& path) override { return base_.fileExists(path); }
-  bool anyFileMatches(const std::string& pattern) override { return base_.anyFileMatches(pattern); }
-  Status createDirectory(const std::string& path) override { return base_.createDirectory(path); }
-  Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override { return base_.lockFile(path, lock); }
-  int runCommand(const std::string& command) override { return base_.runCommand(command); }
-  LocalTime localTime() override { return base_.localTime(); }
-  std::string environmentVariable(const std::string& name) override { return base_.environmentVariable(name); }
-  std::string executablePath() override { return base_.executablePath(); }
 
   // Used by the files this Env opens.
   Status chargeWrite(size_t n);
@@ -50,7 +43,6 @@ class FaultEnv final : public Env {
     std::string pathPart;
     bool onlyCreate;
   };
-  Env& base_;
   std::vector<OpenFault> openFaults_;
   bool failRename_ = false;
   bool failRemove_ = false;
