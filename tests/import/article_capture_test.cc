@@ -267,11 +267,6 @@ TEST_F(ArticleCaptureTest, ContinuePromptsInsideTextAreStoredAndCounted) {
   EXPECT_EQ(store("001pcchr.kob"), s.stored() + "n\r\n");
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-namespace kobs::testing {
-namespace {
 
 // Enough articles on one board that the second import searches the sorted records from
 // memory: it must find exactly what the store's searches find.
@@ -303,11 +298,6 @@ TEST_F(ArticleCaptureTest, SecondImportOfALargeBoardStoresNothingNew) {
   EXPECT_NE(notes.find("000060 000007 "), std::string::npos);
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-namespace kobs::testing {
-namespace {
 
 // A kill can leave a note record on disk whose text was still in the write buffer: the
 // next import stores that article again instead of taking the record for it.
@@ -331,11 +321,6 @@ TEST_F(ArticleCaptureTest, ArticleWhoseTextWasCutOffIsStoredAgain) {
             noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", r.stored().size(), cut));
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-namespace kobs::testing {
-namespace {
 
 // A reused number met after the sorted records have been read into memory: the move
 // shrinks the sorted parts, and every later lookup must still find what is stored.

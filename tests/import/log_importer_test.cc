@@ -87,11 +87,6 @@ TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
   EXPECT_EQ(summary(importLog(std::string(4 << 20, 'z') + "\r\n" + c.render())), "1 basenote included.\n");
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-namespace kobs::testing {
-namespace {
 
 TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
   Screen b;
@@ -118,12 +113,6 @@ TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
   EXPECT_EQ(summary(out), "1 basenote included.\n");
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-
-namespace kobs::testing {
-namespace {
 
 // The command line: `kobs l` with two logs, one missing.
 TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
@@ -143,11 +132,6 @@ TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
   EXPECT_EQ(box.read("log/001pcchr.kob"), "a\r\n");
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-namespace kobs::testing {
-namespace {
 
 // The demo's sample log: every screen kind in one session. A second import stores its
 // mail and announcement again, by design, and no board article twice.

@@ -222,12 +222,6 @@ TEST_F(MailCaptureTest, WithoutSeparatorSchemeFromLinesAreOrdinary) {
   EXPECT_EQ(summary(importLog(log)), "1 mail included.\n");
 }
 
-}  // namespace
-}  // namespace kobs::testing
-
-
-namespace kobs::testing {
-namespace {
 
 // Scratch files that cannot be created: nothing is stored for the screen, and the import
 // goes on with the lines that follow.
