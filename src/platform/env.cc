@@ -31,6 +31,13 @@ Status File::writePiecesAt(uint64_t offset, const std::vector<std::string_view>&
   return Status::ok();
 }
 
+Status Env::syncFiles(const std::vector<File*>& files) {
+  for (File* f : files) {
+    if (Status st = f->sync(); !st) return st;
+  }
+  return Status::ok();
+}
+
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);

@@ -78,6 +78,11 @@ class Env {
   virtual Status removeFile(const std::string& path) = 0;
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
+  // Flushes every one of the files to the disk as File::sync does, as one batch: the host
+  // writes them all out before it waits, and empties the disk's write cache once rather
+  // than once per file. Fails when any of them could not be flushed, without saying which.
+  // The default flushes them one by one.
+  virtual Status syncFiles(const std::vector<File*>& files);
   virtual bool fileExists(const std::string& path) = 0;
   // True when at least one ordinary file matches the pattern; '*' and '?' are wildcards
   // in its last component.

@@ -22,6 +22,20 @@ namespace kobs {
 
 namespace {
 
+// Runs a system call again while a signal interrupts it; its answer, or -1 with errno set.
+template <typename Call>
+int retryInterrupted(Call call) {
+  int r;
+  do {
+    r = call();
+  } while (r != 0 && errno == EINTR);
+  return r;
+}
+
+// The host has no such call for this file system: a batch of flushes falls back to one
+// flush per file.
+bool unsupported(int error) { return error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == ESPIPE; }
+
 bool hostEntryExists(const std::string& hostPath) {
   struct stat st;
   return ::lstat(hostPath.c_str(), &st) == 0;
@@ -164,11 +178,7 @@ class PosixFile final : public File {
   // The data and the size of the file, not its times: enough for the file to be read back
   // whole after a crash, and the times need no wait for the disk.
   Status sync() override {
-    int r;
-    do {
-      r = ::fdatasync(fd_);
-    } while (r != 0 && errno == EINTR);
-    if (r != 0) return Status::fromErrno("sync " + path_);
+    if (retryInterrupted([&] { return ::fdatasync(fd_); }) != 0) return Status::fromErrno("sync " + path_);
     return Status::ok();
   }
 
@@ -199,6 +209,7 @@ class PosixFile final : public File {
   }
 
  private:
+  friend class PosixEnv;
   int fd_;
   std::string path_;
 };
@@ -216,6 +227,14 @@ class PosixFileLock final : public FileLock {
 };
 
 class PosixEnv final : public Env {
+ private:
+  static Status syncOneByOne(const std::vector<PosixFile*>& files) {
+    for (PosixFile* f : files) {
+      if (Status st = f->sync(); !st) return st;
+    }
+    return Status::ok();
+  }
+
  public:
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     int flags = O_CLOEXEC;
@@ -249,6 +268,41 @@ class PosixEnv final : public Env {
   Status renameFile(const std::string& from, const std::string& to) override {
     if (::rename(resolveHostPath(from).c_str(), resolveHostPath(to).c_str()) != 0) {
       return Status::fromErrno("rename " + from + " to " + to);
+    }
+    return Status::ok();
+  }
+
+  // fdatasync empties the disk's write cache for every file, which costs more than writing
+  // a small file. Here the writing of every file is started first and then waited for
+  // (sync_file_range, which leaves the cache alone), and one syncfs per file system writes
+  // what is needed to read the files back (sizes, block maps) and empties the cache once.
+  Status syncFiles(const std::vector<File*>& files) override {
+    std::vector<PosixFile*> host;
+    for (File* f : files) {
+      if (auto* p = dynamic_cast<PosixFile*>(f)) {
+        host.push_back(p);
+      } else if (Status st = f->sync(); !st) {
+        return st;
+      }
+    }
+    const unsigned kStart = SYNC_FILE_RANGE_WRITE;
+    const unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (unsigned flags : {kStart, kWait}) {
+      for (PosixFile* p : host) {
+        if (retryInterrupted([&] { return ::sync_file_range(p->fd_, 0, 0, flags); }) != 0) {
+          return unsupported(errno) ? syncOneByOne(host) : Status::fromErrno("sync " + p->path_);
+        }
+      }
+    }
+    std::vector<dev_t> synced;
+    for (PosixFile* p : host) {
+      struct stat st;
+      if (::fstat(p->fd_, &st) != 0) return Status::fromErrno("stat " + p->path_);
+      if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
+      if (retryInterrupted([&] { return ::syncfs(p->fd_); }) != 0) {
+        return unsupported(errno) ? syncOneByOne(host) : Status::fromErrno("sync " + p->path_);
+      }
+      synced.push_back(st.st_dev);
     }
     return Status::ok();
   }

@@ -204,11 +204,19 @@ class WorkFiles {
   File* text() { return files_[2].get(); }
   const BoardPaths& paths() const { return paths_; }
 
-  bool syncAll() {
-    for (auto& f : files_) {
-      if (!f || !f->sync().isOk()) return false;
+  Env& env() const { return env_; }
+  // The work files, for a flush.
+  void addFiles(std::vector<File*>* files) const {
+    for (const auto& f : files_) files->push_back(f.get());
+  }
+  // What the work files hold.
+  uint64_t bytes() const {
+    uint64_t total = 0;
+    for (const auto& f : files_) {
+      uint64_t size = 0;
+      if (f && f->size(&size).isOk()) total += size;
     }
-    return true;
+    return total;
   }
 
   // Renames the work files over the board's files. After the first rename the work files
@@ -228,9 +236,8 @@ class WorkFiles {
     replaced_[1] = std::move(note);
     replaced_[2] = std::move(text);
   }
-  bool release() {
+  void release() {
     for (auto& f : replaced_) f.reset();
-    return true;
   }
 
   void discard() {
@@ -371,10 +378,11 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
 
 // Copies a board into its work files. Answers the complete work files, not yet flushed, or
 // nothing when the board is left alone (files missing) or could not be copied (its work
-// files are then gone again).
+// files are then gone again). `workFilesLeft`: the store may hold work files of a rebuild
+// cut short; false spares every board a look of its own at the directory.
 std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
-                                        const std::string& date, std::vector<char>& window) {
-  const bool noWorkFiles = finishInterruptedRenames(env, paths);
+                                        const std::string& date, bool workFilesLeft, std::vector<char>& window) {
+  const bool noWorkFiles = !workFilesLeft || finishInterruptedRenames(env, paths);
 
   std::unique_ptr<File> indexFile, noteFile, textFile;
   if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
@@ -390,14 +398,16 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
 }
 
 // One step of putting copied boards in place, done on a thread of its own so that it
-// proceeds while the next board is copied: boards are taken in the order they were handed
-// over and `step` is applied to each. A board for which it succeeds is kept for takeDone()
-// when `keep` is set; otherwise, and when the step fails, the board is dropped, and with it
-// its work files. At most a few boards wait, so the work files never take much more room
-// than a few boards.
+// proceeds while the next boards are copied: the thread takes every board waiting at once,
+// in the order they were handed over, and applies `step` to the batch. The boards of a
+// batch for which it succeeds are kept for takeDone() when `keep` is set; otherwise, and
+// when the step fails, they are dropped, and with them their work files. Boards wait only
+// while their work files take little room (kMaxBytesWaiting, or a single board), so the
+// work files never take much more room than the boards being flushed.
 class BoardStage {
  public:
-  using Step = bool (*)(WorkFiles&);
+  using Batch = std::vector<std::unique_ptr<WorkFiles>>;
+  using Step = bool (*)(const Batch&);
 
   BoardStage(Step step, bool keep) : step_(step), keep_(keep) {
     try {
@@ -416,19 +426,25 @@ class BoardStage {
   }
 
   void add(std::unique_ptr<WorkFiles> work) {
+    const uint64_t bytes = work->bytes();
     std::unique_lock<std::mutex> lock(mutex_);
     if (!thread_.joinable()) {
-      apply(std::move(work), lock);
+      Batch batch;
+      batch.push_back(std::move(work));
+      apply(std::move(batch), lock);
       return;
     }
-    changed_.wait(lock, [this] { return waiting_.size() < kMaxWaiting; });
+    changed_.wait(lock, [&] {
+      return waiting_.empty() || (waiting_.size() < kMaxBoardsWaiting && waitingBytes_ + bytes <= kMaxBytesWaiting);
+    });
+    waitingBytes_ += bytes;
     waiting_.push_back(std::move(work));
     changed_.notify_all();
   }
   // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return waiting_.empty() && current_ == nullptr; });
+    changed_.wait(lock, [this] { return waiting_.empty() && current_.empty(); });
   }
   // The boards the step has been done on, in the order they were handed over.
   std::deque<std::unique_ptr<WorkFiles>> takeDone() {
@@ -437,26 +453,28 @@ class BoardStage {
   }
   // True when a board with these files is waiting, in the step, or done and not yet taken.
   bool holds(const BoardPaths& paths) {
-    auto same = [&](const WorkFiles* w) { return w && equalsIgnoringAsciiCase(w->paths().index, paths.index); };
     auto sameIn = [&](const auto& boards) {
-      return std::any_of(boards.begin(), boards.end(), [&](const auto& w) { return same(w.get()); });
+      return std::any_of(boards.begin(), boards.end(), [&](const auto& w) {
+        return equalsIgnoringAsciiCase(w->paths().index, paths.index);
+      });
     };
     std::lock_guard<std::mutex> lock(mutex_);
-    return same(current_) || sameIn(waiting_) || sameIn(done_);
+    return sameIn(current_) || sameIn(waiting_) || sameIn(done_);
   }
 
  private:
-  static constexpr size_t kMaxWaiting = 2;
+  static constexpr size_t kMaxBoardsWaiting = 32;
+  static constexpr uint64_t kMaxBytesWaiting = 64 << 20;
 
   // Called with the lock held; the step itself runs without it.
-  void apply(std::unique_ptr<WorkFiles> work, std::unique_lock<std::mutex>& lock) {
-    current_ = work.get();
+  void apply(Batch batch, std::unique_lock<std::mutex>& lock) {
+    for (const auto& work : batch) current_.push_back(work.get());
     lock.unlock();
-    bool ok = step_(*work);
-    if (!ok || !keep_) work.reset();  // removes the work files of a board not put in place
+    const bool ok = step_(batch);
+    if (!ok || !keep_) batch.clear();  // removes the work files of boards not put in place
     lock.lock();
-    if (work) done_.push_back(std::move(work));
-    current_ = nullptr;
+    for (auto& work : batch) done_.push_back(std::move(work));
+    current_.clear();
     changed_.notify_all();
   }
 
@@ -465,10 +483,12 @@ class BoardStage {
     for (;;) {
       changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
       if (waiting_.empty()) return;
-      std::unique_ptr<WorkFiles> work = std::move(waiting_.front());
-      waiting_.pop_front();
+      Batch batch;
+      for (auto& work : waiting_) batch.push_back(std::move(work));
+      waiting_.clear();
+      waitingBytes_ = 0;
       changed_.notify_all();
-      apply(std::move(work), lock);
+      apply(std::move(batch), lock);
     }
   }
 
@@ -477,17 +497,19 @@ class BoardStage {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::unique_ptr<WorkFiles>> waiting_;
+  uint64_t waitingBytes_ = 0;
+  std::vector<const WorkFiles*> current_;  // in the step
   std::deque<std::unique_ptr<WorkFiles>> done_;
-  const WorkFiles* current_ = nullptr;  // in the step
   bool stopping_ = false;
   std::thread thread_;
 };
 
-// Puts the copied boards in place: a thread flushes each board's work files; the renames
-// over the board's files are then done by the copying thread, between two boards, so that
-// a board is never caught between its renames while work files are written; a thread then
-// closes the replaced files, which frees them. Each board is renamed only after its own
-// work files are flushed; a board whose flush fails keeps its files.
+// Puts the copied boards in place: a thread flushes the work files of the boards copied so
+// far, as one batch; the renames over the board's files are then done by the copying
+// thread, between two boards, so that a board is never caught between its renames while
+// work files are written; a thread then closes the replaced files, which frees them. Each
+// board is renamed only after its own work files are flushed; the boards of a batch whose
+// flush fails keep their files.
 class BoardsPutInPlace {
  public:
   void add(std::unique_ptr<WorkFiles> work) { flush_.add(std::move(work)); }
@@ -509,8 +531,18 @@ class BoardsPutInPlace {
   }
 
  private:
-  BoardStage flush_{[](WorkFiles& w) { return w.syncAll(); }, true};
-  BoardStage release_{[](WorkFiles& w) { return w.release(); }, false};
+  static bool flush(const BoardStage::Batch& batch) {
+    std::vector<File*> files;
+    for (const auto& work : batch) work->addFiles(&files);
+    return batch.front()->env().syncFiles(files).isOk();
+  }
+  static bool release(const BoardStage::Batch& batch) {
+    for (const auto& work : batch) work->release();
+    return true;
+  }
+
+  BoardStage flush_{flush, true};
+  BoardStage release_{release, false};
 };
 
 }  // namespace
@@ -531,6 +563,10 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   std::unique_ptr<File> catalog;
   StorePaths storePaths(config);
   if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
+  // One look at the whole directory: usually no rebuild was cut short (a work file of any
+  // board is "<file>?.tmp"), and a look for each board, which reads the directory through,
+  // would make a store of many boards cost the square of their number.
+  const bool workFilesLeft = env.anyFileMatches(storePaths.rebuildAny("*"));
   SequentialReader records(catalog.get());
   std::string line(CatalogRecord::kLength, '\0');
   BoardsPutInPlace putInPlace;
@@ -539,7 +575,7 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
     CatalogRecord board = CatalogRecord::parse(line);
     BoardPaths paths(storePaths, board.fileName);
     putInPlace.finishIfHeld(paths);
-    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, window);
+    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, workFilesLeft, window);
     if (work) putInPlace.add(std::move(work));
     putInPlace.renameFlushed();
   }
