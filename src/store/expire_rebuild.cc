@@ -9,12 +9,13 @@
 // the reverse order, so a board whose index work file is gone while a note or text work file
 // remains is one whose renames were cut short: the next run finishes them first.
 //
-// The waits for the disk overlap the copying (BoardsPutInPlace): while a board is copied, a
-// thread flushes the boards copied before it, and another closes the files that renames have
-// replaced (freeing a file can wait for the disk too). The renames themselves are done by
-// the copying thread between two boards, each board's only after its own work files are
-// flushed, so a board is never caught between its renames while work files are written; a
-// board whose flush fails keeps its files.
+// The waits for the disk overlap the copying (BoardsPutInPlace): while boards are copied, a
+// thread flushes the boards copied before them, many in one batch (each flush empties the
+// disk's write cache, which costs more than writing a small board), and others close the
+// files that renames have replaced (freeing a file can wait for the disk too). The renames
+// themselves are done by the copying thread between two boards, each board's only after its
+// own work files are flushed, so a board is never caught between its renames while work
+// files are written; the boards of a batch whose flush fails keep their files.
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
@@ -397,23 +398,28 @@ std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const
   return work;
 }
 
-// One step of putting copied boards in place, done on a thread of its own so that it
-// proceeds while the next boards are copied: the thread takes every board waiting at once,
-// in the order they were handed over, and applies `step` to the batch. The boards of a
-// batch for which it succeeds are kept for takeDone() when `keep` is set; otherwise, and
-// when the step fails, they are dropped, and with them their work files. Boards wait only
-// while their work files take little room (kMaxBytesWaiting, or a single board), so the
-// work files never take much more room than the boards being flushed.
+// One step of putting copied boards in place, done on threads of their own so that it
+// proceeds while the next boards are copied: `step` is applied to boards in the order they
+// were handed over, either to every board waiting at once (a batch, started once enough
+// boards wait or once finish() is called) or to one board at a time on each of several
+// threads. The boards for which it succeeds are kept for takeDone() when `keep` is set;
+// otherwise, and when the step fails, they are dropped, and with them their work files.
+// Boards wait only while their work files take little room (kMaxBytesWaiting, or a single
+// board), so the work files never take much more room than the boards in the step.
 class BoardStage {
  public:
   using Batch = std::vector<std::unique_ptr<WorkFiles>>;
   using Step = bool (*)(const Batch&);
+  struct Options {
+    bool batches = false;  // the step takes every board waiting at once
+    int threads = 1;
+  };
 
-  BoardStage(Step step, bool keep) : step_(step), keep_(keep) {
+  BoardStage(Step step, bool keep, Options options) : step_(step), keep_(keep), batches_(options.batches) {
     try {
-      thread_ = std::thread([this] { run(); });
+      for (int i = 0; i < options.threads; ++i) threads_.emplace_back([this] { run(); });
     } catch (const std::system_error&) {
-      // No thread to be had: add() applies the step itself.
+      // No thread (or fewer) to be had: add() applies the step itself when there is none.
     }
   }
   ~BoardStage() {
@@ -422,29 +428,38 @@ class BoardStage {
       stopping_ = true;
     }
     changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    for (auto& thread : threads_) thread.join();
   }
 
   void add(std::unique_ptr<WorkFiles> work) {
     const uint64_t bytes = work->bytes();
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!thread_.joinable()) {
+    if (threads_.empty()) {
       Batch batch;
       batch.push_back(std::move(work));
       apply(std::move(batch), lock);
       return;
     }
-    changed_.wait(lock, [&] {
+    auto room = [&] {
       return waiting_.empty() || (waiting_.size() < kMaxBoardsWaiting && waitingBytes_ + bytes <= kMaxBytesWaiting);
-    });
+    };
+    if (!room()) {
+      ++addsWaiting_;  // the boards waiting are a batch now, however few
+      changed_.notify_all();
+      changed_.wait(lock, room);
+      --addsWaiting_;
+    }
     waitingBytes_ += bytes;
-    waiting_.push_back(std::move(work));
+    waiting_.push_back({std::move(work), bytes});
     changed_.notify_all();
   }
   // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
+    hurry_ = true;
+    changed_.notify_all();
     changed_.wait(lock, [this] { return waiting_.empty() && current_.empty(); });
+    hurry_ = false;
   }
   // The boards the step has been done on, in the order they were handed over.
   std::deque<std::unique_ptr<WorkFiles>> takeDone() {
@@ -453,40 +468,56 @@ class BoardStage {
   }
   // True when a board with these files is waiting, in the step, or done and not yet taken.
   bool holds(const BoardPaths& paths) {
-    auto sameIn = [&](const auto& boards) {
-      return std::any_of(boards.begin(), boards.end(), [&](const auto& w) {
-        return equalsIgnoringAsciiCase(w->paths().index, paths.index);
-      });
-    };
+    auto same = [&](const WorkFiles& w) { return equalsIgnoringAsciiCase(w.paths().index, paths.index); };
     std::lock_guard<std::mutex> lock(mutex_);
-    return sameIn(current_) || sameIn(waiting_) || sameIn(done_);
+    return std::any_of(current_.begin(), current_.end(), [&](const WorkFiles* w) { return same(*w); }) ||
+           std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return same(*w.work); }) ||
+           std::any_of(done_.begin(), done_.end(), [&](const auto& w) { return same(*w); });
   }
 
  private:
   static constexpr size_t kMaxBoardsWaiting = 32;
   static constexpr uint64_t kMaxBytesWaiting = 64 << 20;
+  // A batch starts once this much waits: each batch costs a flush of the disk's cache.
+  static constexpr size_t kMinBatchBoards = 16;
+  static constexpr uint64_t kMinBatchBytes = 16 << 20;
+
+  struct Waiting {
+    std::unique_ptr<WorkFiles> work;
+    uint64_t bytes;
+  };
+
+  bool ready() const {
+    if (waiting_.empty()) return false;
+    return !batches_ || hurry_ || addsWaiting_ > 0 || waiting_.size() >= kMinBatchBoards ||
+           waitingBytes_ >= kMinBatchBytes;
+  }
 
   // Called with the lock held; the step itself runs without it.
   void apply(Batch batch, std::unique_lock<std::mutex>& lock) {
-    for (const auto& work : batch) current_.push_back(work.get());
+    std::vector<const WorkFiles*> inStep;
+    for (const auto& work : batch) inStep.push_back(work.get());
+    current_.insert(current_.end(), inStep.begin(), inStep.end());
     lock.unlock();
     const bool ok = step_(batch);
     if (!ok || !keep_) batch.clear();  // removes the work files of boards not put in place
     lock.lock();
     for (auto& work : batch) done_.push_back(std::move(work));
-    current_.clear();
+    for (const WorkFiles* work : inStep) current_.erase(std::find(current_.begin(), current_.end(), work));
     changed_.notify_all();
   }
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stopping_ || !waiting_.empty(); });
+      changed_.wait(lock, [this] { return stopping_ || ready(); });
       if (waiting_.empty()) return;
       Batch batch;
-      for (auto& work : waiting_) batch.push_back(std::move(work));
-      waiting_.clear();
-      waitingBytes_ = 0;
+      do {
+        waitingBytes_ -= waiting_.front().bytes;
+        batch.push_back(std::move(waiting_.front().work));
+        waiting_.pop_front();
+      } while (batches_ && !waiting_.empty());
       changed_.notify_all();
       apply(std::move(batch), lock);
     }
@@ -494,20 +525,23 @@ class BoardStage {
 
   const Step step_;
   const bool keep_;
+  const bool batches_;
   std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::unique_ptr<WorkFiles>> waiting_;
+  std::deque<Waiting> waiting_;
   uint64_t waitingBytes_ = 0;
   std::vector<const WorkFiles*> current_;  // in the step
   std::deque<std::unique_ptr<WorkFiles>> done_;
   bool stopping_ = false;
-  std::thread thread_;
+  bool hurry_ = false;  // finish() waits: a batch starts however little waits
+  int addsWaiting_ = 0;  // add() calls waiting for room
+  std::vector<std::thread> threads_;
 };
 
-// Puts the copied boards in place: a thread flushes the work files of the boards copied so
-// far, as one batch; the renames over the board's files are then done by the copying
+// Puts the copied boards in place: a thread flushes the work files of boards copied
+// meanwhile, as one batch; the renames over the board's files are then done by the copying
 // thread, between two boards, so that a board is never caught between its renames while
-// work files are written; a thread then closes the replaced files, which frees them. Each
+// work files are written; threads then close the replaced files, which frees them. Each
 // board is renamed only after its own work files are flushed; the boards of a batch whose
 // flush fails keep their files.
 class BoardsPutInPlace {
@@ -541,8 +575,10 @@ class BoardsPutInPlace {
     return true;
   }
 
-  BoardStage flush_{flush, true};
-  BoardStage release_{release, false};
+  // One batch flushes many boards for the cost of one flush of the disk's cache. Freeing a
+  // file can wait for the disk (the discard of its blocks), and those waits overlap.
+  BoardStage flush_{flush, true, {.batches = true, .threads = 1}};
+  BoardStage release_{release, false, {.batches = false, .threads = 4}};
 };
 
 }  // namespace
