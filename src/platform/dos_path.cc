@@ -45,6 +45,12 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string lowerAsciiCase(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = asciiLower(c);
+  return out;
+}
+
 bool wildcardMatch(std::string_view pattern, std::string_view name) {
   // Iterative match with one backtrack point for the last '*': linear in practice and
   // never recursive, so a long pattern cannot exhaust the stack.

@@ -21,5 +21,8 @@ bool wildcardMatch(std::string_view pattern, std::string_view name);
 
 // True when the two names are equal without regard to ASCII case.
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// The name with its ASCII capitals lowered: equal for two names exactly when
+// equalsIgnoringAsciiCase holds, so it can key a table of names.
+std::string lowerAsciiCase(std::string_view name);
 
 }  // namespace kobs

@@ -9,7 +9,9 @@
 // the reverse order, so a board whose index work file is gone while a note or text work file
 // remains is one whose renames were cut short: the next run finishes them first.
 //
-// The waits for the disk overlap the copying (BoardsPutInPlace): while boards are copied, a
+// Files are made ahead of the copying (BoardsAhead): a thread opens the next boards' files
+// and makes their work files while a board is copied. The waits for the disk overlap the
+// copying too (BoardsPutInPlace): while boards are copied, a
 // thread flushes the boards copied before them, many in one batch (each flush empties the
 // disk's write cache, which costs more than writing a small board), and others close the
 // files that renames have replaced (freeing a file can wait for the disk too). The renames
@@ -28,6 +30,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -377,26 +380,104 @@ bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work,
   return placed && flushed && !notes.failed();
 }
 
-// Copies a board into its work files. Answers the complete work files, not yet flushed, or
-// nothing when the board is left alone (files missing) or could not be copied (its work
-// files are then gone again). `workFilesLeft`: the store may hold work files of a rebuild
-// cut short; false spares every board a look of its own at the directory.
-std::unique_ptr<WorkFiles> rebuildBoard(Env& env, const BoardPaths& paths, const CatalogRecord& board,
-                                        const std::string& date, bool workFilesLeft, std::vector<char>& window) {
-  const bool noWorkFiles = !workFilesLeft || finishInterruptedRenames(env, paths);
+// A board ready to be copied: its files open and its work files made.
+struct PreparedBoard {
+  CatalogRecord board;
+  std::unique_ptr<File> index, note, text;
+  std::unique_ptr<WorkFiles> work;
+};
 
-  std::unique_ptr<File> indexFile, noteFile, textFile;
-  if (!env.openFile(paths.index, OpenMode::kRead, &indexFile).isOk() ||
-      !env.openFile(paths.note, OpenMode::kRead, &noteFile).isOk() ||
-      !env.openFile(paths.text, OpenMode::kRead, &textFile).isOk()) {
+// Opens a board's files and makes its work files, after finishing the renames of a rebuild
+// cut short (`workFilesLeft`: the store may hold work files of one; false spares the board a
+// look of its own at the directory). Nothing when the board is left alone: its files are
+// missing, or a work file could not be made (those made so far are gone again).
+std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, const CatalogRecord& board,
+                                            bool workFilesLeft) {
+  BoardPaths paths(store, board.fileName);
+  const bool noWorkFiles = !workFilesLeft || finishInterruptedRenames(env, paths);
+  auto prepared = std::make_unique<PreparedBoard>();
+  prepared->board = board;
+  if (!env.openFile(paths.index, OpenMode::kRead, &prepared->index).isOk() ||
+      !env.openFile(paths.note, OpenMode::kRead, &prepared->note).isOk() ||
+      !env.openFile(paths.text, OpenMode::kRead, &prepared->text).isOk()) {
     return nullptr;
   }
-  auto work = std::make_unique<WorkFiles>(env, paths);
-  if (!work->create(noWorkFiles)) return nullptr;  // the work files made so far go, the board stays as it was
-  if (!copyBoard(indexFile.get(), noteFile.get(), textFile.get(), *work, board, date, window)) return nullptr;
-  work->holdReplaced(std::move(indexFile), std::move(noteFile), std::move(textFile));
-  return work;
+  prepared->work = std::make_unique<WorkFiles>(env, std::move(paths));
+  if (!prepared->work->create(noWorkFiles)) return nullptr;
+  return prepared;
 }
+
+// Copies a prepared board into its work files. Answers the complete work files, not yet
+// flushed, holding the board's files until they are replaced; nothing when the board could
+// not be copied (its work files are then gone again).
+std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window) {
+  if (!copyBoard(p.index.get(), p.note.get(), p.text.get(), *p.work, p.board, date, window)) return nullptr;
+  p.work->holdReplaced(std::move(p.index), std::move(p.note), std::move(p.text));
+  return std::move(p.work);
+}
+
+// Prepares boards ahead of their copying, in catalogue order, on a thread of its own:
+// making a file can take longer than copying a small board (the file system looks for a
+// free inode), and it need not wait for the copying. At most kAhead boards wait prepared.
+// The boards must name distinct files, as none is put in place before the last is prepared.
+class BoardsAhead {
+ public:
+  BoardsAhead(Env& env, const StorePaths& store, bool workFilesLeft, std::vector<CatalogRecord> boards)
+      : env_(env), store_(store), workFilesLeft_(workFilesLeft), boards_(std::move(boards)) {
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: next() prepares each board itself.
+    }
+  }
+  ~BoardsAhead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // The next board, prepared; nothing when it is left alone.
+  std::unique_ptr<PreparedBoard> next() {
+    if (!thread_.joinable()) return prepareBoard(env_, store_, boards_[taken_++], workFilesLeft_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty(); });
+    std::unique_ptr<PreparedBoard> board = std::move(ready_.front());
+    ready_.pop_front();
+    changed_.notify_all();
+    return board;
+  }
+
+ private:
+  static constexpr size_t kAhead = 8;
+
+  void run() {
+    for (const CatalogRecord& board : boards_) {
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return stopping_ || ready_.size() < kAhead; });
+        if (stopping_) return;
+      }
+      std::unique_ptr<PreparedBoard> prepared = prepareBoard(env_, store_, board, workFilesLeft_);
+      std::lock_guard<std::mutex> lock(mutex_);
+      ready_.push_back(std::move(prepared));
+      changed_.notify_all();
+    }
+  }
+
+  Env& env_;
+  const StorePaths& store_;
+  const bool workFilesLeft_;
+  const std::vector<CatalogRecord> boards_;
+  size_t taken_ = 0;  // without a thread
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<PreparedBoard>> ready_;  // in catalogue order; nothing for a board left alone
+  bool stopping_ = false;
+  std::thread thread_;
+};
 
 // One step of putting copied boards in place, done on threads of their own so that it
 // proceeds while the next boards are copied: `step` is applied to boards in the order they
@@ -458,21 +539,13 @@ class BoardStage {
     std::unique_lock<std::mutex> lock(mutex_);
     hurry_ = true;
     changed_.notify_all();
-    changed_.wait(lock, [this] { return waiting_.empty() && current_.empty(); });
+    changed_.wait(lock, [this] { return waiting_.empty() && inStep_ == 0; });
     hurry_ = false;
   }
   // The boards the step has been done on, in the order they were handed over.
   std::deque<std::unique_ptr<WorkFiles>> takeDone() {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(done_, {});
-  }
-  // True when a board with these files is waiting, in the step, or done and not yet taken.
-  bool holds(const BoardPaths& paths) {
-    auto same = [&](const WorkFiles& w) { return equalsIgnoringAsciiCase(w.paths().index, paths.index); };
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::any_of(current_.begin(), current_.end(), [&](const WorkFiles* w) { return same(*w); }) ||
-           std::any_of(waiting_.begin(), waiting_.end(), [&](const Waiting& w) { return same(*w.work); }) ||
-           std::any_of(done_.begin(), done_.end(), [&](const auto& w) { return same(*w); });
   }
 
  private:
@@ -495,15 +568,13 @@ class BoardStage {
 
   // Called with the lock held; the step itself runs without it.
   void apply(Batch batch, std::unique_lock<std::mutex>& lock) {
-    std::vector<const WorkFiles*> inStep;
-    for (const auto& work : batch) inStep.push_back(work.get());
-    current_.insert(current_.end(), inStep.begin(), inStep.end());
+    ++inStep_;
     lock.unlock();
     const bool ok = step_(batch);
     if (!ok || !keep_) batch.clear();  // removes the work files of boards not put in place
     lock.lock();
     for (auto& work : batch) done_.push_back(std::move(work));
-    for (const WorkFiles* work : inStep) current_.erase(std::find(current_.begin(), current_.end(), work));
+    --inStep_;
     changed_.notify_all();
   }
 
@@ -530,7 +601,7 @@ class BoardStage {
   std::condition_variable changed_;
   std::deque<Waiting> waiting_;
   uint64_t waitingBytes_ = 0;
-  std::vector<const WorkFiles*> current_;  // in the step
+  int inStep_ = 0;  // batches in the step
   std::deque<std::unique_ptr<WorkFiles>> done_;
   bool stopping_ = false;
   bool hurry_ = false;  // finish() waits: a batch starts however little waits
@@ -559,10 +630,6 @@ class BoardsPutInPlace {
     renameFlushed();
     release_.finish();
   }
-  // A board named twice by the catalogue is in place before it is copied again.
-  void finishIfHeld(const BoardPaths& paths) {
-    if (flush_.holds(paths)) finish();
-  }
 
  private:
   static bool flush(const BoardStage::Batch& batch) {
@@ -581,6 +648,27 @@ class BoardsPutInPlace {
   BoardStage release_{release, false, {.batches = false, .threads = 4}};
 };
 
+// The boards of the catalogue, in its order.
+bool readCatalog(Env& env, const StorePaths& store, std::vector<CatalogRecord>* boards) {
+  std::unique_ptr<File> catalog;
+  if (!env.openFile(store.catalog(), OpenMode::kRead, &catalog).isOk()) return false;
+  SequentialReader records(catalog.get());
+  std::string line(CatalogRecord::kLength, '\0');
+  while (records.read(line.data(), line.size()) == line.size()) boards->push_back(CatalogRecord::parse(line));
+  return true;
+}
+
+// The end of the run of boards from `begin` on whose files no board of the run names again
+// (whatever the case of the names).
+size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRecord>& boards, size_t begin) {
+  std::unordered_set<std::string> seen;
+  size_t end = begin;
+  for (; end < boards.size(); ++end) {
+    if (!seen.insert(lowerAsciiCase(store.indexFile(boards[end].fileName))).second) break;
+  }
+  return end;
+}
+
 }  // namespace
 
 void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
@@ -596,24 +684,26 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   }
   consoleWrite("\n");
 
-  std::unique_ptr<File> catalog;
   StorePaths storePaths(config);
-  if (!env.openFile(storePaths.catalog(), OpenMode::kRead, &catalog).isOk()) return;
+  std::vector<CatalogRecord> boards;
+  if (!readCatalog(env, storePaths, &boards)) return;
   // One look at the whole directory: usually no rebuild was cut short (a work file of any
   // board is "<file>?.tmp"), and a look for each board, which reads the directory through,
   // would make a store of many boards cost the square of their number.
   const bool workFilesLeft = env.anyFileMatches(storePaths.rebuildAny("*"));
-  SequentialReader records(catalog.get());
-  std::string line(CatalogRecord::kLength, '\0');
   BoardsPutInPlace putInPlace;
   std::vector<char> window(kWindowBytes);
-  while (records.read(line.data(), line.size()) == line.size()) {
-    CatalogRecord board = CatalogRecord::parse(line);
-    BoardPaths paths(storePaths, board.fileName);
-    putInPlace.finishIfHeld(paths);
-    std::unique_ptr<WorkFiles> work = rebuildBoard(env, paths, board, date, workFilesLeft, window);
-    if (work) putInPlace.add(std::move(work));
-    putInPlace.renameFlushed();
+  for (size_t begin = 0; begin < boards.size();) {
+    const size_t end = endOfDistinctBoards(storePaths, boards, begin);
+    // A board named again by the catalogue is in place before it is copied again.
+    if (begin > 0) putInPlace.finish();
+    BoardsAhead ahead(env, storePaths, workFilesLeft, {boards.begin() + begin, boards.begin() + end});
+    for (; begin < end; ++begin) {
+      if (std::unique_ptr<PreparedBoard> board = ahead.next()) {
+        if (std::unique_ptr<WorkFiles> work = copyPreparedBoard(*board, date, window)) putInPlace.add(std::move(work));
+      }
+      putInPlace.renameFlushed();
+    }
   }
   putInPlace.finish();
 }

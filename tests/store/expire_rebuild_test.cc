@@ -176,6 +176,23 @@ TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
   }
 }
 
+TEST_F(ExpireRebuildTest, BoardNamedAgainIsInPlaceBeforeItIsCopiedAgain) {
+  Board b("pc.general", "001pcal");
+  b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
+  Board c("pc.other", "002pcot");
+  c.add(kBase2).garbage("dropped").add(kResp3);
+  writeStore({b, c});
+  // The catalogue names the first board again after the second: it is copied twice and
+  // ends rebuilt, with no work file of either copy left.
+  dir_.write(path("notefile.kob"), b.catalog() + c.catalog() + b.catalog());
+
+  std::string out = run("00/00/00");
+
+  expectBoard(rebuilt(b, {kBase1, kResp1, kBase2}));
+  expectBoard(rebuilt(c, {kBase2, kResp3}));
+  EXPECT_NE(out.find("pc.general :"), out.rfind("pc.general :")) << out;
+}
+
 TEST_F(ExpireRebuildTest, RenamesCutShortAreFinishedByTheNextRun) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
