@@ -11,13 +11,13 @@
 //
 // Files are made ahead of the copying (BoardsAhead): a thread opens the next boards' files
 // and makes their work files while a board is copied. The waits for the disk overlap the
-// copying too (BoardsPutInPlace): while boards are copied, a
-// thread flushes the boards copied before them, many in one batch (each flush empties the
-// disk's write cache, which costs more than writing a small board), and others close the
-// files that renames have replaced (freeing a file can wait for the disk too). The renames
-// themselves are done by the copying thread between two boards, each board's only after its
-// own work files are flushed, so a board is never caught between its renames while work
-// files are written; the boards of a batch whose flush fails keep their files.
+// copying too (BoardsPutInPlace): a thread flushes the boards copied so far, many in one
+// batch (each flush empties the disk's write cache, which costs more than writing a small
+// board), and others close the files that renames have replaced (freeing a file can wait
+// for the disk too). The renames themselves are done by the copying thread between two
+// boards, each board's only after its own work files are flushed, so a board is never
+// caught between its renames while work files are written; the boards of a batch whose
+// flush fails keep their files.
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
