@@ -451,7 +451,7 @@ class BoardsAhead {
   }
 
  private:
-  static constexpr size_t kAhead = 8;
+  static constexpr size_t kAhead = 32;
 
   void run() {
     for (const CatalogRecord& board : boards_) {
