@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "log_generator.h"
+#include "import_setup.h"
 
 namespace {
 
@@ -56,18 +56,6 @@ RunFigures runTimed(const std::vector<std::string>& argv, const std::string& dir
   return r;
 }
 
-std::string userRecord(const std::string& id, const std::string& stem) {
-  auto pad = [](std::string s, size_t w) { return s.append(w - s.size(), ' '); };
-  return pad(id, 8) + ' ' + pad("bench user", 18) + " " + pad("", 18) + " " + pad(stem, 33) + "\r\n";
-}
-
-bool writeFile(const std::string& path, const std::string& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,18 +68,9 @@ int main(int argc, char** argv) {
   char tmpl[] = "/tmp/kobs-import-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   std::string work = tmpl;
-  for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) mkdir((work + "/" + d).c_str(), 0755);
-  kobs::bench::LogShape shape;
-  shape.boards = std::max(2, static_cast<int>(shape.boards * scale));
-  std::string cfg = "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n"
-                    "#ann\r\n" + kobs::bench::LogGenerator::announceHeader() + "\r\n\r\n";
-  writeFile(work + "/kobs.cfg", cfg);
-  writeFile(work + "/usr/userfile.kob", userRecord("bench001", "usr\\bench001") + userRecord("bench002", "usr\\bench002"));
-
-  kobs::bench::LogGenerator generator(shape);
   kobs::bench::LogFigures figures;
   std::string log = work + "/bench.log";
-  if (!generator.write(log, &figures)) {
+  if (!kobs::bench::prepareImportDirectory(work, scale, &figures)) {
     std::fprintf(stderr, "cannot write %s\n", log.c_str());
     return 1;
   }

@@ -1,10 +1,13 @@
 // `kobs r` on a large store against `cp -r` of the same store's directory, side by side.
-// The store is built with the store's own API (boards of basenotes with responses, some
-// articles stored twice and some replaced texts left unreferenced, as imports leave them);
-// then, round after round, the directory is copied with cp -r and the copy rebuilt by the
-// kobs executable beside this program. Prints both times and their ratio (goal: at most 2),
-// and, since the rebuild puts every new file on the disk before it renames it and cp -r
-// does not, also the time of a cp -r followed by a sync of the copied files.
+// Two stores: the one import_bench builds (its generated log of more than 50 MB imported
+// by `kobs l`: many small boards, where what each file costs beside its bytes weighs
+// most), and one of a few large boards built with the store's own API (boards of basenotes
+// with responses, some articles stored twice and some replaced texts left unreferenced, as
+// imports leave them), where the time goes to the bytes. For each, round after round, the
+// directory is copied with cp -r and the copy rebuilt by the kobs executable beside this
+// program. Prints both times and their ratio (goal: at most 2), and, since the rebuild puts
+// every new file on the disk before it renames it and cp -r does not, also the time of a
+// cp -r followed by a sync of the copied files.
 //
 // Each timed command starts from a settled disk, as a store that has been in use for a
 // while is: the built store and each copy are synced (untimed) first, so that no command
@@ -12,12 +15,10 @@
 // the page cache for every command alike. The median of the rounds is taken, as other work
 // on the machine can slow any single round.
 //
-// Usage: rebuild_bench [boards [basenotes per board [responses per basenote [text bytes [keep]]]]]
+// Usage: rebuild_bench [boards basenotes-per-board responses-per-basenote text-bytes [keep]]
+// Without arguments both stores are measured; with them, only a store of that shape built
+// with the store's API (the second store is `20 500 9 1000`: 100,000 articles, 138 MB).
 // With "keep" the built store is left in place (its path is printed) for profiling.
-// The default shape, 20 boards of 5,000 articles of 1 KB (138 MB), is a store of a few large
-// boards, where the time goes to the bytes. `rebuild_bench 120 180 4 400` has the shape of
-// the store that import_bench builds (many small boards), where what each file costs beside
-// its bytes (a flush, a directory search, the freeing of the file it replaces) weighs most.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@
 #include "platform/env.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
+#include "import_setup.h"
 
 namespace {
 
@@ -117,46 +119,18 @@ int run(const std::string& command) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  int boards = argc > 1 ? std::atoi(argv[1]) : 20;
-  int basenotes = argc > 2 ? std::atoi(argv[2]) : 500;
-  int responses = argc > 3 ? std::atoi(argv[3]) : 9;
-  int textBytes = argc > 4 ? std::atoi(argv[4]) : 1000;
-  bool keep = argc > 5 && std::string(argv[5]) == "keep";
-
-  std::string kobs = (std::filesystem::path(kobs::Env::host().executablePath()).parent_path() / "kobs").string();
-  if (!std::filesystem::exists(kobs)) {
-    std::printf("rebuild_bench: no kobs executable at %s\n", kobs.c_str());
-    return 1;
-  }
-  std::string base = (std::filesystem::temp_directory_path() / "kobs-rebuild-bench-XXXXXX").string();
-  if (::mkdtemp(base.data()) == nullptr) return 1;
-  std::string original = base + "/store";
-  for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) std::filesystem::create_directories(original + "/" + d);
-  kobs::writeWholeFile(kobs::Env::host(), original + "\\kobs.cfg",
-                       "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n"
-                       "#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n#trm\r\ndumb\r\n#enc\r\nsjis\r\n");
-
-  Clock::time_point start = Clock::now();
-  long articles = buildStore(original, boards, basenotes, responses, textBytes);
-  if (articles == 0) {
-    std::printf("rebuild_bench: the store could not be built\n");
-    return 1;
-  }
+// Times cp -r and `kobs r` side by side on copies of the store in `original` and prints the
+// figures. False when a command failed.
+bool measure(const std::string& kobs, const std::string& base, const std::string& original) {
   run("sync");
   uint64_t before = directoryBytes(original + "/log");
-  std::printf("store: %d boards, %ld articles, %.1f MB in log\\ (built in %.2f s)\n", boards, articles,
-              before / 1e6, secondsSince(start));
-
   std::vector<double> copies, syncedCopies, rebuilds;
   uint64_t after = 0;
   const int rounds = 7;
   for (int round = 1; round <= rounds; ++round) {
     std::string copy = base + "/copy" + std::to_string(round);
     std::string synced = base + "/synced" + std::to_string(round);
-    start = Clock::now();
+    Clock::time_point start = Clock::now();
     run("cp -r '" + original + "' '" + synced + "' && sync '" + synced + "'/log/*");
     syncedCopies.push_back(secondsSince(start));
     std::filesystem::remove_all(synced);
@@ -169,7 +143,7 @@ int main(int argc, char** argv) {
     rebuilds.push_back(secondsSince(start));
     if (cpStatus != 0 || rStatus != 0) {
       std::printf("rebuild_bench: cp -r answered %d, kobs r answered %d\n", cpStatus, rStatus);
-      return 1;
+      return false;
     }
     after = directoryBytes(copy + "/log");
     std::printf("round %d: cp -r %.3f s, cp -r and sync %.3f s, kobs r %.3f s, ratio to cp -r %.2f\n", round,
@@ -186,6 +160,70 @@ int main(int argc, char** argv) {
   std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[m],
               rebuilds[m] / syncedCopies[m]);
   std::printf("log\\ after the rebuild: %.1f MB\n", after / 1e6);
+  return true;
+}
+
+// A fresh store directory under `base` with the directories and kobs.cfg of a rebuild.
+std::string makeStoreDirectory(const std::string& base, const std::string& name) {
+  std::string dir = base + "/" + name;
+  for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) std::filesystem::create_directories(dir + "/" + d);
+  kobs::writeWholeFile(kobs::Env::host(), dir + "\\kobs.cfg",
+                       "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n"
+                       "#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n#trm\r\ndumb\r\n#enc\r\nsjis\r\n");
+  return dir;
+}
+
+// The store of import_bench: its log imported once, the log itself then removed.
+bool buildImportedStore(const std::string& kobs, const std::string& dir) {
+  std::filesystem::create_directories(dir);
+  kobs::bench::LogFigures figures;
+  if (!kobs::bench::prepareImportDirectory(dir, 1.0, &figures)) return false;
+  Clock::time_point start = Clock::now();
+  if (run("cd '" + dir + "' && '" + kobs + "' l bench.log > /dev/null") != 0) return false;
+  std::filesystem::remove(dir + "/bench.log");
+  std::printf("store of import_bench: %.1f MB log, %lld articles on %d boards imported in %.2f s\n", figures.bytes / 1e6,
+              static_cast<long long>(figures.articles), figures.boards, secondsSince(start));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const bool shaped = argc > 4;
+  int boards = shaped ? std::atoi(argv[1]) : 20;
+  int basenotes = shaped ? std::atoi(argv[2]) : 500;
+  int responses = shaped ? std::atoi(argv[3]) : 9;
+  int textBytes = shaped ? std::atoi(argv[4]) : 1000;
+  bool keep = argc > 5 && std::string(argv[5]) == "keep";
+
+  std::string kobs = (std::filesystem::path(kobs::Env::host().executablePath()).parent_path() / "kobs").string();
+  if (!std::filesystem::exists(kobs)) {
+    std::printf("rebuild_bench: no kobs executable at %s\n", kobs.c_str());
+    return 1;
+  }
+  std::string base = (std::filesystem::temp_directory_path() / "kobs-rebuild-bench-XXXXXX").string();
+  if (::mkdtemp(base.data()) == nullptr) return 1;
+
+  if (!shaped) {
+    std::string imported = base + "/imported";
+    if (!buildImportedStore(kobs, imported)) {
+      std::printf("rebuild_bench: the store of import_bench could not be built\n");
+      return 1;
+    }
+    if (!measure(kobs, base, imported)) return 1;
+    std::filesystem::remove_all(imported);
+  }
+
+  std::string original = makeStoreDirectory(base, "store");
+  Clock::time_point start = Clock::now();
+  long articles = buildStore(original, boards, basenotes, responses, textBytes);
+  if (articles == 0) {
+    std::printf("rebuild_bench: the store could not be built\n");
+    return 1;
+  }
+  std::printf("store of %d boards, %ld articles, %.1f MB in log\\ (built in %.2f s)\n", boards, articles,
+              directoryBytes(original + "/log") / 1e6, secondsSince(start));
+  if (!measure(kobs, base, original)) return 1;
   if (keep) {
     std::printf("store kept in %s\n", original.c_str());
   } else {
