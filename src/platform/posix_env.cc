@@ -227,14 +227,6 @@ class PosixFileLock final : public FileLock {
 };
 
 class PosixEnv final : public Env {
- private:
-  static Status syncOneByOne(const std::vector<PosixFile*>& files) {
-    for (PosixFile* f : files) {
-      if (Status st = f->sync(); !st) return st;
-    }
-    return Status::ok();
-  }
-
  public:
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     int flags = O_CLOEXEC;
@@ -290,7 +282,7 @@ class PosixEnv final : public Env {
     for (unsigned flags : {kStart, kWait}) {
       for (PosixFile* p : host) {
         if (retryInterrupted([&] { return ::sync_file_range(p->fd_, 0, 0, flags); }) != 0) {
-          return unsupported(errno) ? syncOneByOne(host) : Status::fromErrno("sync " + p->path_);
+          return unsupported(errno) ? Env::syncFiles(files) : Status::fromErrno("sync " + p->path_);
         }
       }
     }
@@ -300,7 +292,7 @@ class PosixEnv final : public Env {
       if (::fstat(p->fd_, &st) != 0) return Status::fromErrno("stat " + p->path_);
       if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
       if (retryInterrupted([&] { return ::syncfs(p->fd_); }) != 0) {
-        return unsupported(errno) ? syncOneByOne(host) : Status::fromErrno("sync " + p->path_);
+        return unsupported(errno) ? Env::syncFiles(files) : Status::fromErrno("sync " + p->path_);
       }
       synced.push_back(st.st_dev);
     }
