@@ -435,7 +435,7 @@ class BoardsAhead {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    room_.notify_one();
     if (thread_.joinable()) thread_.join();
   }
 
@@ -443,27 +443,30 @@ class BoardsAhead {
   std::unique_ptr<PreparedBoard> next() {
     if (!thread_.joinable()) return prepareBoard(env_, store_, boards_[taken_++], workFilesLeft_);
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty(); });
+    prepared_.wait(lock, [this] { return !ready_.empty(); });
     std::unique_ptr<PreparedBoard> board = std::move(ready_.front());
     ready_.pop_front();
-    changed_.notify_all();
+    if (ready_.size() == kRefill) room_.notify_one();
     return board;
   }
 
  private:
+  // The thread prepares until kAhead boards wait, then rests until only kRefill do: waking
+  // a thread costs more on some hosts than preparing a board.
   static constexpr size_t kAhead = 32;
+  static constexpr size_t kRefill = kAhead / 2;
 
   void run() {
     for (const CatalogRecord& board : boards_) {
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return stopping_ || ready_.size() < kAhead; });
+        if (ready_.size() >= kAhead) room_.wait(lock, [this] { return stopping_ || ready_.size() <= kRefill; });
         if (stopping_) return;
       }
       std::unique_ptr<PreparedBoard> prepared = prepareBoard(env_, store_, board, workFilesLeft_);
       std::lock_guard<std::mutex> lock(mutex_);
       ready_.push_back(std::move(prepared));
-      changed_.notify_all();
+      if (ready_.size() == 1) prepared_.notify_one();
     }
   }
 
@@ -473,7 +476,8 @@ class BoardsAhead {
   const std::vector<CatalogRecord> boards_;
   size_t taken_ = 0;  // without a thread
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable prepared_;  // a board is ready
+  std::condition_variable room_;      // the thread may prepare again
   std::deque<std::unique_ptr<PreparedBoard>> ready_;  // in catalogue order; nothing for a board left alone
   bool stopping_ = false;
   std::thread thread_;
@@ -508,7 +512,7 @@ class BoardStage {
       std::lock_guard<std::mutex> lock(mutex_);
       stopping_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (auto& thread : threads_) thread.join();
   }
 
@@ -526,20 +530,20 @@ class BoardStage {
     };
     if (!room()) {
       ++addsWaiting_;  // the boards waiting are a batch now, however few
-      changed_.notify_all();
-      changed_.wait(lock, room);
+      work_.notify_one();
+      waitForProgress(lock, room);
       --addsWaiting_;
     }
     waitingBytes_ += bytes;
     waiting_.push_back({std::move(work), bytes});
-    changed_.notify_all();
+    if (ready()) work_.notify_one();
   }
   // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
     hurry_ = true;
-    changed_.notify_all();
-    changed_.wait(lock, [this] { return waiting_.empty() && inStep_ == 0; });
+    if (ready()) work_.notify_all();
+    waitForProgress(lock, [this] { return waiting_.empty() && inStep_ == 0; });
     hurry_ = false;
   }
   // The boards the step has been done on, in the order they were handed over.
@@ -560,10 +564,22 @@ class BoardStage {
     uint64_t bytes;
   };
 
+  // True when a thread of the stage has something to do.
   bool ready() const {
     if (waiting_.empty()) return false;
     return !batches_ || hurry_ || addsWaiting_ > 0 || waiting_.size() >= kMinBatchBoards ||
            waitingBytes_ >= kMinBatchBytes;
+  }
+
+  // Waits for the stage's threads to take boards or finish a step, until `done` holds.
+  template <typename Done>
+  void waitForProgress(std::unique_lock<std::mutex>& lock, Done done) {
+    ++progressWaiters_;
+    progress_.wait(lock, done);
+    --progressWaiters_;
+  }
+  void madeProgress() {
+    if (progressWaiters_ > 0) progress_.notify_all();
   }
 
   // Called with the lock held; the step itself runs without it.
@@ -575,13 +591,13 @@ class BoardStage {
     lock.lock();
     for (auto& work : batch) done_.push_back(std::move(work));
     --inStep_;
-    changed_.notify_all();
+    madeProgress();
   }
 
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      changed_.wait(lock, [this] { return stopping_ || ready(); });
+      work_.wait(lock, [this] { return stopping_ || ready(); });
       if (waiting_.empty()) return;
       Batch batch;
       do {
@@ -589,7 +605,7 @@ class BoardStage {
         batch.push_back(std::move(waiting_.front().work));
         waiting_.pop_front();
       } while (batches_ && !waiting_.empty());
-      changed_.notify_all();
+      madeProgress();
       apply(std::move(batch), lock);
     }
   }
@@ -598,7 +614,9 @@ class BoardStage {
   const bool keep_;
   const bool batches_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;      // for the stage's threads: ready() may hold
+  std::condition_variable progress_;  // for add() and finish(): boards were taken or stepped
+  int progressWaiters_ = 0;
   std::deque<Waiting> waiting_;
   uint64_t waitingBytes_ = 0;
   int inStep_ = 0;  // batches in the step
