@@ -18,6 +18,10 @@
 // boards, each board's only after its own work files are flushed, so a board is never
 // caught between its renames while work files are written; the boards of a batch whose
 // flush fails keep their files.
+//
+// Every board on its way holds up to six open files (its three files and three work
+// files), so the number of boards each step may hold is bounded: in all, the rebuild keeps
+// well under 1024 files open, the usual limit of a process.
 #include "store/expire_rebuild.h"
 
 #include <algorithm>
@@ -453,7 +457,7 @@ class BoardsAhead {
  private:
   // The thread prepares until kAhead boards wait, then rests until only kRefill do: waking
   // a thread costs more on some hosts than preparing a board.
-  static constexpr size_t kAhead = 32;
+  static constexpr size_t kAhead = 16;
   static constexpr size_t kRefill = kAhead / 2;
 
   void run() {
@@ -553,10 +557,10 @@ class BoardStage {
   }
 
  private:
-  static constexpr size_t kMaxBoardsWaiting = 32;
+  static constexpr size_t kMaxBoardsWaiting = 24;
   static constexpr uint64_t kMaxBytesWaiting = 64 << 20;
   // A batch starts once this much waits: each batch costs a flush of the disk's cache.
-  static constexpr size_t kMinBatchBoards = 16;
+  static constexpr size_t kMinBatchBoards = 12;
   static constexpr uint64_t kMinBatchBytes = 16 << 20;
 
   struct Waiting {
