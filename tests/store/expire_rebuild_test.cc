@@ -176,6 +176,42 @@ TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
   }
 }
 
+TEST_F(ExpireRebuildTest, BoardWhoseFlushFailsKeepsItsFilesAndTheOthersAreWhole) {
+  // Enough boards that some are flushed apart from the failing one.
+  std::vector<Board> boards, done;
+  for (int n = 1; n <= 30; ++n) {
+    char file[8];
+    std::snprintf(file, sizeof file, "%03dpcb", n);
+    Board b(std::string("pc.") + file, file);
+    b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
+    boards.push_back(b);
+    done.push_back(rebuilt(b, {kBase1, kResp1, kBase2}));
+  }
+  const size_t failing = 25;
+  writeStore(boards);
+  FaultEnv env;
+  env.failSync(boards[failing].file);
+
+  run("00/00/00", env);
+
+  // The board whose work files could not be flushed is as it was; each other board is as it
+  // was or rebuilt (boards flushed together share their fate), never in between; no work
+  // file is left. The next run rebuilds them all.
+  expectBoard(boards[failing]);
+  size_t rebuiltBoards = 0;
+  for (size_t i = 0; i < boards.size(); ++i) {
+    if (i == failing) continue;
+    // The rebuild drops the replaced text, so the text file tells which it is.
+    std::string text = dir_.read(path(boards[i].file + "r.kob"));
+    const Board& expected = text == boards[i].text ? boards[i] : done[i];
+    expectBoard(expected);
+    if (&expected == &done[i]) ++rebuiltBoards;
+  }
+  EXPECT_GT(rebuiltBoards, 0u);
+  run("00/00/00");
+  for (const Board& b : done) expectBoard(b);
+}
+
 TEST_F(ExpireRebuildTest, BoardNamedAgainIsInPlaceBeforeItIsCopiedAgain) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);

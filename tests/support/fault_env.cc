@@ -9,7 +9,8 @@ namespace {
 
 class FaultFile final : public PassThroughFile {
  public:
-  FaultFile(FaultEnv* env, std::unique_ptr<File> base) : PassThroughFile(std::move(base)), env_(env) {}
+  FaultFile(FaultEnv* env, std::unique_ptr<File> base, std::string path)
+      : PassThroughFile(std::move(base)), env_(env), path_(std::move(path)) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     size_t limit = env_->shortReads();
@@ -22,12 +23,13 @@ class FaultFile final : public PassThroughFile {
     return inner().writeAt(offset, buf, n);
   }
   Status sync() override {
-    if (env_->syncFails()) return Status::error(EIO, "sync: injected fault");
+    if (env_->syncFails(path_)) return Status::error(EIO, "sync " + path_ + ": injected fault");
     return inner().sync();
   }
 
  private:
   FaultEnv* env_;
+  std::string path_;
 };
 
 }  // namespace
@@ -53,7 +55,7 @@ Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_pt
   std::unique_ptr<File> opened;
   Status st = base().openFile(path, mode, &opened);
   if (!st) return st;
-  *file = std::make_unique<FaultFile>(this, std::move(opened));
+  *file = std::make_unique<FaultFile>(this, std::move(opened), path);
   return st;
 }
 

@@ -25,7 +25,8 @@ class FaultEnv final : public PassThroughEnv {
   void setWriteBudget(long long bytes) { writeBudget_ = bytes; }
   // Reads return at most this many bytes per call. 0: no limit.
   void setShortReads(size_t bytes) { shortReads_ = bytes; }
-  void failSync(bool fail = true) { failSync_ = fail; }
+  // Flushing files whose path contains this text fails with EIO (every file: the empty text).
+  void failSync(const std::string& pathPart = "") { syncFaults_.push_back(pathPart); }
 
   int renames() const { return renames_; }
 
@@ -36,7 +37,12 @@ class FaultEnv final : public PassThroughEnv {
   // Used by the files this Env opens.
   Status chargeWrite(size_t n);
   size_t shortReads() const { return shortReads_; }
-  bool syncFails() const { return failSync_; }
+  bool syncFails(const std::string& path) const {
+    for (const std::string& part : syncFaults_) {
+      if (path.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
 
  private:
   struct OpenFault {
@@ -46,7 +52,7 @@ class FaultEnv final : public PassThroughEnv {
   std::vector<OpenFault> openFaults_;
   bool failRename_ = false;
   bool failRemove_ = false;
-  bool failSync_ = false;
+  std::vector<std::string> syncFaults_;
   long long writeBudget_ = -1;
   size_t shortReads_ = 0;
   int renames_ = 0;
