@@ -1,7 +1,8 @@
 // `kobs r` on a large store against `cp -r` of the same store's directory, side by side.
 // Two stores: the one import_bench builds (its generated log of more than 50 MB imported
 // by `kobs l`: many small boards, where what each file costs beside its bytes weighs
-// most), and one of a few large boards built with the store's own API (boards of basenotes
+// most; most of its boards are left as they are by a rebuild, so it is also expired with
+// `kobs d`, which rewrites every board), and one of a few large boards built with the store's own API (boards of basenotes
 // with responses, some articles stored twice and some replaced texts left unreferenced, as
 // imports leave them), where the time goes to the bytes. For each, round after round, the
 // directory is copied with cp -r and the copy rebuilt by the kobs executable beside this
@@ -119,9 +120,10 @@ int run(const std::string& command) {
   return status;
 }
 
-// Times cp -r and `kobs r` side by side on copies of the store in `original` and prints the
-// figures. False when a command failed.
-bool measure(const std::string& kobs, const std::string& base, const std::string& original) {
+// Times cp -r and `kobs <mode>` side by side on copies of the store in `original` and
+// prints the figures. False when a command failed.
+bool measure(const std::string& kobs, const std::string& base, const std::string& original,
+             const std::string& mode = "r") {
   run("sync");
   uint64_t before = directoryBytes(original + "/log");
   std::vector<double> copies, syncedCopies, rebuilds;
@@ -139,15 +141,15 @@ bool measure(const std::string& kobs, const std::string& base, const std::string
     copies.push_back(secondsSince(start));
     run("sync");
     start = Clock::now();
-    int rStatus = run("cd '" + copy + "' && '" + kobs + "' r > /dev/null");
+    int rStatus = run("cd '" + copy + "' && '" + kobs + "' " + mode + " > /dev/null");
     rebuilds.push_back(secondsSince(start));
     if (cpStatus != 0 || rStatus != 0) {
-      std::printf("rebuild_bench: cp -r answered %d, kobs r answered %d\n", cpStatus, rStatus);
+      std::printf("rebuild_bench: cp -r answered %d, kobs %s answered %d\n", cpStatus, mode.c_str(), rStatus);
       return false;
     }
     after = directoryBytes(copy + "/log");
-    std::printf("round %d: cp -r %.3f s, cp -r and sync %.3f s, kobs r %.3f s, ratio to cp -r %.2f\n", round,
-                copies.back(), syncedCopies.back(), rebuilds.back(), rebuilds.back() / copies.back());
+    std::printf("round %d: cp -r %.3f s, cp -r and sync %.3f s, kobs %s %.3f s, ratio to cp -r %.2f\n", round,
+                copies.back(), syncedCopies.back(), mode.c_str(), rebuilds.back(), rebuilds.back() / copies.back());
     std::filesystem::remove_all(copy);
   }
   std::sort(copies.begin(), copies.end());
@@ -155,11 +157,12 @@ bool measure(const std::string& kobs, const std::string& base, const std::string
   std::sort(syncedCopies.begin(), syncedCopies.end());
   const size_t m = rounds / 2;
   double ratio = rebuilds[m] / copies[m];
-  std::printf("median: cp -r %.3f s, kobs r %.3f s (%.0f MB/s), ratio %.2f (goal: at most 2.00) %s\n", copies[m],
-              rebuilds[m], before / 1e6 / rebuilds[m], ratio, ratio <= 2.0 ? "met" : "NOT MET");
-  std::printf("median: cp -r and sync %.3f s, ratio of kobs r to it %.2f\n", syncedCopies[m],
+  std::string goal = mode != "r" ? "" : ratio <= 2.0 ? " (goal: at most 2.00) met" : " (goal: at most 2.00) NOT MET";
+  std::printf("median: cp -r %.3f s, kobs %s %.3f s (%.0f MB/s), ratio %.2f%s\n", copies[m], mode.c_str(), rebuilds[m],
+              before / 1e6 / rebuilds[m], ratio, goal.c_str());
+  std::printf("median: cp -r and sync %.3f s, ratio of kobs %s to it %.2f\n", syncedCopies[m], mode.c_str(),
               rebuilds[m] / syncedCopies[m]);
-  std::printf("log\\ after the rebuild: %.1f MB\n", after / 1e6);
+  std::printf("log\\ after kobs %s: %.1f MB\n", mode.c_str(), after / 1e6);
   return true;
 }
 
@@ -211,6 +214,9 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!measure(kobs, base, imported)) return 1;
+    // The same store expired, which rewrites every board (its articles are dated in 1995).
+    std::printf("the same store expired (every board rewritten):\n");
+    if (!measure(kobs, base, imported, "d 95/06/01")) return 1;
     std::filesystem::remove_all(imported);
   }
 

@@ -1,23 +1,26 @@
 // Expiry and rebuild of the store's boards (modes `d` and `r`).
 //
-// Per board: the note file is read once, in order; the index file once, into a map from
-// (number, date, author) to its first line, so that a basenote finds its index line in
+// Per board (walkBoard): the note file is read in order; the index file whole, into a map
+// from (number, date, author) to its first line, so that a basenote finds its index line in
 // constant time with the same answer as a search from the start of the index file; the text
-// file is copied in pieces of consecutive kept texts. The work files are
-// written completely, flushed to the disk, and only then renamed over the board's files, in
-// the order index, note, text. The work files are created in the same order and removed in
-// the reverse order, so a board whose index work file is gone while a note or text work file
-// remains is one whose renames were cut short: the next run finishes them first.
+// file is copied in pieces of consecutive kept texts. A first walk, which writes nothing,
+// stops at the first difference the rebuild would make: a board it would leave byte for
+// byte as it is (as an import leaves most boards) keeps its files, and costs a read of its
+// note and index files. Otherwise the work files are written completely, flushed to the
+// disk, and only then renamed over the board's files, in the order index, note, text. The
+// work files are created in the same order and removed in the reverse order, so a board
+// whose index work file is gone while a note or text work file remains is one whose renames
+// were cut short: the next run finishes them first.
 //
-// Files are made ahead of the copying (BoardsAhead): a thread opens the next boards' files
-// and makes their work files while a board is copied. The waits for the disk overlap the
-// copying too (BoardsPutInPlace): a thread flushes the boards copied so far, many in one
-// batch (each flush empties the disk's write cache, which costs more than writing a small
-// board), and others close the files that renames have replaced (freeing a file can wait
-// for the disk too). The renames themselves are done by the copying thread between two
-// boards, each board's only after its own work files are flushed, so a board is never
-// caught between its renames while work files are written; the boards of a batch whose
-// flush fails keep their files.
+// Boards are prepared ahead of the copying (BoardsAhead): a thread opens the next boards'
+// files, walks them once and makes the work files of those that change, while a board is
+// copied. The waits for the disk overlap the copying too (BoardsPutInPlace): a thread
+// flushes the boards copied so far, many in one batch (each flush empties the disk's write
+// cache, which costs more than writing a small board), and others close the files that
+// renames have replaced (freeing a file can wait for the disk too). The renames themselves
+// are done by the copying thread between two boards, each board's only after its own work
+// files are flushed, so a board is never caught between its renames while work files are
+// written; the boards of a batch whose flush fails keep their files.
 //
 // Every board on its way holds up to six open files (its three files and three work
 // files), so the number of boards each step may hold is bounded: in all, the rebuild keeps
@@ -103,25 +106,16 @@ class TextCopier {
  public:
   // `window` is the buffer of the window, kept from board to board so that its memory is
   // not fetched from the system again for every board.
-  TextCopier(File* from, uint64_t fromSize, File* to, std::vector<char>& window)
-      : from_(from), fromSize_(fromSize), to_(to), window_(window) {}
+  TextCopier(File* from, File* to, std::vector<char>& window) : from_(from), to_(to), window_(window) {}
 
-  // Takes the text of a record: *at is where it will lie in the new text file; the answer
-  // is the number of its bytes that the old text file holds (fewer than `size` when the
-  // file ends early).
-  uint64_t add(int64_t offset, int64_t size, uint64_t* at) {
-    uint64_t start = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(offset, 0)), fromSize_);
-    uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(size, 0)), fromSize_ - start);
-    *at = written_;
-    if (n > 0) {
-      if (pendingLength_ == 0 || start != pendingFrom_ + pendingLength_) {
-        copyPending();
-        pendingFrom_ = start;
-      }
-      pendingLength_ += n;
-      written_ += n;
+  // Takes the next text of the new text file: n bytes at `start` in the old one.
+  void add(uint64_t start, uint64_t n) {
+    if (n == 0) return;
+    if (pendingLength_ == 0 || start != pendingFrom_ + pendingLength_) {
+      copyPending();
+      pendingFrom_ = start;
     }
-    return n;
+    pendingLength_ += n;
   }
   // Copies what is still pending; false when any copy failed or fell short.
   bool finish() {
@@ -176,15 +170,13 @@ class TextCopier {
   }
 
   File* from_;
-  uint64_t fromSize_;
   File* to_;
   std::vector<char>& window_;
   uint64_t windowStart_ = 0;
   size_t windowLength_ = 0;
   std::vector<std::string_view> pieces_;  // in the window, not yet written
   uint64_t piecesLength_ = 0;
-  uint64_t out_ = 0;      // where the next piece goes in the new text file
-  uint64_t written_ = 0;  // what the new text file holds once every pending text is copied
+  uint64_t out_ = 0;  // where the next piece goes in the new text file
   uint64_t pendingFrom_ = 0;
   uint64_t pendingLength_ = 0;
   bool ok_ = true;
@@ -293,14 +285,15 @@ struct BasenoteKeyHash {
 };
 
 // The index file's lines by basenote key; the first line of each key wins, as a search from
-// the start of the file would find it.
+// the start of the file would find it. The lines are views into the contents, which must
+// outlive the lookup.
 class IndexLookup {
  public:
-  IndexLookup(std::string contents, bool wide) : contents_(std::move(contents)) {
+  IndexLookup(std::string_view contents, bool wide) {
     size_t length = IndexRecord::length(wide);
-    lines_.reserve(contents_.size() / length);
-    for (size_t at = 0; at + length <= contents_.size(); at += length) {
-      std::string_view line(contents_.data() + at, length);
+    lines_.reserve(contents.size() / length);
+    for (size_t at = 0; at + length <= contents.size(); at += length) {
+      std::string_view line(contents.data() + at, length);
       IndexRecord r = IndexRecord::parseHead(line, wide);
       lines_.emplace(BasenoteKey{r.number, std::move(r.date), std::move(r.author)}, line);
     }
@@ -312,122 +305,236 @@ class IndexLookup {
   }
 
  private:
-  std::string contents_;
   std::unordered_map<BasenoteKey, std::string_view, BasenoteKeyHash> lines_;
 };
 
-// Copies what a board keeps into its work files (complete, not yet flushed). False when
-// anything could not be read or written: the work files are then of no use.
-bool copyBoard(File* indexFile, File* noteFile, File* textFile, WorkFiles& work, const CatalogRecord& board,
-               const std::string& date, std::vector<char>& window) {
-  uint64_t indexSize = 0, noteSize = 0, textSize = 0;
-  if (!indexFile->size(&indexSize).isOk() || !noteFile->size(&noteSize).isOk() || !textFile->size(&textSize).isOk()) {
-    return false;
-  }
-  // Read until the end of the file: a read may answer with fewer bytes than asked for.
-  std::string indexContents(static_cast<size_t>(indexSize), '\0');
+// Reads a whole file; a read may answer with fewer bytes than asked for.
+bool readWhole(File* file, std::string* contents) {
+  uint64_t size = 0;
+  if (!file->size(&size).isOk()) return false;
+  contents->assign(static_cast<size_t>(size), '\0');
   size_t have = 0;
-  for (size_t got = 1; have < indexContents.size() && got > 0; have += got) {
-    if (!indexFile->readAt(have, indexContents.data() + have, indexContents.size() - have, &got).isOk()) return false;
+  for (size_t got = 1; have < contents->size() && got > 0; have += got) {
+    if (!file->readAt(have, contents->data() + have, contents->size() - have, &got).isOk()) return false;
   }
-  indexContents.resize(have);
+  contents->resize(have);
+  return true;
+}
 
-  const bool wide = board.isMailbox();
-  const bool keepAll = date == kRebuildOnly;
-  const size_t noteLength = NoteRecord::length(wide);
-  IndexLookup lookup(std::move(indexContents), wide);
+// What decides which records of a board are kept.
+struct KeepRules {
+  bool wide;             // a mailbox board
+  const std::string& date;  // responses older than this go, unless it is kRebuildOnly
+  uint64_t textSize;     // of the old text file
+};
 
-  consolePrintf("%s :\n", board.boardName.c_str());
-  ProgressBar bar(noteSize);
-
-  SequentialReader notes(noteFile, 0, kNoteBufferBytes);
-  SequentialWriter indexOut(work.index());
-  SequentialWriter noteOut(work.note());
-  TextCopier text(textFile, textSize, work.text(), window);
-
+// The rebuild of one board, record by record, as the note records are read in order. The
+// sink is told each index line kept (indexLine), each note record kept, as it was and as it
+// will be written, with the place of its text in the old text file (note; the new text
+// file is these texts one after the other), each record that goes (drop), and a record
+// whose text cannot be placed (unplaceable: its numbers would not fit). Each of these
+// answers whether to go on. progress() follows every record read.
+template <typename Sink>
+void walkBoard(SequentialReader& notes, const IndexLookup& lookup, const KeepRules& rules, Sink& sink) {
+  const bool keepAll = rules.date == kRebuildOnly;
+  const size_t noteLength = NoteRecord::length(rules.wide);
   // Only the numbers are read of most records; the texts of a basenote, and the date of a
   // response that may expire, when they are needed.
   std::string line(noteLength, '\0');
   std::string previous(noteLength, '\0');  // the last record not stored twice
   std::string out;
   bool havePrevious = false;
-  bool placed = true;
+  uint64_t textEnd = 0;  // what the new text file holds so far
+  auto keep = [&](const NoteRecord& record) {
+    // A text file that ends early: the record claims only what is there, so its text never
+    // runs into the next article's.
+    uint64_t start = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(record.offset, 0)), rules.textSize);
+    uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(std::max<int64_t>(record.size, 0)), rules.textSize - start);
+    out.assign(line);
+    if (!NoteRecord::setTextPlace(out, rules.wide, static_cast<int64_t>(n), static_cast<int64_t>(textEnd))) {
+      return sink.unplaceable();
+    }
+    textEnd += n;
+    return sink.note(line, out, start, n);
+  };
   while (notes.read(line.data(), noteLength) == noteLength) {
-    if (!havePrevious || !NoteRecord::sameButOffset(line, previous, wide)) {
-      NoteRecord record = NoteRecord::parseNumbers(line, wide);
+    bool goOn = true;
+    if (havePrevious && NoteRecord::sameButOffset(line, previous, rules.wide)) {
+      goOn = sink.drop();
+    } else {
+      NoteRecord record = NoteRecord::parseNumbers(line, rules.wide);
       if (record.response == 0) {
-        std::string_view indexLine = lookup.find(NoteRecord::parse(line, wide));
-        if (!indexLine.empty()) indexOut.write(indexLine.data(), indexLine.size());
+        std::string_view indexLine = lookup.find(NoteRecord::parse(line, rules.wide));
+        if (!indexLine.empty()) goOn = sink.indexLine(indexLine);
       }
-      if (record.response == 0 || keepAll || NoteRecord::parseDate(line) >= date) {
-        uint64_t at = 0;
-        // A text file that ends early: the record claims only what is there, so its text
-        // never runs into the next article's.
-        uint64_t size = text.add(record.offset, record.size, &at);
-        out.assign(line);
-        if (NoteRecord::setTextPlace(out, wide, static_cast<int64_t>(size), static_cast<int64_t>(at))) {
-          noteOut.write(out);
-        } else {
-          placed = false;
-        }
+      if (goOn) {
+        const bool kept = record.response == 0 || keepAll || NoteRecord::parseDate(line) >= rules.date;
+        goOn = kept ? keep(record) : sink.drop();
       }
       line.swap(previous);
       havePrevious = true;
     }
-    bar.update(notes.position());
+    sink.progress(notes.position());
+    if (!goOn) return;
   }
-  consoleWrite("\n");
-
-  bool flushed = text.finish();
-  flushed = indexOut.flush().isOk() && flushed;
-  flushed = noteOut.flush().isOk() && flushed;
-  return placed && flushed && !notes.failed();
 }
 
-// A board ready to be copied: its files open and its work files made.
+// Follows a board's rebuild to find whether it would leave the board's files byte for byte
+// as they are, stopping at the first difference.
+class SameAsBefore {
+ public:
+  SameAsBefore(std::string_view oldIndex, uint64_t textSize) : oldIndex_(oldIndex), textSize_(textSize) {}
+
+  bool indexLine(std::string_view line) {
+    same_ = oldIndex_.substr(indexAt_, line.size()) == line;
+    indexAt_ += line.size();
+    return same_;
+  }
+  bool note(std::string_view before, std::string_view after, uint64_t, uint64_t n) {
+    same_ = before == after;  // so its text also lies where it lies now
+    textEnd_ += n;
+    return same_;
+  }
+  bool drop() { return same_ = false; }
+  bool unplaceable() { return same_ = false; }
+  void progress(uint64_t position) { notesRead_ = position; }
+
+  // After the walk: the note file read to its end, with nothing left of the index file or
+  // of the text file that the rebuild would leave out.
+  bool same(uint64_t noteSize) const {
+    return same_ && notesRead_ == noteSize && indexAt_ == oldIndex_.size() && textEnd_ == textSize_;
+  }
+
+ private:
+  std::string_view oldIndex_;
+  uint64_t textSize_;
+  size_t indexAt_ = 0;
+  uint64_t textEnd_ = 0;
+  uint64_t notesRead_ = 0;
+  bool same_ = true;
+};
+
+// Follows a board's rebuild writing its work files, and draws its progress bar.
+class WriteWorkFiles {
+ public:
+  WriteWorkFiles(WorkFiles& work, File* oldText, std::vector<char>& window, ProgressBar& bar)
+      : indexOut_(work.index()), noteOut_(work.note()), text_(oldText, work.text(), window), bar_(bar) {}
+
+  bool indexLine(std::string_view line) {
+    indexOut_.write(line.data(), line.size());
+    return true;
+  }
+  bool note(std::string_view, std::string_view after, uint64_t start, uint64_t n) {
+    text_.add(start, n);
+    noteOut_.write(after.data(), after.size());
+    return true;
+  }
+  bool drop() { return true; }
+  bool unplaceable() {
+    placed_ = false;  // the board cannot be rebuilt; the walk goes on for the bar
+    return true;
+  }
+  void progress(uint64_t position) { bar_.update(position); }
+
+  // Writes what is still buffered; false when anything could not be written or placed.
+  bool finish() {
+    bool ok = text_.finish();
+    ok = indexOut_.flush().isOk() && ok;
+    ok = noteOut_.flush().isOk() && ok;
+    return ok && placed_;
+  }
+
+ private:
+  SequentialWriter indexOut_;
+  SequentialWriter noteOut_;
+  TextCopier text_;
+  ProgressBar& bar_;
+  bool placed_ = true;
+};
+
+// A board ready to be copied: its files open and, unless the rebuild would leave it as it
+// is, its work files made.
 struct PreparedBoard {
   CatalogRecord board;
   std::unique_ptr<File> index, note, text;
-  std::unique_ptr<WorkFiles> work;
+  uint64_t noteSize = 0;
+  std::unique_ptr<WorkFiles> work;  // none: the board stays as it is
 };
 
-// Opens a board's files and makes its work files, after finishing the renames of a rebuild
-// cut short (`workFilesLeft`: the store may hold work files of one; false spares the board a
-// look of its own at the directory). Nothing when the board is left alone: its files are
-// missing, or a work file could not be made (those made so far are gone again).
+// True when the rebuild would leave the board's files byte for byte as they are; false
+// also when they cannot be read.
+bool rebuildLeavesAsItIs(PreparedBoard& p, const std::string& date) {
+  std::string index;
+  uint64_t textSize = 0;
+  if (!readWhole(p.index.get(), &index) || !p.text->size(&textSize).isOk()) return false;
+  const bool wide = p.board.isMailbox();
+  IndexLookup lookup(index, wide);
+  SequentialReader notes(p.note.get(), 0, kNoteBufferBytes);
+  SameAsBefore same(index, textSize);
+  walkBoard(notes, lookup, KeepRules{wide, date, textSize}, same);
+  return !notes.failed() && same.same(p.noteSize);
+}
+
+// Opens a board's files and, unless the rebuild would leave it as it is, makes its work
+// files, after finishing the renames of a rebuild cut short (`workFilesLeft`: the store may
+// hold work files of one; false spares the board a look of its own at the directory).
+// Nothing when the board is left alone: its files are missing, or a work file could not be
+// made (those made so far are gone again).
 std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, const CatalogRecord& board,
-                                            bool workFilesLeft) {
+                                            const std::string& date, bool workFilesLeft) {
   BoardPaths paths(store, board.fileName);
   const bool noWorkFiles = !workFilesLeft || finishInterruptedRenames(env, paths);
   auto prepared = std::make_unique<PreparedBoard>();
   prepared->board = board;
   if (!env.openFile(paths.index, OpenMode::kRead, &prepared->index).isOk() ||
       !env.openFile(paths.note, OpenMode::kRead, &prepared->note).isOk() ||
-      !env.openFile(paths.text, OpenMode::kRead, &prepared->text).isOk()) {
+      !env.openFile(paths.text, OpenMode::kRead, &prepared->text).isOk() ||
+      !prepared->note->size(&prepared->noteSize).isOk()) {
     return nullptr;
   }
+  if (rebuildLeavesAsItIs(*prepared, date)) return prepared;
   prepared->work = std::make_unique<WorkFiles>(env, std::move(paths));
   if (!prepared->work->create(noWorkFiles)) return nullptr;
   return prepared;
 }
 
-// Copies a prepared board into its work files. Answers the complete work files, not yet
-// flushed, holding the board's files until they are replaced; nothing when the board could
-// not be copied (its work files are then gone again).
+// Copies a prepared board into its work files, showing its heading and progress bar.
+// Answers the complete work files, not yet flushed, holding the board's files until they
+// are replaced; nothing when the board stays as it is, or could not be copied (its work
+// files are then gone again).
 std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window) {
-  if (!copyBoard(p.index.get(), p.note.get(), p.text.get(), *p.work, p.board, date, window)) return nullptr;
+  std::string index;
+  uint64_t textSize = 0;
+  if (p.work && (!readWhole(p.index.get(), &index) || !p.text->size(&textSize).isOk())) return nullptr;
+  consolePrintf("%s :\n", p.board.boardName.c_str());
+  ProgressBar bar(p.noteSize);
+  if (!p.work) {
+    // Nothing to copy: its bar as a copy would draw it.
+    bar.update(p.noteSize);
+    consoleWrite("\n");
+    return nullptr;
+  }
+  const bool wide = p.board.isMailbox();
+  IndexLookup lookup(index, wide);
+  SequentialReader notes(p.note.get(), 0, kNoteBufferBytes);
+  WriteWorkFiles out(*p.work, p.text.get(), window, bar);
+  walkBoard(notes, lookup, KeepRules{wide, date, textSize}, out);
+  const bool copied = out.finish() && !notes.failed();
+  consoleWrite("\n");
+  if (!copied) return nullptr;
   p.work->holdReplaced(std::move(p.index), std::move(p.note), std::move(p.text));
   return std::move(p.work);
 }
 
-// Prepares boards ahead of their copying, in catalogue order, on a thread of its own:
-// making a file can take longer than copying a small board (the file system looks for a
-// free inode), and it need not wait for the copying. At most kAhead boards wait prepared.
+// Prepares boards ahead of their copying, in catalogue order, on a thread of its own: the
+// first walk of a board and making its files can take longer than copying a small board
+// (the file system looks for a free inode), and they need not wait for the copying. At most kAhead boards wait prepared.
 // The boards must name distinct files, as none is put in place before the last is prepared.
 class BoardsAhead {
  public:
-  BoardsAhead(Env& env, const StorePaths& store, bool workFilesLeft, std::vector<CatalogRecord> boards)
-      : env_(env), store_(store), workFilesLeft_(workFilesLeft), boards_(std::move(boards)) {
+  BoardsAhead(Env& env, const StorePaths& store, const std::string& date, bool workFilesLeft,
+              std::vector<CatalogRecord> boards)
+      : env_(env), store_(store), date_(date), workFilesLeft_(workFilesLeft), boards_(std::move(boards)) {
     try {
       thread_ = std::thread([this] { run(); });
     } catch (const std::system_error&) {
@@ -445,7 +552,7 @@ class BoardsAhead {
 
   // The next board, prepared; nothing when it is left alone.
   std::unique_ptr<PreparedBoard> next() {
-    if (!thread_.joinable()) return prepareBoard(env_, store_, boards_[taken_++], workFilesLeft_);
+    if (!thread_.joinable()) return prepareBoard(env_, store_, boards_[taken_++], date_, workFilesLeft_);
     std::unique_lock<std::mutex> lock(mutex_);
     prepared_.wait(lock, [this] { return !ready_.empty(); });
     std::unique_ptr<PreparedBoard> board = std::move(ready_.front());
@@ -467,7 +574,7 @@ class BoardsAhead {
         if (ready_.size() >= kAhead) room_.wait(lock, [this] { return stopping_ || ready_.size() <= kRefill; });
         if (stopping_) return;
       }
-      std::unique_ptr<PreparedBoard> prepared = prepareBoard(env_, store_, board, workFilesLeft_);
+      std::unique_ptr<PreparedBoard> prepared = prepareBoard(env_, store_, board, date_, workFilesLeft_);
       std::lock_guard<std::mutex> lock(mutex_);
       ready_.push_back(std::move(prepared));
       if (ready_.size() == 1) prepared_.notify_one();
@@ -476,6 +583,7 @@ class BoardsAhead {
 
   Env& env_;
   const StorePaths& store_;
+  const std::string& date_;
   const bool workFilesLeft_;
   const std::vector<CatalogRecord> boards_;
   size_t taken_ = 0;  // without a thread
@@ -719,7 +827,7 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
     const size_t end = endOfDistinctBoards(storePaths, boards, begin);
     // A board named again by the catalogue is in place before it is copied again.
     if (begin > 0) putInPlace.finish();
-    BoardsAhead ahead(env, storePaths, workFilesLeft, {boards.begin() + begin, boards.begin() + end});
+    BoardsAhead ahead(env, storePaths, date, workFilesLeft, {boards.begin() + begin, boards.begin() + end});
     for (; begin < end; ++begin) {
       if (std::unique_ptr<PreparedBoard> board = ahead.next()) {
         if (std::unique_ptr<WorkFiles> work = copyPreparedBoard(*board, date, window)) putInPlace.add(std::move(work));

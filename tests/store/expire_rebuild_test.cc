@@ -176,6 +176,87 @@ TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
   }
 }
 
+// Records the paths of the files it creates.
+class CreationsEnv final : public testing::PassThroughEnv {
+ public:
+  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (mode != OpenMode::kRead && mode != OpenMode::kReadWrite) created.push_back(path);
+    return base().openFile(path, mode, file);
+  }
+  bool createdAny(const std::string& part) const {
+    for (const std::string& p : created) {
+      if (p.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+  std::vector<std::string> created;
+};
+
+TEST_F(ExpireRebuildTest, BoardTheRebuildWouldLeaveAsItIsKeepsItsFiles) {
+  Board clean("pc.clean", "001pccl");
+  clean.add(kBase1).add(kResp1).add(kBase2);
+  Board dirty("pc.dirty", "002pcdi");
+  dirty.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
+  writeStore({clean, dirty});
+  CreationsEnv env;
+
+  std::string out = run("00/00/00", env);
+
+  // The clean board gets no work files; it shows as a rewritten board does.
+  expectBoard(clean);
+  expectBoard(rebuilt(dirty, {kBase1, kResp1, kBase2}));
+  EXPECT_FALSE(env.createdAny("001pccl"));
+  EXPECT_TRUE(env.createdAny("002pcdin.tmp"));
+  EXPECT_EQ(out, "<<< REBUILD >>>\n\npc.clean :\n" + testing::fullProgressBar() + "pc.dirty :\n" +
+                     testing::fullProgressBar());
+}
+
+TEST_F(ExpireRebuildTest, AnyDifferenceFromTheRebuiltFormRewritesTheBoard) {
+  const Article base2Short{2, 0, "92/12/10", "abc00002", "basenote two\r"};
+  struct Case {
+    const char* what;
+    const char* date;
+    void (*spoil)(Board&);
+    std::vector<Article> kept;
+  } cases[] = {
+      {"a record stored twice", "00/00/00",
+       [](Board& b) {
+         b = Board(b.name, b.file);
+         b.add(kBase1).add(kResp1).again(kResp1).add(kBase2);
+       },
+       {kBase1, kResp1, kBase2}},
+      {"text that no record refers to, at the end", "00/00/00", [](Board& b) { b.garbage("gone"); },
+       {kBase1, kResp1, kBase2}},
+      {"text that no record refers to, between texts", "00/00/00",
+       [](Board& b) {
+         b = Board(b.name, b.file);
+         b.add(kBase1).garbage("gone").add(kResp1).add(kBase2);
+       },
+       {kBase1, kResp1, kBase2}},
+      {"an index line of no basenote", "00/00/00",
+       [](Board& b) { b.index += indexLine(false, 9, "92/01/01", "nobody"); }, {kBase1, kResp1, kBase2}},
+      {"index lines in another order", "00/00/00",
+       [](Board& b) {
+         size_t half = b.index.size() / 2;
+         b.index = b.index.substr(half) + b.index.substr(0, half);
+       },
+       {kBase1, kResp1, kBase2}},
+      {"a partial note record at the end", "00/00/00", [](Board& b) { b.notes += "000003 0000"; },
+       {kBase1, kResp1, kBase2}},
+      {"a response older than the date", "92/12/01", [](Board&) {}, {kBase1, kBase2}},
+      {"a text file that ends early", "00/00/00", [](Board& b) { b.text.pop_back(); }, {kBase1, kResp1, base2Short}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b("pc.general", "001pcal");
+    b.add(kBase1).add(kResp1).add(kBase2);
+    c.spoil(b);
+    writeStore({b});
+    run(c.date);
+    expectBoard(rebuilt(b, c.kept));
+  }
+}
+
 TEST_F(ExpireRebuildTest, BoardWhoseFlushFailsKeepsItsFilesAndTheOthersAreWhole) {
   // Enough boards that some are flushed apart from the failing one.
   std::vector<Board> boards, done;
