@@ -323,9 +323,9 @@ bool readWhole(File* file, std::string* contents) {
 
 // What decides which records of a board are kept.
 struct KeepRules {
-  bool wide;             // a mailbox board
+  bool wide;                // a mailbox board
   const std::string& date;  // responses older than this go, unless it is kRebuildOnly
-  uint64_t textSize;     // of the old text file
+  uint64_t textSize;        // of the old text file
 };
 
 // The rebuild of one board, record by record, as the note records are read in order. The
@@ -461,18 +461,31 @@ struct PreparedBoard {
   std::unique_ptr<WorkFiles> work;  // none: the board stays as it is
 };
 
+// The index file of a prepared board, whole, and the size of its text file, which a walk
+// of the board needs; false when they cannot be had.
+bool readForWalk(PreparedBoard& p, std::string* index, uint64_t* textSize) {
+  return readWhole(p.index.get(), index) && p.text->size(textSize).isOk();
+}
+
+// Walks a prepared board's records into `sink`; false when its note file could not be read.
+template <typename Sink>
+bool walkPreparedBoard(PreparedBoard& p, std::string_view index, uint64_t textSize, const std::string& date,
+                       Sink& sink) {
+  const bool wide = p.board.isMailbox();
+  IndexLookup lookup(index, wide);
+  SequentialReader notes(p.note.get(), 0, kNoteBufferBytes);
+  walkBoard(notes, lookup, KeepRules{wide, date, textSize}, sink);
+  return !notes.failed();
+}
+
 // True when the rebuild would leave the board's files byte for byte as they are; false
 // also when they cannot be read.
 bool rebuildLeavesAsItIs(PreparedBoard& p, const std::string& date) {
   std::string index;
   uint64_t textSize = 0;
-  if (!readWhole(p.index.get(), &index) || !p.text->size(&textSize).isOk()) return false;
-  const bool wide = p.board.isMailbox();
-  IndexLookup lookup(index, wide);
-  SequentialReader notes(p.note.get(), 0, kNoteBufferBytes);
+  if (!readForWalk(p, &index, &textSize)) return false;
   SameAsBefore same(index, textSize);
-  walkBoard(notes, lookup, KeepRules{wide, date, textSize}, same);
-  return !notes.failed() && same.same(p.noteSize);
+  return walkPreparedBoard(p, index, textSize, date, same) && same.same(p.noteSize);
 }
 
 // Opens a board's files and, unless the rebuild would leave it as it is, makes its work
@@ -505,7 +518,7 @@ std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, c
 std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window) {
   std::string index;
   uint64_t textSize = 0;
-  if (p.work && (!readWhole(p.index.get(), &index) || !p.text->size(&textSize).isOk())) return nullptr;
+  if (p.work && !readForWalk(p, &index, &textSize)) return nullptr;
   consolePrintf("%s :\n", p.board.boardName.c_str());
   ProgressBar bar(p.noteSize);
   if (!p.work) {
@@ -514,22 +527,20 @@ std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string
     consoleWrite("\n");
     return nullptr;
   }
-  const bool wide = p.board.isMailbox();
-  IndexLookup lookup(index, wide);
-  SequentialReader notes(p.note.get(), 0, kNoteBufferBytes);
   WriteWorkFiles out(*p.work, p.text.get(), window, bar);
-  walkBoard(notes, lookup, KeepRules{wide, date, textSize}, out);
-  const bool copied = out.finish() && !notes.failed();
+  const bool walked = walkPreparedBoard(p, index, textSize, date, out);
+  const bool written = out.finish();
   consoleWrite("\n");
-  if (!copied) return nullptr;
+  if (!walked || !written) return nullptr;
   p.work->holdReplaced(std::move(p.index), std::move(p.note), std::move(p.text));
   return std::move(p.work);
 }
 
 // Prepares boards ahead of their copying, in catalogue order, on a thread of its own: the
 // first walk of a board and making its files can take longer than copying a small board
-// (the file system looks for a free inode), and they need not wait for the copying. At most kAhead boards wait prepared.
-// The boards must name distinct files, as none is put in place before the last is prepared.
+// (the file system looks for a free inode), and they need not wait for the copying. At
+// most kAhead boards wait prepared. The boards must name distinct files, as none is put in
+// place before the last is prepared.
 class BoardsAhead {
  public:
   BoardsAhead(Env& env, const StorePaths& store, const std::string& date, bool workFilesLeft,
