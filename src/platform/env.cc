@@ -42,13 +42,20 @@ Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);
   if (!st) return st;
+  return readWholeFile(*file, contents);
+}
+
+Status readWholeFile(File& file, std::string* contents) {
   uint64_t size = 0;
-  st = file->size(&size);
+  Status st = file.size(&size);
   if (!st) return st;
   contents->assign(static_cast<size_t>(size), '\0');
-  size_t got = 0;
-  st = file->readAt(0, contents->data(), contents->size(), &got);
-  contents->resize(got);
+  size_t have = 0;
+  for (size_t got = 1; have < contents->size() && got > 0; have += got) {
+    st = file.readAt(have, contents->data() + have, contents->size() - have, &got);
+    if (!st) break;
+  }
+  contents->resize(have);
   return st;
 }
 

@@ -103,6 +103,8 @@ class Env {
 
 // Reads a whole file; fails when it cannot be opened or read.
 Status readWholeFile(Env& env, const std::string& path, std::string* contents);
+// Reads an open file whole, to its end even where a read answers with fewer bytes.
+Status readWholeFile(File& file, std::string* contents);
 // Writes a whole file, created or emptied first.
 Status writeWholeFile(Env& env, const std::string& path, const std::string& contents);
 

@@ -308,19 +308,6 @@ class IndexLookup {
   std::unordered_map<BasenoteKey, std::string_view, BasenoteKeyHash> lines_;
 };
 
-// Reads a whole file; a read may answer with fewer bytes than asked for.
-bool readWhole(File* file, std::string* contents) {
-  uint64_t size = 0;
-  if (!file->size(&size).isOk()) return false;
-  contents->assign(static_cast<size_t>(size), '\0');
-  size_t have = 0;
-  for (size_t got = 1; have < contents->size() && got > 0; have += got) {
-    if (!file->readAt(have, contents->data() + have, contents->size() - have, &got).isOk()) return false;
-  }
-  contents->resize(have);
-  return true;
-}
-
 // What decides which records of a board are kept.
 struct KeepRules {
   bool wide;                // a mailbox board
@@ -462,9 +449,10 @@ struct PreparedBoard {
 };
 
 // The index file of a prepared board, whole, and the size of its text file, which a walk
-// of the board needs; false when they cannot be had.
+// of the board needs; false when they cannot be had. Read for each walk rather than kept
+// from the first, so that the boards waiting prepared hold no index file in memory.
 bool readForWalk(PreparedBoard& p, std::string* index, uint64_t* textSize) {
-  return readWhole(p.index.get(), index) && p.text->size(textSize).isOk();
+  return readWholeFile(*p.index, index).isOk() && p.text->size(textSize).isOk();
 }
 
 // Walks a prepared board's records into `sink`; false when its note file could not be read.
