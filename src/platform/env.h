@@ -49,6 +49,10 @@ enum class OpenMode {
   // As kCreateTruncate, for a file the caller has found missing whatever its case: the name
   // is taken as given, which spares the search of its directory for another case of it.
   kCreateMissing,
+  // Read and write, created new and owner-only (0600): fails with EEXIST when anything has
+  // that name, a symbolic link included, which is then never followed. For scratch, work
+  // and screen files that someone else might have placed a link under.
+  kCreateNew,
 };
 
 // Held while a process owns a lock file; released when destroyed.
