@@ -41,7 +41,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/program_texts.h"
 #include "platform/buffered_io.h"
 #include "platform/dos_path.h"
 #include "platform/terminal.h"
@@ -801,11 +800,6 @@ size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRec
 }  // namespace
 
 void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
-  if (!isDateText(date)) {
-    consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
-    showUsage();
-    return;
-  }
   if (date == kRebuildOnly) {
     consoleWrite("<<< REBUILD >>>\n");
   } else {

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include "console/program_texts.h"
 #include "support/board_fixture.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
@@ -36,12 +35,9 @@ using testing::rebuilt;
 class ExpireRebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setExitStatus(0);
     dir_.makeDir("log");
     config_.logDir = dir_.prefix() + "log\\";
   }
-  void TearDown() override { setExitStatus(0); }
-
   std::string path(const std::string& name) const { return "log/" + name; }
 
   void writeStore(const std::vector<Board>& boards) {
