@@ -71,7 +71,7 @@ int ModeContext::importLogFile(const std::string& path) {
 }
 
 int ModeContext::expireAndRebuild(const std::string& date) {
-  if (!isDateText(date)) {
+  if (!isExpiryDate(date)) {
     consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
     return showUsage();
   }
