@@ -66,8 +66,7 @@ int ModeContext::registerUser(const std::string& userId) {
 int ModeContext::importLogFile(const std::string& path) {
   std::string name = path;
   LogImporter importer(*store_, *users_, env_, config_, [this]() -> Console& { return dialogueConsole(); });
-  importer.importLogFile(name);
-  return 0;
+  return importer.importLogFile(name) ? 0 : 1;
 }
 
 int ModeContext::expireAndRebuild(const std::string& date) {

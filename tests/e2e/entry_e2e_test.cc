@@ -118,10 +118,11 @@ TEST(EntryE2E, ModesReachTheirModules) {
   ASSERT_GE(r.output.size(), expectedClosing().size());
   EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
 
-  // Each log named is imported in its order, a missing one too (which says so).
+  // Each log named is imported in its order, a missing one too (which says so, and makes
+  // the status 1).
   box.write("a.log", "no screens here\r\n");
   r = box.run({"lx", "a.log", "b.log"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 1);
   size_t a = r.output.find("'a.log'"), b = r.output.find("'b.log'");
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);

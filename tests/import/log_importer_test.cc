@@ -5,6 +5,7 @@
 
 #include "console/console.h"
 #include "import/import_fixture.h"
+#include "support/fault_env.h"
 #include "support/kobs_run.h"
 
 namespace kobs::testing {
@@ -18,19 +19,34 @@ TEST_F(LogImporterTest, EmptyLogPrintsTheEmptyBarAndNoMessage) {
                      std::string(78, '\b') + "\nNo message include.\n");
 }
 
-TEST_F(LogImporterTest, MissingLogIsReportedAndNothingIsTouched) {
-  CapturedConsole console;
-  {
-    NoteStore store(env, config);
-    UserFile users(env, config);
-    store.openCatalog();
-    LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
-    std::string path = dir.file("missing.log");
-    importer.importLogFile(path);
-    EXPECT_FALSE(users.isOpen());
+// A log that cannot be opened says why, touches nothing and answers false.
+TEST_F(LogImporterTest, LogThatCannotBeOpenedIsReportedAndNothingIsTouched) {
+  dir.makeDir("adir");
+  dir.write("locked.log", " Note 1  Chat (pc.chat)\r\n");
+  FaultEnv failing;
+  failing.failOpen("locked.log");
+  struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"missing.log", "' is not found.\n"},
+      {"adir", "' is a directory.\n"},
+      {"locked.log", "' cannot be read: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedConsole console;
+    {
+      NoteStore store(failing, config);
+      UserFile users(failing, config);
+      store.openCatalog();
+      LogImporter importer(store, users, failing, config, []() -> Console& { std::abort(); });
+      std::string path = dir.file(c.name);
+      EXPECT_FALSE(importer.importLogFile(path)) << c.name;
+      EXPECT_FALSE(users.isOpen()) << c.name;
+    }
+    EXPECT_EQ(console.output(), "Log file '" + dir.file(c.name) + c.message) << c.name;
+    EXPECT_EQ(catalog(), "") << c.name;
   }
-  EXPECT_EQ(console.output(), "Log file '" + dir.file("missing.log") + "' is not found.\n");
-  EXPECT_EQ(catalog(), "");
 }
 
 TEST_F(LogImporterTest, ProgressBarFillsAndSummaryFollows) {
@@ -114,15 +130,16 @@ TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
 }
 
 
-// The command line: `kobs l` with two logs, one missing.
+// The command line: `kobs l` with three logs, one missing.
 TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
   KobsSandbox box;
   Screen a;
   a.text = {"a"};
   a.sized();
   box.write("a.log", a.render());
+  // The logs after one that cannot be opened are imported, and the run ends with status 1.
   KobsRunResult r = box.run({"l", "a.log", "missing.log", "a.log"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 1);
   std::string bar = std::string(78, '.') + std::string(78, '\b');
   std::string piling = "\nPiling up notes from log file 'a.log'....\n";
   EXPECT_EQ(r.output.substr(0, piling.size() + bar.size() + 78 + 22),
