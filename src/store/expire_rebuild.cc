@@ -81,6 +81,7 @@ class ProgressBar {
   explicit ProgressBar(uint64_t total) : total_(total) {
     consoleWrite(std::string(kBarWidth, '.'));
     consoleWrite(std::string(kBarWidth, '\b'));
+    console().flush();
   }
   void update(uint64_t done) {
     if (total_ == 0) return;
@@ -88,6 +89,7 @@ class ProgressBar {
     if (p > shown_) {
       consoleWrite(std::string(static_cast<size_t>(p - shown_), 'o'));
       shown_ = p;
+      console().flush();  // each step is seen as it happens
     }
   }
 

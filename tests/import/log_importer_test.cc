@@ -1,6 +1,8 @@
 // The import driver: its output, the screens it recognises and how logs follow each other.
 #include "import/log_importer.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
@@ -47,6 +49,31 @@ TEST_F(LogImporterTest, LogThatCannotBeOpenedIsReportedAndNothingIsTouched) {
     EXPECT_EQ(console.output(), "Log file '" + dir.file(c.name) + c.message) << c.name;
     EXPECT_EQ(catalog(), "") << c.name;
   }
+}
+
+// The bar reaches the screen as it moves, not only at the end of the log.
+TEST_F(LogImporterTest, ProgressBarIsFlushedAsItMoves) {
+  std::string log;
+  for (int n = 1; n <= 200; ++n) {
+    Screen s;
+    s.number = n;
+    s.text = {"text of " + std::to_string(n)};
+    log += s.sized().render();
+  }
+  dir.write("big.log", log);
+  CapturedConsole console;
+  {
+    NoteStore store(env, config);
+    UserFile users(env, config);
+    store.openCatalog();
+    LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
+    std::string path = dir.file("big.log");
+    ASSERT_TRUE(importer.importLogFile(path));
+  }
+  std::vector<int> marks = console.terminal().barMarksAtFlushes();
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](int m) { return m > 0 && m < 78; }))
+      << ::testing::PrintToString(marks);
+  EXPECT_TRUE(std::count(marks.begin(), marks.end(), 0) >= 1) << "the empty bar is shown first";
 }
 
 TEST_F(LogImporterTest, ProgressBarFillsAndSummaryFollows) {

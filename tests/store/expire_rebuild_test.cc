@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "support/board_fixture.h"
@@ -87,6 +89,20 @@ TEST_F(ExpireRebuildTest, IndexLineIsTheFirstMatchAndUnmatchedOnesGo) {
   run("00/00/00");
 
   EXPECT_EQ(dir_.read(path("001pcali.kob")), indexLine(false, 1, kBase1.date, kBase1.author, 5, "first"));
+}
+
+// The bar reaches the screen as it moves, not only when the board is done.
+TEST_F(ExpireRebuildTest, ProgressBarIsFlushedAsItMoves) {
+  Board b("pc.general", "001pcal");
+  b.garbage("dropped text\r\n");  // the board must be rewritten
+  for (int n = 1; n <= 200; ++n) b.add({n, 0, "92/11/01", "abc00001", "basenote " + std::to_string(n) + "\r\n"});
+  writeStore({b});
+  CapturedConsole console;
+  expireAndRebuild(Env::host(), config_, "00/00/00");
+  std::vector<int> marks = console.terminal().barMarksAtFlushes();
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](int m) { return m > 0 && m < 78; }))
+      << ::testing::PrintToString(marks);
+  EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
 }
 
 TEST_F(ExpireRebuildTest, MissingCatalogPrintsOnlyTheHeading) {
