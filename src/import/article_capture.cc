@@ -104,6 +104,16 @@ void ArticleCapture::finishLog() {
   closeBoard();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  scratch_.clear();
+}
+
+ScratchFile* ArticleCapture::scratch(const std::string& path) {
+  std::unique_ptr<ScratchFile>& file = scratch_[path];
+  if (file && file->empty()) return file.get();
+  file = std::make_unique<ScratchFile>(env_, path);
+  if (file->isOpen()) return file.get();
+  scratch_.erase(path);
+  return nullptr;
 }
 
 void ArticleCapture::forgetAppended() {

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,6 +36,7 @@
 
 #include "config/config.h"
 #include "import/log_source.h"
+#include "import/scratch_file.h"
 #include "platform/env.h"
 #include "store/note_store.h"
 
@@ -57,8 +59,14 @@ class ArticleCapture {
   // Closes the open board (sorting it) and forgets the appended-record index.
   void closeBoard();
   // End of a log: closes the board and forgets it, so that the next log opens it again
-  // even when it begins with the same board.
+  // even when it begins with the same board, and deletes the scratch files.
   void finishLog();
+
+  // The scratch file of that path (the mail and announcement captures feed addArticle from
+  // one), empty: made at its first use in a log and kept for the next ones, since creating
+  // and deleting a file for every mail cost more than storing it. nullptr when it cannot be
+  // made.
+  ScratchFile* scratch(const std::string& path);
 
   NoteStore& store() { return store_; }
 
@@ -93,6 +101,8 @@ class ArticleCapture {
   int64_t textEndAtOpen_ = 0;
   int32_t noteCountAtOpen_ = 0;
   std::unordered_set<int32_t> rewrittenNotes_;
+
+  std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.
