@@ -143,8 +143,17 @@ void ArticleCapture::loadSortedKeys() {
   keysLoaded_ = true;
 }
 
-int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
-  trimAgain(line);  // the driver has trimmed it
+int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
+                                   int32_t* responses) {
+  // The driver has trimmed the line; a second trim changes it only in rare cases, and only
+  // then is it copied.
+  std::string again;
+  const bool trimChanges = !headerLine.empty() && static_cast<unsigned char>(headerLine.back()) <= 0x20;
+  if (trimChanges) {
+    again = headerLine;
+    trimAgain(again);
+  }
+  const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader header;
@@ -158,7 +167,10 @@ int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* b
   store_.pendingCatalog.fileName.clear();
   selectBoard();
 
-  std::string status, title, bytes;
+  // The header lines' buffers are the object's own, kept from article to article.
+  std::string& status = statusLine_;
+  std::string& title = titleLine_;
+  std::string& bytes = bytesLine_;
   if (!readTrimmed(log, &status)) return 0;
   ArticleStatus st = parseStatusLine(status);
   store_.pendingBasenote.flag = st.flag;

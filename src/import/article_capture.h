@@ -47,7 +47,7 @@ class ArticleCapture {
   ArticleCapture(NoteStore& store, Env& env, const Config& config);
 
   // The article display whose header line has just been read from the log.
-  int captureArticle(std::string headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
+  int captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
 
   // Merges the store's pending basenote and article records, whose text the source holds
   // from its current line on, into the open board. Returns 1.
@@ -103,6 +103,7 @@ class ArticleCapture {
   std::unordered_set<int32_t> rewrittenNotes_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
+  std::string statusLine_, titleLine_, bytesLine_;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.
