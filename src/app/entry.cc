@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/first_run.h"
 #include "app/modes.h"
 #include "config/config_loader.h"
 #include "console/program_texts.h"
@@ -66,6 +67,12 @@ int runEntry(int argc, char** argv) {
   Env& env = Env::host();
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back("kobs");
+  if (StartOption option = startOptionOf(args); option != StartOption::kNone) {
+    int status = runStartOption(env, option, args);
+    console().flush();
+    finishInterruption();
+    return status;
+  }
 
   Config config;
   bool usable = loadConfig(env, &config, args[0]);
@@ -74,6 +81,9 @@ int runEntry(int argc, char** argv) {
   console().setCharset(charsetFor(config.encoding));
   if (!usable) {
     showUsage();
+    if (workingDirectoryMissing(env, config)) {
+      reportError("a working directory is missing; \"kobs --init\" sets one up here");
+    }
     return finish();
   }
   {
