@@ -7,6 +7,7 @@
 
 #include "app/embedded_files.h"
 #include "config/config.h"
+#include "app/usage_screen.h"
 #include "console/program_texts.h"
 #include "platform/terminal.h"
 
@@ -98,7 +99,7 @@ int runStartOption(Env& env, StartOption option, const std::vector<std::string>&
   switch (option) {
     case StartOption::kHelp:
       if (args.size() != 2) break;
-      showUsage();
+      (void)showUsage();  // asked for, so the run succeeds
       return 0;
     case StartOption::kVersion:
       if (args.size() != 2) break;
@@ -110,8 +111,7 @@ int runStartOption(Env& env, StartOption option, const std::vector<std::string>&
     case StartOption::kNone:
       return 0;
   }
-  showUsage();
-  return 1;
+  return showUsage();
 }
 
 int initWorkingDirectory(Env& env, const std::string& dir) {

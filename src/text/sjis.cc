@@ -68,4 +68,12 @@ bool isDateText(std::string_view text) {
   return true;
 }
 
+bool isExpiryDate(std::string_view text) {
+  if (!isDateText(text)) return false;
+  if (text == "00/00/00") return true;
+  const int month = (text[3] - '0') * 10 + (text[4] - '0');
+  const int day = (text[6] - '0') * 10 + (text[7] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
+}
+
 }  // namespace kobs

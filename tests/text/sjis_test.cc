@@ -64,5 +64,14 @@ TEST(IsDateText, Forms) {
   EXPECT_FALSE(isDateText("92/12/06 "));
 }
 
+TEST(IsExpiryDate, MonthAndDayInRangeOrTheRebuildDate) {
+  for (const char* date : {"00/00/00", "92/12/06", "95/01/01", "95/12/31", "00/02/31"}) {
+    EXPECT_TRUE(isExpiryDate(date)) << date;
+  }
+  for (const char* date : {"95/13/45", "95/00/10", "95/12/00", "95/12/32", "95/99/99", "00/00/01", "92/1/06"}) {
+    EXPECT_FALSE(isExpiryDate(date)) << date;
+  }
+}
+
 }  // namespace
 }  // namespace kobs
