@@ -140,6 +140,14 @@ class HostTerminal final : public Terminal {
   bool inputEnded() const override { return ended_ && keys_.empty(); }
   bool isInteractive() const override { return ::isatty(0) && ::isatty(1); }
 
+  void writeError(std::string_view text) override {
+    if (!utf8_) return Terminal::writeError(text);
+    std::string converted;
+    Cp932ToUtf8 encoder;
+    encoder.convert(text, &converted);
+    Terminal::writeError(converted);
+  }
+
   void setCharset(Charset charset) override {
     utf8_ = charset == Charset::kUtf8 || (charset == Charset::kAuto && localeIsUtf8());
   }

@@ -36,6 +36,10 @@ class Terminal {
 
   // The character set of the screen and keyboard (the host converts for UTF-8).
   virtual void setCharset(Charset) {}
+  // Writes a diagnostic that no screen of the program defines (a store error, a log that
+  // is a directory) to standard error, after the screen output written so far, so that
+  // scripts can tell the two apart. The host converts it as it converts the screen text.
+  virtual void writeError(std::string_view text);
   // Raw keyboard while at least one caller holds it: no echo, no line buffering, Enter
   // gives 13; "\n" still returns the carriage and Ctrl-C still interrupts. Calls nest.
   virtual void enterRawMode() {}
@@ -67,6 +71,8 @@ Terminal& console();
 // The one console output function.
 void consoleWrite(std::string_view text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One diagnostic line on standard error: "kobs: " + text + line end.
+void reportError(std::string_view text);
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatTextV(const char* format, va_list args);
 
