@@ -2,6 +2,8 @@
 // neither sees a byte beyond the article, and both decode it line by line.
 #include "browse/article_display.h"
 
+#include <algorithm>
+
 #include "browse/article_header.h"
 #include "browse/article_text.h"
 #include "browse/screen_layout.h"
@@ -45,6 +47,8 @@ void appendPrintable(std::string_view text, bool* afterCarriageReturn, std::stri
 
 int showArticle(NoteStore& store, ViewFile& view) {
   std::string screen;
+  // Room for the text with its padding, so the screen is rarely copied while it grows.
+  screen.reserve(static_cast<size_t>(std::clamp<int64_t>(store.currentNote.size, 0, int64_t{1} << 30) * 3 / 2) + 1024);
   for (std::string& line : articleHeaderLines(store, false)) {
     cutHeaderLine(line);
     screen += line;

@@ -43,6 +43,7 @@ class ScreenLayout {
   std::string* out_;
   std::string line_;
   bool afterCarriageReturn_ = false;
+  bool endsInLead_ = false;  // line_'s last byte starts a double-byte character
   int skip_ = 0;
   int32_t lines_ = 0;
 };
