@@ -46,6 +46,10 @@ void appendPrintable(std::string_view text, bool* afterCarriageReturn, std::stri
 }  // namespace
 
 int showArticle(NoteStore& store, ViewFile& view) {
+  // The file comes first: when it cannot be made, nothing else changes (not even a raised
+  // response count).
+  FileReplacement file(store.env(), store.config().tempDir + view.name);
+  if (!file.create()) return 0;
   std::string screen;
   // Room for the text with its padding, so the screen is rarely copied while it grows.
   screen.reserve(static_cast<size_t>(std::clamp<int64_t>(store.currentNote.size, 0, int64_t{1} << 30) * 3 / 2) + 1024);
@@ -62,7 +66,7 @@ int showArticle(NoteStore& store, ViewFile& view) {
   while (text.nextLine(&line)) layout.add(decodeArticleLine(line));
   layout.finish();
 
-  if (!replaceFileWith(store.env(), store.config().tempDir + view.name, screen, false)) return 0;
+  if (!file.commit(screen, false)) return 0;
   view.lineCount = kArticleHeaderLines + layout.lines();
   return 1;
 }

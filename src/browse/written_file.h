@@ -5,14 +5,35 @@
 // someone placed under the name is replaced rather than followed.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/env.h"
 
 namespace kobs {
 
-// Writes contents as the file path. With sync, the data is flushed to the disk before the
-// rename (a saved article); a screen file needs no such care. Failure leaves no work file.
+// One file being replaced: create() makes the work file, commit() writes it and renames it
+// over the file. A replacement that is not committed leaves no work file behind.
+class FileReplacement {
+ public:
+  FileReplacement(Env& env, std::string path);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  Status create();
+  // With sync, the data is flushed to the disk before the rename (a saved article); a
+  // screen file needs no such care.
+  Status commit(const std::string& contents, bool sync);
+
+ private:
+  Env& env_;
+  std::string path_;
+  std::string work_;
+  std::unique_ptr<File> file_;
+};
+
+// create() and commit() in one.
 Status replaceFileWith(Env& env, const std::string& path, const std::string& contents, bool sync);
 
 // Appends contents at the end of the file (created when missing). With overEndMark, a final

@@ -174,11 +174,16 @@ TEST(ShowArticleTest, ScreenFileIsCreatedNewAndNeverFollowsALink) {
 
 TEST(ShowArticleTest, MissingTemporaryDirectoryFailsAndChangesNothing) {
   ArticleStore board;
-  board.add({.base = 1, .text = "body\r\n"});
+  board.add({.base = 1, .text = "body\r\n", .count = 2});
+  board.add({.base = 1, .response = 3, .text = "three\r\n"});
   board.config.tempDir = board.dir.prefix() + "nowhere\\";
+  NoteStore& store = board.at(1, 3);
+  const std::string index = board.indexFile();
   ViewFile view{"kobs0000.tmp", "status", 7};
-  EXPECT_EQ(showArticle(board.at(1, 0), view), 0);
+  EXPECT_EQ(showArticle(store, view), 0);
   EXPECT_EQ(view.lineCount, 7);
+  board.store->closeBoard();
+  EXPECT_EQ(board.indexFile(), index);  // the response count is not raised either
 }
 
 // ---- Mail -------------------------------------------------------------------------------
