@@ -55,18 +55,17 @@ Status appendToFile(Env& env, const std::string& path, const std::string& conten
   if (!st) return st;
   uint64_t length = 0;
   st = file->size(&length);
-  if (!st) return st;
+  if (!st || contents.empty()) return st;
   uint64_t at = overEndMark ? seekAppend(*file) : length;
-  st = file->writeAt(at, contents.data(), contents.size());
+  // Over an end mark, the bytes behind the mark go first and the mark is overwritten last,
+  // so that a failure before that leaves the mark where it was.
+  size_t head = at < length ? 1 : 0;
+  st = file->writeAt(at + head, contents.data() + head, contents.size() - head);
   if (st) st = file->sync();
-  if (!st) {
-    // Back to the file as it was: its old length, and the end mark that was overwritten.
-    (void)file->truncate(at);
-    if (at < length) {
-      char mark = 0x1A;
-      (void)file->writeAt(at, &mark, 1);
-    }
-  }
+  if (st && head > 0) st = file->writeAt(at, contents.data(), head);
+  if (st && head > 0) st = file->sync();
+  // A failed append takes the file back to its old length.
+  if (!st) (void)file->truncate(length);
   return st;
 }
 

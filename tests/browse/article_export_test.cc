@@ -163,6 +163,16 @@ TEST_F(ExportTest, SignatureOverwritesTheEndMarkAndExpandsItsTokens) {
   EXPECT_EQ(board_.dir.read("msg"), "Res.12 12 board.name $X$Me 100$");
 }
 
+TEST_F(ExportTest, SignatureThatCannotBeWrittenLeavesTheMessageAsItWas) {
+  board_.add({.base = 7, .text = "x\r\n"});
+  testing::FaultEnv env;
+  NoteStore& store = board_.at(7, 0, env);
+  board_.dir.write("msg", "body\r\n\x1a");
+  env.setWriteBudget(5);
+  EXPECT_EQ(appendSignature(store, board_.dir.prefix() + "msg", "Me", true), 0);
+  EXPECT_EQ(board_.dir.read("msg"), "body\r\n\x1a");
+}
+
 TEST_F(ExportTest, SignatureOfABasenoteWithoutResponses) {
   board_.add({.base = 7, .text = "x\r\n"});
   FixedClockEnv env;
