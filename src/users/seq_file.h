@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "console/message_sink.h"
 #include "platform/env.h"
 
 namespace kobs {
@@ -28,6 +29,9 @@ class SeqFile {
   // The path of the read-mark file, set before open (readMarkPath of the user's stem).
   void setFilename(const std::string& path) { filename_ = path; }
   const std::string& filename() const { return filename_; }
+  // Where open() reports a file it cannot open (the console unless the caller says
+  // otherwise). The sink must outlive its use here.
+  void setMessageSink(MessageSink& sink) { messages_ = &sink; }
 
   // Opens (creating when missing) the file; no board is selected afterwards. On failure
   // prints "Can't open '%s' file.\n" and returns 0; else 1.
@@ -58,6 +62,7 @@ class SeqFile {
   bool selected() const { return seq_flag_ != 0 && blockFirst_ >= 0; }
 
   Env& env_;
+  MessageSink* messages_ = &consoleMessages();
   std::string filename_;
   std::string boardname_;
   std::string paddedBoard_;
