@@ -1,8 +1,10 @@
 // Building the board list (see board_list.h).
 //
-// The user's marks are read in one pass for the whole list rather than board by board, so
-// a store of a thousand boards lists in one read of the read-mark file; a board's unread
-// state is then found from its index records alone.
+// The user's marks are read in one pass for the whole list rather than board by board, and
+// each board's index file in one read, so a store of a thousand boards lists in one read
+// of the read-mark file and one of each index file. The boards examined are not opened as
+// the store's open board (choosing a board opens it anyway), and a board examined gets no
+// placeholder in the read marks until the user opens it.
 #include "reader/board_list.h"
 
 #include <algorithm>
@@ -58,18 +60,18 @@ int32_t markOf(const std::vector<std::pair<int32_t, int32_t>>* marks, int32_t ba
   return it != marks->end() && it->first == basenote ? it->second : 0;
 }
 
-// Opens the board of the store's current catalogue record and answers whether one of its
-// basenotes has more responses than the user's mark.
-bool boardHasUnread(NoteStore& store, const MarkTable& table) {
-  store.pendingCatalog = store.currentCatalog;
-  if (store.openBoardName != store.pendingCatalog.fileName || !store.boardFilesOpen()) {
-    store.openBoardName = store.pendingCatalog.fileName;
-    if (!store.openBoardFiles()) return false;
-  }
-  const auto* marks = table.of(store.currentCatalog.boardName);
-  for (int32_t k = 0; k < store.indexSortedCount(); ++k) {
-    if (!store.readIndexRecord(k)) break;
-    if (markOf(marks, store.currentIndex.number) < store.currentIndex.responseCount) return true;
+// Whether one of the board's basenotes has more responses than the user's mark. The
+// index file is read whole, past the store: opening each board as the open board would
+// cost a look for its unsorted mark, a scan of the whole log directory, per board.
+bool boardHasUnread(NoteStore& store, const CatalogRecord& board, const MarkTable& table) {
+  std::string index;
+  if (!readWholeFile(store.env(), store.paths().indexFile(board.fileName), &index)) return false;
+  const bool wide = board.isMailbox();
+  const size_t length = IndexRecord::length(wide);
+  const auto* marks = table.of(board.boardName);
+  for (size_t at = 0; at + length <= index.size(); at += length) {
+    IndexRecord basenote = IndexRecord::parse(std::string_view(index).substr(at, length), wide);
+    if (markOf(marks, basenote.number) < basenote.responseCount) return true;
   }
   return false;
 }
@@ -111,7 +113,7 @@ int writeBoardList(NoteStore& store, ViewFile& view, const std::string& userId, 
     if (markNew && store.unreadState(i) == kUnreadUnknown) {
       if (!table) table = std::make_unique<MarkTable>(marks);
       store.setUnreadState(i, kNoUnread);
-      if (boardHasUnread(store, *table)) store.setUnreadState(i, kSomeUnread);
+      if (boardHasUnread(store, board, *table)) store.setUnreadState(i, kSomeUnread);
     }
     text += boardRow(i + 1, store.unreadState(i) == kSomeUnread, board);
     ++lines;
