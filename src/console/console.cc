@@ -360,7 +360,13 @@ void Console::handOverTerminal() {
 }
 
 void Console::takeBackTerminal() {
-  terminal_.resumeAfterChild();
+  takeBackKeyboard();
+  takeBackScreen();
+}
+
+void Console::takeBackKeyboard() { terminal_.resumeAfterChild(); }
+
+void Console::takeBackScreen() {
   if (smallScreen()) setLineMode(20);
   setCursor(0);
 }

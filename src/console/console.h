@@ -151,6 +151,10 @@ class Console {
   // TerminalHandOver).
   void handOverTerminal();
   void takeBackTerminal();
+  // takeBackTerminal in two steps, for a "press any key" read between them: the keyboard
+  // in raw mode first, the line mode and cursor afterwards.
+  void takeBackKeyboard();
+  void takeBackScreen();
   // Runs the command through the shell with the terminal handed over, and waits. Its exit
   // status; -1 when it could not be started (the shell answers 127 for a missing program).
   int runProgram(const std::string& command);

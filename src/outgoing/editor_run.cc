@@ -105,7 +105,7 @@ EditorRun runEditor(ComposeContext& context, const std::string& path, EditPurpos
   std::string after;
   for (;;) {
     int status = context.console.runProgram(command);
-    if (status == -1 || status == 127) {
+    if (status == -1 || status == 126 || status == 127) {
       putBack();
       run.message = "can't run editor";
       return run;

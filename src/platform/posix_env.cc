@@ -369,7 +369,8 @@ class PosixEnv final : public Env {
     ::sigaction(SIGINT, &savedInt, nullptr);
     ::sigaction(SIGQUIT, &savedQuit, nullptr);
     if (!waited) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // A child ended by a signal answers as a shell does: 128 + the signal.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
 
   std::string hostPath(const std::string& path) override { return resolveHostPath(path); }
