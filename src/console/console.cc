@@ -350,4 +350,30 @@ int Console::waitKeyWithClock() {
 
 int Console::fileExists(const std::string& path) { return env_.anyFileMatches(path) ? 1 : 0; }
 
+// ---- Other programs -----------------------------------------------------------------
+
+void Console::handOverTerminal() {
+  setCursor(2);
+  if (smallScreen()) setLineMode(25);
+  setAttribute(kAttrPlain);
+  terminal_.suspendForChild();
+}
+
+void Console::takeBackTerminal() {
+  takeBackKeyboard();
+  takeBackScreen();
+}
+
+void Console::takeBackKeyboard() { terminal_.resumeAfterChild(); }
+
+void Console::takeBackScreen() {
+  if (smallScreen()) setLineMode(20);
+  setCursor(0);
+}
+
+int Console::runProgram(const std::string& command) {
+  TerminalHandOver handOver(*this);
+  return env_.runCommand(command);
+}
+
 }  // namespace kobs

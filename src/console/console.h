@@ -144,6 +144,21 @@ class Console {
   // 1 when at least one ordinary file matches the DOS path (wildcards allowed), else 0.
   int fileExists(const std::string& path);
 
+  // Another program, or text printed unpaged, gets the terminal as a shell would leave it:
+  // the cursor shown, 25 lines under the small-screen rule, the keyboard in its normal
+  // mode, plain attributes. takeBackTerminal returns to raw mode, the reader's line mode
+  // and a hidden cursor; the caller then paints its screen afresh. Calls pair up (see
+  // TerminalHandOver).
+  void handOverTerminal();
+  void takeBackTerminal();
+  // takeBackTerminal in two steps, for a "press any key" read between them: the keyboard
+  // in raw mode first, the line mode and cursor afterwards.
+  void takeBackKeyboard();
+  void takeBackScreen();
+  // Runs the command through the shell with the terminal handed over, and waits. Its exit
+  // status; -1 when it could not be started (the shell answers 127 for a missing program).
+  int runProgram(const std::string& command);
+
  private:
   int nextByte();
   bool byteWaitingWithin(int timeoutMs);
@@ -157,6 +172,18 @@ class Console {
   int32_t pageHeight_ = 23;
   bool lastWasCarriageReturn_ = false;
   std::deque<int> pending_;
+};
+
+// Holds the terminal handed over for as long as it lives.
+class TerminalHandOver {
+ public:
+  explicit TerminalHandOver(Console& console) : console_(console) { console_.handOverTerminal(); }
+  ~TerminalHandOver() { console_.takeBackTerminal(); }
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+ private:
+  Console& console_;
 };
 
 }  // namespace kobs

@@ -181,6 +181,34 @@ class HostTerminal final : public Terminal {
     removeEmergencyHook(restoreKeyboard);
   }
 
+  void suspendForChild() override {
+    flush();
+    if (terminfoLoaded_ && terminfo_.usable()) {
+      std::string restore = terminfo_.restore();
+      size_t done = 0;
+      while (done < restore.size()) {
+        ssize_t w = ::write(1, restore.data() + done, restore.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+      }
+    }
+    suspendedRaw_ = g_rawActive != 0;
+    if (suspendedRaw_) {
+      ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
+      g_rawActive = 0;
+    }
+  }
+
+  void resumeAfterChild() override {
+    if (!suspendedRaw_) return;
+    suspendedRaw_ = false;
+    // The child may have left the keyboard in any state: the settings to return to are
+    // taken again from the start's, not from what the child left.
+    g_rawActive = 1;
+    ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
+  }
+
   bool canAddressScreen() const override {
     if (!terminfoLoaded_) {
       terminfoLoaded_ = true;
@@ -232,6 +260,7 @@ class HostTerminal final : public Terminal {
   Cp932ToUtf8 encoder_;
   Utf8ToCp932 decoder_;
   int rawDepth_ = 0;
+  bool suspendedRaw_ = false;
   bool exitHandlerSet_ = false;
   mutable bool terminfoLoaded_ = false;
   mutable Terminfo terminfo_;

@@ -44,6 +44,11 @@ class Terminal {
   // gives 13; "\n" still returns the carriage and Ctrl-C still interrupts. Calls nest.
   virtual void enterRawMode() {}
   virtual void leaveRawMode() {}
+  // Around another program that gets the terminal (an editor, a shell command): the
+  // keyboard's settings found at the start and the screen's plain attributes and visible
+  // cursor come back before it starts, and raw mode returns after it. Calls pair up.
+  virtual void suspendForChild() {}
+  virtual void resumeAfterChild() {}
 
   // Full-screen operations, used only when canAddressScreen(). The forms given here write
   // the escape sequences of the PC-98 console (which tests capture); the host terminal

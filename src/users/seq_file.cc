@@ -112,6 +112,16 @@ void SeqFile::setBoard(const std::string& board) {
   findBlockEnd();
 }
 
+std::string SeqFile::allRecords() {
+  std::string all;
+  if (!isOpen()) return all;
+  all.resize(static_cast<size_t>(seq_max_) * kLen);
+  size_t got = 0;
+  if (!file_->readAt(0, all.data(), all.size(), &got)) got = 0;
+  all.resize(got - got % kLen);
+  return all;
+}
+
 int32_t SeqFile::getMark(int32_t basenote) {
   if (!selected()) return 0;
   int32_t low = blockFirst_, high = blockEnd_ - 1;

@@ -52,6 +52,10 @@ class SeqFile {
   // record (also when the file is not open or no board is selected).
   int32_t setMark(int32_t basenote, int32_t value);
 
+  // The whole file's records in one read, for a pass over every board at once (the board
+  // list); empty when the file is not open or cannot be read.
+  std::string allRecords();
+
   // The current board's records in order: 1 and the record, or 0 behind the last.
   int firstMark(int32_t* basenote, int32_t* value);
   int nextMark(int32_t* basenote, int32_t* value);
