@@ -85,6 +85,11 @@ class Pager {
   int showFullScreen(File& file, int32_t top, int32_t cursor, ViewFile& view, int headerLines,
                      std::string_view prompt, bool* redraw);
   int readPagerKey(bool shiftTranslation);
+  void paintHeader(int headerLines);
+  void paintRow(int32_t row, int headerLines);
+  void clearRest();
+  void fillRows(File& file, int32_t firstLine, int32_t firstRow, int32_t count, int headerLines);
+  void paintScrollBar(int32_t top, int32_t cursor, int32_t rows, int32_t bodyLines, int headerLines);
 
   Console& console_;
   Env& env_;
@@ -96,7 +101,8 @@ class Pager {
   int32_t paintedHeight_ = 0;     // L of the last paint; another L means a repaint
   int paintedHeaderLines_ = 0;
   uint64_t bodyStart_ = 0;        // file position of body line 0
-  std::vector<std::string> rows_;  // the rows on screen, 79 bytes each
+  std::vector<std::string> header_;  // the header lines as read, trimmed
+  std::vector<std::string> rows_;    // the rows on screen, 79 bytes each
   std::string shownStatus_;       // the status text standing on line 1
 
   // Line-by-line state: the page whose text was printed last.

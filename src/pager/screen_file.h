@@ -73,7 +73,7 @@ class ScreenFileWriter {
   int32_t lineCount() const { return lineCount_; }
 
   // Writes what is left and closes the file; on success sets view.name, view.lineCount and
-  // raises view.revision. A failed write leaves the view as it was and removes the file.
+  // a new view.revision. A failed write leaves the view as it was and removes the file.
   Status finish(ViewFile& view);
 
  private:
