@@ -8,6 +8,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/demo/work
 rm -rf "$work"
 mkdir -p "$work"/{log,usr,upl,tmp,prf,mcr}
+# The reader's help files (one for each prompt that offers '?') live in the user directory.
+cp "$root"/help/*.hlp "$work/usr/"
 printf '#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n#enc\r\nsjis\r\n' >"$work/kobs.cfg"
 
 # Runs kobs in the demo directory with the arguments and shows its output and status.
