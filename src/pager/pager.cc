@@ -106,6 +106,12 @@ std::string echoOf(int key) {
   return std::string(1, static_cast<char>(key));
 }
 
+// A page back is L + 5 lines, where a page forward is L - 5: the step the reader's users
+// have always had.
+int32_t pageBackFrom(int32_t top, int32_t height) { return std::max<int32_t>(0, top - (height + 5)); }
+// The top of the last page of a text of lineCount lines (header lines included).
+int32_t lastPageTop(int32_t lineCount, int32_t height) { return std::max<int32_t>(0, lineCount - height); }
+
 }  // namespace
 
 Pager::Pager(Console& console, Env& env, const Config& config) : console_(console), env_(env), config_(config) {}
@@ -355,7 +361,7 @@ int Pager::notesMenu(ViewFile& view) {
         break;
       case kKeyBackspace:
         if (top > 0) {
-          top = std::max<int32_t>(0, top - (height + 5));
+          top = pageBackFrom(top, height);
         } else {
           result = key;
           leave = true;
@@ -365,7 +371,7 @@ int Pager::notesMenu(ViewFile& view) {
         top = 0;
         break;
       case 'G':
-        top = std::max<int32_t>(0, view.lineCount - height);
+        top = lastPageTop(view.lineCount, height);
         break;
       case '?':
         viewTextFile(helpFilePath(kNotesHelpFile), kHelpPrompt);
@@ -414,13 +420,13 @@ void Pager::viewTextFile(const std::string& path, std::string_view prompt) {
           if (top + height < view.lineCount) top += height - 5;
           break;
         case kKeyBackspace:
-          if (top > 0) top = std::max<int32_t>(0, top - (height + 5));
+          if (top > 0) top = pageBackFrom(top, height);
           break;
         case 'g':
           top = 0;
           break;
         case 'G':
-          top = std::max<int32_t>(0, view.lineCount - height);
+          top = lastPageTop(view.lineCount, height);
           break;
         case '?':
           // Not inside a help window: its prompt begins with 'H'.

@@ -235,6 +235,19 @@ TEST(FullScreenPager, PageHeightFollowsTheTerminalAndARepaintFollowsAResize) {
   EXPECT_NE(out.find("line 25\n"), std::string::npos);
 }
 
+TEST(FullScreenPager, TallWindowHoldsEveryRowAndScrollsThem) {
+  Screen s(70, 80);  // 65 body rows: more than the old window of 55
+  ViewFile view;
+  s.writeArticle(view, 200);
+  auto file = s.open(view);
+  s.show(*file, 0, -1, view, 4, "NOTES>> ");
+  s.show(*file, 60, -1, view, 4, "NOTES>> ");
+  for (int row = 0; row < 65; ++row) {
+    EXPECT_EQ(s.vterm.text(5 + row, 1, 79), padded("line " + std::to_string(row + 61))) << row;
+  }
+  EXPECT_EQ(s.vterm.text(70, 1, 8), "NOTES>> ");
+}
+
 TEST(FullScreenPager, PageHeightLongerThanTheTerminalIsClamped) {
   Screen s(20, 80, 30);
   EXPECT_EQ(s.pager->pageHeight(), 19);
