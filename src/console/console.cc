@@ -84,7 +84,7 @@ Console::Console(const Config& config, Env& env)
   pageHeightSet_ = config.pageHeightSet;
   configuredHeight_ = config.pageHeight;
   if (terminal_.isInteractive()) installResizeHandler();
-  fitScreen(true);
+  fitScreen();
   terminal_.enterRawMode();
 }
 
@@ -137,7 +137,7 @@ void Console::scrollLines(int top, int bottom, int count) {
 // A terminal of at least 80 columns and 6 lines holds a full-screen page (5 rows and the
 // prompt line); the page height is the terminal's lines - 1 unless #lin says otherwise, and
 // never more than the terminal holds.
-void Console::fitScreen(bool tellUser) {
+void Console::fitScreen() {
   constexpr int kLeastHeight = 5;
   fullScreen_ = canBeFullScreen_;
   pageHeight_ = configuredHeight_;
@@ -154,7 +154,7 @@ void Console::fitScreen(bool tellUser) {
     pageHeight_ = lines - 1;
     note = formatText("kobs: the terminal has %d lines; pages are %d lines high.\n", lines, pageHeight_);
   }
-  if (tellUser && !note.empty() && note != lastScreenNote_) terminal_.writeDiagnostic(note);
+  if (!note.empty() && note != lastScreenNote_) terminal_.writeDiagnostic(note);
   lastScreenNote_ = note;
 }
 
@@ -162,7 +162,7 @@ bool Console::followScreenSize() {
   if (!takeResize()) return false;
   int32_t height = pageHeight_;
   bool full = fullScreen_;
-  fitScreen(true);
+  fitScreen();
   return height != pageHeight_ || full != fullScreen_ || fullScreen_;
 }
 

@@ -166,7 +166,7 @@ class Console {
  private:
   int nextByte();
   int decodeEscapeSequence(int second);
-  void fitScreen(bool tellUser);
+  void fitScreen();
   bool byteWaitingWithin(int timeoutMs);
   void write(std::string_view text);
 
