@@ -136,15 +136,17 @@ int Pager::showLineByLine(File& file, int32_t top, int32_t cursor, ViewFile& vie
                           std::string_view prompt) {
   const int32_t rows = pageHeight() - headerLines;
   const int32_t bodyLines = view.lineCount - headerLines;
+  uint64_t bodyStart = 0;
+  std::vector<std::string> header = readHeaderLines(file, headerLines, &bodyStart);
   // A message about the page printed last is printed alone, without the page again; any
-  // other page is printed whole before its message.
+  // other page is printed whole before its message. The page is known by its file's name
+  // and write, and by its header lines too (for a file written anew by other means).
   bool messageOnly = !view.status.empty() && cursor == -1 && printedName_ == view.name &&
-                     printedRevision_ == view.revision && printedTop_ == top;
+                     printedRevision_ == view.revision && printedTop_ == top && printedHeader_ == header &&
+                     printedLineCount_ == view.lineCount;
   int32_t shown = bodyLines;
   if (!messageOnly) {
     console_.putText("\n");
-    uint64_t bodyStart = 0;
-    std::vector<std::string> header = readHeaderLines(file, headerLines, &bodyStart);
     if (top == 0 || cursor != -1) {
       for (const std::string& line : header) {
         console_.putText(line);
@@ -173,6 +175,8 @@ int Pager::showLineByLine(File& file, int32_t top, int32_t cursor, ViewFile& vie
       printedName_ = view.name;
       printedRevision_ = view.revision;
       printedTop_ = top;
+      printedLineCount_ = view.lineCount;
+      printedHeader_ = std::move(header);
     }
   }
   if (shown != bodyLines) console_.putText(formatText("-- more %d/%d ", shown, bodyLines));

@@ -109,6 +109,8 @@ class Pager {
   std::string printedName_;
   uint32_t printedRevision_ = 0;
   int32_t printedTop_ = -1;
+  int32_t printedLineCount_ = -1;
+  std::vector<std::string> printedHeader_;
 };
 
 // Turns any text file into a screen file of 79-column lines, whose first two the viewer

@@ -121,6 +121,17 @@ TEST(LineByLinePager, MessageAloneOnlyAboutThePagePrintedLast) {
   first.status = "last article";
   first.echo = "c";
   EXPECT_EQ(d.output(), printed(first));
+  // Another article written under the same name by a writer that knows nothing of
+  // revisions: its header tells it apart.
+  d.captured.terminal().clearOutput();
+  std::vector<std::string> other = PagerDirs::articleHeader();
+  other[0] = "#13 board.test  86/05/02 12:00  KOB00002";
+  d.dir.write("tmp/" + view.name, other[0] + "\r\n" + other[1] + "\r\n\r\n" + other[3] + "\r\n" +
+                                       "line 1" + std::string(73, ' ') + "\r\n");
+  view.lineCount = 5;
+  d.captured.terminal().feed("d");
+  d.pager->showPage(*file, 0, -1, view, 4, "NOTES>> ", &redraw);
+  EXPECT_EQ(d.output(), printed({other, lines(1, 1), 19, -1, 1, "last article", "NOTES>> ", "d"}));
 }
 
 TEST(LineByLinePager, ArrowAndPageKeysAreDecodedWithoutTheShiftTranslation) {
