@@ -27,8 +27,12 @@ const char kBar[] = "|";
 const char kSelectionMark[] = "---->";
 const char kNoUnreadArticle[] = "no unread article";
 
-// The text cut to `width` bytes on a character boundary and padded with blanks to it.
+// The text cut to `width` bytes on a character boundary and padded with blanks to it. A tab
+// (the one control byte trimming leaves) would move the cursor off the layout: a blank.
 std::string fitToColumns(std::string text, size_t width) {
+  for (char& c : text) {
+    if (c == '\t') c = ' ';
+  }
   if (text.size() > width) {
     text.resize(width);
     if (sjisByteType(text, static_cast<long>(width) - 1) == kSjisLead) text.back() = ' ';

@@ -181,6 +181,43 @@ TEST(LineByLinePager, EndOfInputEndsTheArticleMenuAsCtrlD) {
   EXPECT_EQ(d.pager->notesMenu(view), kKeyCtrlD);
 }
 
+TEST(LineByLinePager, NoControlByteOfAScreenFileReachesTheTerminal) {
+  // A screen file of any bytes (a damaged or foreign file): only line ends and the
+  // pager's own text go out.
+  std::string junk;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 81 * 40; ++i) {
+    seed = seed * 1103515245 + 12345;
+    junk.push_back(static_cast<char>((seed >> 16) & 0xFF));
+  }
+  for (bool fullScreen : {false, true}) {
+    DumbPager d("jjjq");
+    d.config.terminal = fullScreen ? TerminalKind::kPc98 : TerminalKind::kDumb;
+    Console console(d.config, Env::host());
+    Pager pager(console, Env::host(), d.config);
+    ViewFile view;
+    view.name = "kobs0000.tmp";
+    view.lineCount = 44;
+    d.dir.write("tmp/kobs0000.tmp", junk);
+    EXPECT_EQ(pager.notesMenu(view), 'q');
+    std::string out = d.output();
+    // Take out the console's own sequences, then look at what is left.
+    for (size_t at = out.find('\x1b'); at != std::string::npos; at = out.find('\x1b')) {
+      size_t end = at + 1;
+      if (end < out.size() && out[end] == '[') {
+        ++end;
+        while (end < out.size() && !((out[end] >= 'A' && out[end] <= 'Z') || (out[end] >= 'a' && out[end] <= 'z'))) ++end;
+      }
+      out.erase(at, end + 1 - at);
+    }
+    for (char c : out) {
+      unsigned char u = static_cast<unsigned char>(c);
+      // A tab is left to a line-by-line terminal; on a full screen it is a blank.
+      EXPECT_TRUE(u >= 0x20 || c == '\n' || (c == '\t' && !fullScreen)) << fullScreen << " byte " << int(u);
+    }
+  }
+}
+
 TEST(LineByLinePager, MissingTextFileShowsNothing) {
   DumbPager d("q");
   d.pager->viewTextFile(d.dir.prefix() + "none.txt", "PROFILE>> ");
