@@ -231,6 +231,30 @@ class HostTerminal final : public Terminal {
   // The number of lines of today's terminals is the user's to choose.
   bool setScreenLines(int) override { return false; }
 
+  bool screenSize(int* columns, int* lines) override {
+    struct winsize size {};
+    if (::ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    *columns = size.ws_col;
+    *lines = size.ws_row;
+    return true;
+  }
+
+  KeySequences keySequences() override {
+    if (!canAddressScreen()) return {};
+    return {terminfo_.keyPageUp(), terminfo_.keyPageDown(), terminfo_.keyHome(), terminfo_.keyEnd()};
+  }
+
+  void writeDiagnostic(std::string_view text) override {
+    flush();
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(2, text.data() + done, text.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+  }
+
  private:
   // Control sequences go out as they are, past the character-set conversion.
   void control(const std::string& sequence) {

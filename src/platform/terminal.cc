@@ -103,6 +103,11 @@ bool Terminal::setScreenLines(int lines) {
   return true;
 }
 
+void Terminal::writeDiagnostic(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+}
+
 ScopedConsole::ScopedConsole(Terminal* terminal) : previous_(g_console) { g_console = terminal; }
 ScopedConsole::~ScopedConsole() { g_console = previous_; }
 

@@ -68,6 +68,17 @@ class Terminal {
   virtual void scrollLines(int top, int bottom, int count);
   // Switches to 20 or 25 text lines; false when the terminal's size cannot be set.
   virtual bool setScreenLines(int lines);
+
+  // The screen's size; false when it is not known (a pipe, a test's terminal).
+  virtual bool screenSize(int* /*columns*/, int* /*lines*/) { return false; }
+  // What the keyboard sends for the keys beyond the cursor keys, where the terminal's
+  // description says (empty when unknown); the console also knows the common forms.
+  struct KeySequences {
+    std::string pageUp, pageDown, home, end;
+  };
+  virtual KeySequences keySequences() { return {}; }
+  // A note for the user that no screen of the program's shows: standard error.
+  virtual void writeDiagnostic(std::string_view text);
 };
 
 // The process's terminal: the host terminal unless a test has installed another.
