@@ -1,7 +1,8 @@
 # Writes a C++ source that holds the bytes of files, so that the program can lay them out
 # itself (kobs --init) wherever it was installed. Run by the build with:
-#   -DOUTPUT=<file.cc> -DFILES=<a;b;...> 
+#   -DOUTPUT=<file.cc> -DFILES=<a|b|...> -DTABLE=<function name>
 # Each file becomes one EmbeddedFile named by its file name.
+string(REPLACE "|" ";" FILES "${FILES}")
 set(body "")
 set(table "")
 set(index 0)
