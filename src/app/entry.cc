@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/first_run.h"
 #include "app/modes.h"
 #include "app/usage_screen.h"
 #include "config/config_loader.h"
@@ -67,13 +68,22 @@ int runEntry(int argc, char** argv) {
   Env& env = Env::host();
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back("kobs");
+  if (StartOption option = startOptionOf(args); option != StartOption::kNone) {
+    return finish(runStartOption(env, option, args));
+  }
 
   Config config;
   bool usable = loadConfig(env, &config, args[0]);
   // Everything printed from here on, the usage screen of a failed start too, is in the
   // terminal's character set as #enc (or the locale) gives it.
   console().setCharset(charsetFor(config.encoding));
-  if (!usable) return finish(showUsage());
+  if (!usable) {
+    int status = showUsage();
+    if (workingDirectoryMissing(env, config)) {
+      reportError("a working directory is missing; \"kobs --init\" sets one up here");
+    }
+    return finish(status);
+  }
   int status = 1;
   {
     ModeContext context(env, config);

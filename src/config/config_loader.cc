@@ -135,6 +135,7 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
       in.readLine(&line, key.bytes);
       int64_t height = static_cast<int64_t>(settingNumber(cText(line))) - 2;
       config->pageHeight = static_cast<int32_t>(height < 5 ? 5 : height);
+      config->pageHeightSet = true;
       break;
     }
     case KeyKind::kYesNo:

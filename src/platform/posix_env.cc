@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
@@ -371,18 +372,32 @@ class PosixEnv final : public Env {
   }
 
   int runCommand(const std::string& command) override {
+    // The keys that interrupt the child must not end kobs meanwhile.
+    struct sigaction ignore {}, savedInt {}, savedQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &savedInt);
+    ::sigaction(SIGQUIT, &ignore, &savedQuit);
     pid_t pid = ::fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGQUIT, SIG_DFL);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return -1;
+    bool waited = pid > 0;
+    while (waited && ::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) waited = false;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::sigaction(SIGINT, &savedInt, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit, nullptr);
+    if (!waited) return -1;
+    // A child ended by a signal answers as a shell does: 128 + the signal.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+
+  std::string hostPath(const std::string& path) override { return resolveHostPath(path); }
 
   LocalTime localTime() override {
     std::time_t now = std::time(nullptr);

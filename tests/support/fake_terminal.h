@@ -55,12 +55,19 @@ class FakeTerminal final : public Terminal {
   bool byteWaiting(int) override { return !input_.empty(); }
   bool inputEnded() const override { return ended_; }
   bool isInteractive() const override { return false; }
+  void suspendForChild() override { ++suspended_; }
+  void resumeAfterChild() override { --suspended_; ++resumes_; }
+  // Hand-overs to another program not yet taken back, and those taken back.
+  int suspended() const { return suspended_; }
+  int resumes() const { return resumes_; }
 
  private:
   std::deque<int> input_;
   std::string output_;
   std::vector<size_t> flushes_;
   bool ended_ = false;
+  int suspended_ = 0;
+  int resumes_ = 0;
 };
 
 // Installs a FakeTerminal for as long as it lives.
