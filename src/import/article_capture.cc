@@ -1,12 +1,15 @@
 // Article capture and the merge of a pending article into the open board.
 #include "import/article_capture.h"
 
+#include <algorithm>
+
 #include "import/article_header.h"
 #include "import/log_markers.h"
 #include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/template.h"
+#include "text/record_helpers.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -74,7 +77,7 @@ int ArticleCapture::selectBoard() {
     return 1;
   }
   if (p.fileName.empty()) {
-    p.fileName = newBoardFileName(store_, p.boardName);
+    p.fileName = newBoardName(p.boardName);
     if (p.fileName.empty()) {
       // No name left for a new board: nothing may go into the board open before.
       closeBoard();
@@ -93,6 +96,17 @@ int ArticleCapture::selectBoard() {
   last_ = store_.pendingCatalog;
   haveLast_ = true;
   return result;
+}
+
+std::string ArticleCapture::newBoardName(const std::string& boardName) {
+  // Only this import adds to the catalogue while it runs, and a record keeps its file name,
+  // so the records read once need not be read again at every change of board.
+  for (; catalogSeen_ < store_.catalogCount(); ++catalogSeen_) {
+    if (store_.readCatalogRecord(catalogSeen_)) {
+      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
+    }
+  }
+  return boardFileName(largestFileNumber_ + 1, boardName);
 }
 
 void ArticleCapture::closeBoard() {

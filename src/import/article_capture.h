@@ -82,6 +82,8 @@ class ArticleCapture {
   void loadSortedKeys();
   void forgetAppended();
   bool pendingFits() const;
+  // The file name the board would get if it were new (store/board_file_name.h).
+  std::string newBoardName(const std::string& boardName);
 
   NoteStore& store_;
   Env& env_;
@@ -104,6 +106,9 @@ class ArticleCapture {
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
   std::string statusLine_, titleLine_, bytesLine_;
+  // The catalogue records read for the new-board name, and the largest file number in them.
+  int32_t catalogSeen_ = 0;
+  int64_t largestFileNumber_ = 0;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.
