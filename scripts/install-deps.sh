@@ -9,6 +9,7 @@ packages=(
   libbenchmark-dev
   libsodium-dev
   libncurses-dev
+  zlib1g-dev
   clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 // The log import driver.
 #include "import/log_importer.h"
 
+#include <cerrno>
 #include <memory>
 
 #include "console/console.h"
@@ -35,8 +36,8 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
-void LogImporter::importLogFile(std::string& path) {
-  if (interruptRequested()) return;
+bool LogImporter::importLogFile(std::string& path) {
+  if (interruptRequested()) return true;
   if (path.empty()) {
     EditBuffer buffer;
     buffer.maximum = 40;
@@ -46,21 +47,26 @@ void LogImporter::importLogFile(std::string& path) {
     consoleWrite("\n");
   }
 
-  std::unique_ptr<File> file;
-  if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
+  std::unique_ptr<Log> opened;
+  Status st = path.empty() ? Status::error(ENOENT, "no name") : openLog(env_, path, config_.logEncoding, &opened);
+  if (!st) {
+    if (st.code() == EISDIR || st.code() == ENODEV) {
+      // Something is there, but nothing a log can be read from.
+      consoleError(formatText("kobs: log file '%s' is not read: %s\n", path.c_str(), st.message().c_str()));
+      return false;
+    }
     consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return;
+    return true;
   }
   users_.open();
   store_.setSortOnClose(true);
-  uint64_t size = 0;
-  file->size(&size);
 
   consolePrintf("\nPiling up notes from log file '%s'....\n", path.c_str());
-  ProgressBar bar(size);
+  // A pipe has no size to measure the reading against: its bar fills when it has ended.
+  ProgressBar bar(opened->sizeKnown() ? opened->diskSize() : 0);
   ImportCounts counts;
   MailList mailList;
-  LineSource log(file.get());
+  LineSource& log = opened->lines();
 
   std::string line;
   while (!interruptRequested() && log.read(&line)) {
@@ -98,13 +104,28 @@ void LogImporter::importLogFile(std::string& path) {
     bar.update(log.position());
   }
 
-  file.reset();
+  // A read error ends the log as it is met; what was stored before it stays.
+  Status readStatus = log.status();
+  bool interrupted = interruptRequested();
+  if (readStatus.isOk() && !interrupted && !opened->sizeKnown() && log.position() > 0) bar.fill();
+  int64_t replaced = opened->replaced();
+  opened.reset();
   users_.close();
   articles_.finishLog();
   if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
   consoleWrite("\n");
   consoleWrite(summaryLine(counts));
   console().flush();
+  if (replaced > 0) {
+    consoleError(formatText("kobs: %lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC\n",
+                            static_cast<long long>(replaced), path.c_str()));
+  }
+  if (!readStatus.isOk() && !(interrupted && readStatus.code() == EINTR)) {
+    consoleError(formatText("kobs: log file '%s' could not be read to its end: %s\n", path.c_str(),
+                            readStatus.message().c_str()));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kobs

@@ -31,8 +31,10 @@ class LogImporter {
   LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
-  // name typed is left in path).
-  void importLogFile(std::string& path);
+  // name typed is left in path). False when the run is to end with status 1: the log
+  // could not be read to its end (what was read before is stored), or is a directory or
+  // a device. Diagnostics go to standard error.
+  bool importLogFile(std::string& path);
 
  private:
   NoteStore& store_;

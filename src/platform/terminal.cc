@@ -1,6 +1,9 @@
 // The process-wide console: which Terminal receives output, and printf-style formatting.
 #include "platform/terminal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -13,6 +16,19 @@ Terminal* g_console = nullptr;
 Terminal& console() { return g_console ? *g_console : hostTerminal(); }
 
 void consoleWrite(std::string_view text) { console().write(text); }
+
+void consoleError(std::string_view text) { console().writeError(text); }
+
+void Terminal::writeError(std::string_view text) {
+  flush();
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;  // nowhere left to say it
+    done += static_cast<size_t>(w);
+  }
+}
 
 std::string formatTextV(const char* format, va_list args) {
   va_list copy;

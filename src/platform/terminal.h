@@ -25,6 +25,8 @@ class Terminal {
   // Writes Shift-JIS text; "\n" ends a line (the terminal driver returns the carriage).
   virtual void write(std::string_view text) = 0;
   virtual void flush() = 0;
+  // Writes a diagnostic to standard error, after what is waiting for the screen.
+  virtual void writeError(std::string_view text);
   // Waits for the next input byte; kEndOfInput once input has ended.
   virtual int readByte() = 0;
   // True when a byte arrives within timeoutMs (0: only what is already there).
@@ -67,6 +69,8 @@ Terminal& console();
 // The one console output function.
 void consoleWrite(std::string_view text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Diagnostics that are no text of the program's screens go to standard error.
+void consoleError(std::string_view text);
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatTextV(const char* format, va_list args);
 

@@ -17,10 +17,13 @@ class FakeTerminal final : public Terminal {
     for (char c : bytes) input_.push_back(static_cast<unsigned char>(c));
   }
   const std::string& output() const { return output_; }
+  // What went to standard error.
+  const std::string& errors() const { return errors_; }
   void clearOutput() { output_.clear(); }
 
   void write(std::string_view text) override { output_.append(text); }
   void flush() override {}
+  void writeError(std::string_view text) override { errors_.append(text); }
   int readByte() override {
     if (input_.empty()) {
       ended_ = true;
@@ -37,6 +40,7 @@ class FakeTerminal final : public Terminal {
  private:
   std::deque<int> input_;
   std::string output_;
+  std::string errors_;
   bool ended_ = false;
 };
 
@@ -46,6 +50,7 @@ class CapturedConsole {
   explicit CapturedConsole(std::string input = "") : terminal_(std::move(input)), scope_(&terminal_) {}
   FakeTerminal& terminal() { return terminal_; }
   const std::string& output() const { return terminal_.output(); }
+  const std::string& errors() const { return terminal_.errors(); }
 
  private:
   FakeTerminal terminal_;

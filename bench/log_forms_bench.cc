@@ -1,0 +1,127 @@
+// Benchmark of the import of logs kept in other forms: the generated benchmark log (more
+// than 50 MB of Shift-JIS with CR LF) is copied as UTF-8 with LF line ends and as gzip,
+// and each copy's `kobs l` is timed against what a user would otherwise run first:
+//   UTF-8 LF copy:  at most `iconv -f UTF-8 -t CP932` of it + the import of the original
+//   gzipped copy:   at most `gzip -dc` of it + the import of the original
+// It prints the times, the peak memory of every import (flat: as for the original) and
+// whether each copy gave the very store files of the original. Every time is the best of
+// three runs.
+//
+// Usage: log_forms_bench [scale]  (scale 1 = the full log; 0.1 for a quick look)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "import_setup.h"
+
+namespace {
+
+struct RunFigures {
+  double seconds = 0;
+  long peakKb = 0;
+  int status = -1;
+};
+
+// Runs argv in dir with stdout to outPath; wall time and the child's peak resident size.
+RunFigures runOnce(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath) {
+  RunFigures r;
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) {
+      dup2(fd, 1);
+      close(fd);
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  r.peakKb = usage.ru_maxrss;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+
+// The best of three runs; `before` runs ahead of each (not timed).
+RunFigures bestOfThree(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath,
+                       const std::string& before = "") {
+  RunFigures best;
+  for (int i = 0; i < 3; ++i) {
+    if (!before.empty() && !shell(before)) return best;
+    RunFigures r = runOnce(argv, dir, outPath);
+    if (i == 0 || r.seconds < best.seconds) best.seconds = r.seconds;
+    if (r.peakKb > best.peakKb) best.peakKb = r.peakKb;
+    best.status = i == 0 || best.status == 0 ? r.status : best.status;
+  }
+  return best;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double scale = argc > 1 ? std::atof(argv[1]) : 1.0;
+  std::string self = argv[0];
+  std::string kobs = self.substr(0, self.rfind('/') + 1) + "kobs";
+  if (const char* k = std::getenv("KOBS")) kobs = k;
+  if (char* real = realpath(kobs.c_str(), nullptr)) {
+    kobs = real;
+    std::free(real);
+  }
+
+  char tmpl[] = "/tmp/kobs-forms-bench-XXXXXX";
+  if (!mkdtemp(tmpl)) return 1;
+  std::string work = tmpl;
+  kobs::bench::LogFigures figures;
+  if (!kobs::bench::prepareImportDirectory(work, scale, &figures)) return 1;
+  std::printf("log: %.1f MB, %lld articles on %d boards\n", figures.bytes / 1e6,
+              static_cast<long long>(figures.articles), figures.boards);
+  std::string q = "'" + work + "'";
+  if (!shell("cd " + q + " && iconv -f CP932 -t UTF-8 bench.log | tr -d '\\r' > bench.utf8 && gzip -c bench.log > bench.log.gz")) {
+    return 1;
+  }
+  std::string fresh = "rm -rf " + q + "/log && mkdir " + q + "/log";
+
+  RunFigures original = bestOfThree({kobs, "l", "bench.log"}, work, work + "/original.out", fresh);
+  if (!shell("cp -r " + q + "/log " + q + "/log.original")) return 1;
+  RunFigures utf8 = bestOfThree({kobs, "l", "bench.utf8"}, work, work + "/utf8.out", fresh);
+  bool utf8Same = shell("diff -r -q " + q + "/log " + q + "/log.original >/dev/null");
+  RunFigures gz = bestOfThree({kobs, "l", "bench.log.gz"}, work, work + "/gz.out", fresh);
+  bool gzSame = shell("diff -r -q " + q + "/log " + q + "/log.original >/dev/null");
+  RunFigures iconv = bestOfThree({"iconv", "-f", "UTF-8", "-t", "CP932", "bench.utf8"}, work, work + "/iconv.out");
+  RunFigures gunzip = bestOfThree({"gzip", "-dc", "bench.log.gz"}, work, work + "/gunzip.out");
+
+  std::printf("kobs l, original (Shift-JIS CR LF): %.3f s (status %d), peak memory %.1f MB\n", original.seconds,
+              original.status, original.peakKb / 1024.0);
+  std::printf("iconv -f UTF-8 -t CP932 of the UTF-8 LF copy: %.3f s\n", iconv.seconds);
+  std::printf("kobs l, UTF-8 LF copy: %.3f s (status %d), peak memory %.1f MB, store %s\n", utf8.seconds, utf8.status,
+              utf8.peakKb / 1024.0, utf8Same ? "identical" : "DIFFERENT");
+  std::printf("  ratio to iconv + original import: %.2f (goal: at most 1)\n",
+              utf8.seconds / (iconv.seconds + original.seconds));
+  std::printf("gzip -dc of the gzipped copy: %.3f s\n", gunzip.seconds);
+  std::printf("kobs l, gzipped copy: %.3f s (status %d), peak memory %.1f MB, store %s\n", gz.seconds, gz.status,
+              gz.peakKb / 1024.0, gzSame ? "identical" : "DIFFERENT");
+  std::printf("  ratio to gzip -dc + original import: %.2f (goal: at most 1)\n",
+              gz.seconds / (gunzip.seconds + original.seconds));
+  if (!std::getenv("KOBS_BENCH_KEEP")) {
+    if (!shell("rm -rf " + q)) return 1;
+  } else {
+    std::printf("work directory kept: %s\n", work.c_str());
+  }
+  return utf8Same && gzSame ? 0 : 1;
+}

@@ -1,0 +1,211 @@
+// Character set and line-end conversion of a log.
+#include "import/log_decoder.h"
+
+#include <cstring>
+
+namespace kobs {
+
+namespace {
+
+const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
+
+bool beginsWithByteOrderMark(std::string_view s) {
+  return s.size() >= 3 && std::memcmp(s.data(), kByteOrderMark, 3) == 0;
+}
+
+}  // namespace
+
+LogDecoder::LogDecoder(std::unique_ptr<ByteSource> input, LogEncoding encoding)
+    : input_(std::move(input)), encoding_(encoding) {}
+
+uint64_t LogDecoder::diskPosition(size_t used) const {
+  return input_->diskPosition(passedSourcePiece_ ? used : sourcePiece_);
+}
+
+void LogDecoder::gather(std::string* into, size_t want) {
+  std::string_view piece;
+  while (into->size() < want && !sourceEnded_) {
+    if (input_->next(&piece)) {
+      sourcePiece_ = piece.size();
+      into->append(piece);
+    } else {
+      sourceEnded_ = true;
+    }
+  }
+}
+
+bool LogDecoder::nextInput(std::string_view* in) {
+  if (!held_.empty()) {
+    handing_.swap(held_);
+    held_.clear();
+    *in = handing_;
+    passedSourcePiece_ = false;
+    return true;
+  }
+  passedSourcePiece_ = true;
+  if (!pending_.empty()) {
+    *in = pending_;
+    pending_ = {};
+    return true;
+  }
+  if (sourceEnded_ || !input_->next(in)) {
+    sourceEnded_ = true;
+    return false;
+  }
+  sourcePiece_ = in->size();
+  return true;
+}
+
+void LogDecoder::start() {
+  started_ = true;
+  std::string_view first;
+  if (!input_->next(&first)) {
+    sourceEnded_ = true;
+    if (encoding_ != LogEncoding::kAuto) choose(encoding_);
+    return;
+  }
+  sourcePiece_ = first.size();
+  std::string_view head = first;
+  if (first.size() >= kLookahead) {
+    pending_ = first;
+  } else {
+    held_.assign(first);
+    gather(&held_, kLookahead);
+    head = held_;
+  }
+
+  if ((encoding_ == LogEncoding::kAuto || encoding_ == LogEncoding::kUtf8) && beginsWithByteOrderMark(head)) {
+    encoding_ = LogEncoding::kUtf8;
+    if (head.data() == pending_.data()) {
+      pending_.remove_prefix(3);
+    } else {
+      held_.erase(0, 3);
+    }
+    head.remove_prefix(3);
+  }
+
+  size_t lf = head.find('\n');
+  if (lf != std::string_view::npos) {
+    lineEnds_ = lf > 0 && head[lf - 1] == '\r' ? LineEnds::kAsIs : LineEnds::kLf;
+  } else if (head.find('\r') != std::string_view::npos) {
+    lineEnds_ = LineEnds::kCr;
+  }
+
+  if (encoding_ != LogEncoding::kAuto) {
+    choose(encoding_);
+    return;
+  }
+  size_t t = firstTelltale(head);
+  if (t != std::string_view::npos) {
+    std::string_view window = head.substr(t, kLookahead);
+    choose(recognizeEncoding(window, sourceEnded_ && pending_.empty() && window.size() == head.size() - t));
+  }
+}
+
+void LogDecoder::recogniseIn(std::string_view* in) {
+  size_t t = firstTelltale(*in);
+  if (t == std::string_view::npos) return;
+  if (in->size() - t >= kLookahead || sourceEnded_) {
+    std::string_view window = in->substr(t, kLookahead);
+    choose(recognizeEncoding(window, sourceEnded_ && window.size() == in->size() - t));
+    return;
+  }
+  // The look ahead reads on, past the buffer `in` lies in: it moves to held_ first.
+  std::string gathered(*in);
+  gather(&gathered, t + kLookahead);
+  choose(recognizeEncoding(std::string_view(gathered).substr(t), sourceEnded_));
+  held_.swap(gathered);
+  *in = {};
+}
+
+void LogDecoder::choose(LogEncoding encoding) {
+  encoding_ = encoding;
+  if (encoding == LogEncoding::kEuc || encoding == LogEncoding::kJis || encoding == LogEncoding::kUtf8) {
+    conversion_ = std::make_unique<Cp932Conversion>(encoding);
+  }
+}
+
+bool LogDecoder::next(std::string_view* piece) {
+  if (!started_) start();
+  for (;;) {
+    std::string_view in;
+    if (!nextInput(&in)) {
+      passedSourcePiece_ = false;
+      if (!conversion_ || finished_) return false;
+      finished_ = true;
+      converted_.clear();
+      conversion_->finish(&converted_);
+      if (converted_.empty()) return false;
+      *piece = transformConverted();
+      return true;
+    }
+    if (encoding_ == LogEncoding::kAuto) recogniseIn(&in);
+    if (in.empty()) continue;
+    std::string_view out = transform(in);
+    if (out.empty()) continue;
+    *piece = out;
+    return true;
+  }
+}
+
+std::string_view LogDecoder::transform(std::string_view in) {
+  if (conversion_) {
+    converted_.clear();
+    conversion_->convert(in, &converted_);
+    passedSourcePiece_ = false;
+    return transformConverted();
+  }
+  if (lineEnds_ == LineEnds::kAsIs) return in;
+  passedSourcePiece_ = false;
+  mended_.clear();
+  mendLineEnds(in, &mended_);
+  return mended_;
+}
+
+std::string_view LogDecoder::transformConverted() {
+  if (lineEnds_ == LineEnds::kAsIs) return converted_;
+  mended_.clear();
+  mendLineEnds(converted_, &mended_);
+  return mended_;
+}
+
+void LogDecoder::mendLineEnds(std::string_view in, std::string* out) {
+  out->reserve(in.size() + in.size() / 16 + 16);
+  size_t i = 0;
+  if (lineEnds_ == LineEnds::kLf) {
+    while (i < in.size()) {
+      const void* hit = std::memchr(in.data() + i, '\n', in.size() - i);
+      size_t lf = hit ? static_cast<size_t>(static_cast<const char*>(hit) - in.data()) : in.size();
+      out->append(in.data() + i, lf - i);
+      if (lf == in.size()) break;
+      bool crBefore = lf > 0 ? in[lf - 1] == '\r' : lastWasCr_;
+      if (!crBefore) out->push_back('\r');
+      out->push_back('\n');
+      i = lf + 1;
+    }
+  } else {
+    // CR alone: every CR, LF and CR LF ends one line with CR LF.
+    bool afterCr = lastWasCr_;
+    while (i < in.size()) {
+      size_t run = i;
+      while (run < in.size() && in[run] != '\r' && in[run] != '\n') ++run;
+      if (run > i) afterCr = false;
+      out->append(in.data() + i, run - i);
+      if (run == in.size()) break;
+      if (in[run] == '\r') {
+        out->append("\r\n");
+        afterCr = true;
+      } else if (!afterCr) {
+        out->append("\r\n");
+      } else {
+        afterCr = false;  // the LF of a CR LF already written
+      }
+      i = run + 1;
+    }
+    lastWasCr_ = afterCr;
+    return;
+  }
+  if (!in.empty()) lastWasCr_ = in.back() == '\r';
+}
+
+}  // namespace kobs
