@@ -1,6 +1,7 @@
 // Character set and line-end conversion of a log.
 #include "import/log_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace kobs {
@@ -84,36 +85,50 @@ void LogDecoder::start() {
     head.remove_prefix(3);
   }
 
-  size_t lf = head.find('\n');
-  if (lf != std::string_view::npos) {
-    lineEnds_ = lf > 0 && head[lf - 1] == '\r' ? LineEnds::kAsIs : LineEnds::kLf;
-  } else if (head.find('\r') != std::string_view::npos) {
-    lineEnds_ = LineEnds::kCr;
-  }
-
+  decideLineEnds(head);
   if (encoding_ != LogEncoding::kAuto) {
     choose(encoding_);
     return;
   }
-  size_t t = firstTelltale(head);
-  if (t != std::string_view::npos) {
-    std::string_view window = head.substr(t, kLookahead);
-    choose(recognizeEncoding(window, sourceEnded_ && pending_.empty() && window.size() == head.size() - t));
+  recognise(head, sourceEnded_ && pending_.empty());
+}
+
+void LogDecoder::decideLineEnds(std::string_view text) {
+  if (lineEnds_ != LineEnds::kUndecided) return;
+  size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos) return;
+  std::string_view window = text.substr(first, kLookahead);
+  size_t lf = window.find('\n');
+  if (lf == std::string_view::npos) {
+    lineEnds_ = LineEnds::kCr;
+  } else {
+    lineEnds_ = lf > 0 && window[lf - 1] == '\r' ? LineEnds::kAsIs : LineEnds::kLf;
   }
 }
 
-void LogDecoder::recogniseIn(std::string_view* in) {
-  size_t t = firstTelltale(*in);
+void LogDecoder::recognise(std::string_view text, bool complete) {
+  size_t t = firstTelltale(text);
   if (t == std::string_view::npos) return;
-  if (in->size() - t >= kLookahead || sourceEnded_) {
-    std::string_view window = in->substr(t, kLookahead);
-    choose(recognizeEncoding(window, sourceEnded_ && window.size() == in->size() - t));
+  std::string_view window = text.substr(t, kLookahead);
+  choose(recognizeEncoding(window, complete && window.size() == text.size() - t));
+}
+
+void LogDecoder::decideIn(std::string_view* in) {
+  size_t first = std::string_view::npos;
+  if (encoding_ == LogEncoding::kAuto) first = firstTelltale(*in);
+  if (lineEnds_ == LineEnds::kUndecided) first = std::min(first, in->find_first_of("\r\n"));
+  if (first == std::string_view::npos) return;
+  if (in->size() - first >= kLookahead || sourceEnded_) {
+    decideLineEnds(*in);
+    if (encoding_ == LogEncoding::kAuto) recognise(*in, sourceEnded_);
     return;
   }
   // The look ahead reads on, past the buffer `in` lies in: it moves to held_ first.
   std::string gathered(*in);
-  gather(&gathered, t + kLookahead);
-  choose(recognizeEncoding(std::string_view(gathered).substr(t), sourceEnded_));
+  gather(&gathered, first + kLookahead);
+  std::string_view g = gathered;
+  decideLineEnds(g);
+  if (encoding_ == LogEncoding::kAuto) recognise(g, sourceEnded_);
   held_.swap(gathered);
   *in = {};
 }
@@ -139,7 +154,7 @@ bool LogDecoder::next(std::string_view* piece) {
       *piece = transformConverted();
       return true;
     }
-    if (encoding_ == LogEncoding::kAuto) recogniseIn(&in);
+    if (encoding_ == LogEncoding::kAuto || lineEnds_ == LineEnds::kUndecided) decideIn(&in);
     if (in.empty()) continue;
     std::string_view out = transform(in);
     if (out.empty()) continue;
@@ -155,7 +170,7 @@ std::string_view LogDecoder::transform(std::string_view in) {
     passedSourcePiece_ = false;
     return transformConverted();
   }
-  if (lineEnds_ == LineEnds::kAsIs) return in;
+  if (lineEnds_ == LineEnds::kAsIs || lineEnds_ == LineEnds::kUndecided) return in;
   passedSourcePiece_ = false;
   mended_.clear();
   mendLineEnds(in, &mended_);
@@ -163,7 +178,7 @@ std::string_view LogDecoder::transform(std::string_view in) {
 }
 
 std::string_view LogDecoder::transformConverted() {
-  if (lineEnds_ == LineEnds::kAsIs) return converted_;
+  if (lineEnds_ == LineEnds::kAsIs || lineEnds_ == LineEnds::kUndecided) return converted_;
   mended_.clear();
   mendLineEnds(converted_, &mended_);
   return mended_;

@@ -1,11 +1,11 @@
 // The stage that gives the import a log in the form it was first captured in: code page
 // 932 with CR LF line ends, whatever character set and line ends it has been kept in.
 //
-// At the start it looks at the first 64 KiB: a UTF-8 byte-order mark is dropped; the first
-// line feed tells the line ends (CR LF, or LF alone), and a start with carriage returns
-// but no line feed tells CR alone. The character set is the one `#lgc` names, or else is
-// recognised from the first 64 KiB behind the first byte that is not ASCII; until such a
-// byte appears, ASCII is the same in every set and passes as it is.
+// A UTF-8 byte-order mark at the start is dropped. The first line feed tells the line ends
+// (CR LF, or LF alone); carriage returns without a line feed in the 64 KiB behind the first
+// of them tell CR alone. The character set is the one `#lgc` names, or else is recognised
+// from the first 64 KiB behind the first byte that is not ASCII; until such a byte
+// appears, ASCII is the same in every set and passes as it is.
 //
 // What must stay true: a Shift-JIS log with CR LF line ends passes as the pieces of the
 // source below, untouched and uncopied; a stray CR inside it stays. In LF logs every LF
@@ -38,16 +38,22 @@ class LogDecoder final : public ByteSource {
   int64_t replaced() const { return conversion_ ? conversion_->replaced() : 0; }
 
  private:
-  enum class LineEnds { kAsIs, kLf, kCr };
+  // kUndecided until the first line end: the bytes before it pass as they are.
+  enum class LineEnds { kUndecided, kAsIs, kLf, kCr };
 
   // The next input: what was gathered for a look ahead, else a piece of the source.
   bool nextInput(std::string_view* in);
   // Reads pieces of the source onto *into until it holds `want` bytes or the source ends.
   void gather(std::string* into, size_t want);
   void start();
-  // Picks the character set when `in` holds the first telltale. When the look ahead needs
-  // more of the source, all of `in` moves into held_ and *in becomes empty.
-  void recogniseIn(std::string_view* in);
+  // Picks the character set when `in` holds the first telltale, and the line ends when it
+  // holds the first line end. When the look ahead needs more of the source, all of `in`
+  // moves into held_ and *in becomes empty.
+  void decideIn(std::string_view* in);
+  // Decides from text that follows the last decision: the first LF, or CR without LF.
+  void decideLineEnds(std::string_view text);
+  // Decides the character set from the text's first telltale, if it has one.
+  void recognise(std::string_view text, bool complete);
   void choose(LogEncoding encoding);
   // Converts and mends line ends; returns the piece to hand out.
   std::string_view transform(std::string_view in);
@@ -59,7 +65,7 @@ class LogDecoder final : public ByteSource {
   LogEncoding encoding_;
   bool started_ = false;
   bool finished_ = false;
-  LineEnds lineEnds_ = LineEnds::kAsIs;
+  LineEnds lineEnds_ = LineEnds::kUndecided;
   std::unique_ptr<Cp932Conversion> conversion_;
   std::string_view pending_;  // a piece of the source looked at but not yet handed on
   std::string held_;          // input gathered for a look ahead, waiting to be handed on
