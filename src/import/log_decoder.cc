@@ -11,7 +11,7 @@ namespace {
 const unsigned char kByteOrderMark[] = {0xEF, 0xBB, 0xBF};
 
 bool beginsWithByteOrderMark(std::string_view s) {
-  return s.size() >= 3 && std::memcmp(s.data(), kByteOrderMark, 3) == 0;
+  return s.size() >= sizeof kByteOrderMark && std::memcmp(s.data(), kByteOrderMark, sizeof kByteOrderMark) == 0;
 }
 
 }  // namespace
@@ -59,38 +59,32 @@ bool LogDecoder::nextInput(std::string_view* in) {
 
 void LogDecoder::start() {
   started_ = true;
+  if (encoding_ == LogEncoding::kAuto || encoding_ == LogEncoding::kUtf8) dropByteOrderMark();
+  if (encoding_ != LogEncoding::kAuto) choose(encoding_);
+}
+
+void LogDecoder::dropByteOrderMark() {
   std::string_view first;
   if (!input_->next(&first)) {
     sourceEnded_ = true;
-    if (encoding_ != LogEncoding::kAuto) choose(encoding_);
     return;
   }
   sourcePiece_ = first.size();
   std::string_view head = first;
-  if (first.size() >= kLookahead) {
+  if (first.size() >= sizeof kByteOrderMark) {
     pending_ = first;
   } else {
     held_.assign(first);
-    gather(&held_, kLookahead);
+    gather(&held_, sizeof kByteOrderMark);
     head = held_;
   }
-
-  if ((encoding_ == LogEncoding::kAuto || encoding_ == LogEncoding::kUtf8) && beginsWithByteOrderMark(head)) {
-    encoding_ = LogEncoding::kUtf8;
-    if (head.data() == pending_.data()) {
-      pending_.remove_prefix(3);
-    } else {
-      held_.erase(0, 3);
-    }
-    head.remove_prefix(3);
+  if (!beginsWithByteOrderMark(head)) return;
+  encoding_ = LogEncoding::kUtf8;
+  if (head.data() == pending_.data()) {
+    pending_.remove_prefix(sizeof kByteOrderMark);
+  } else {
+    held_.erase(0, sizeof kByteOrderMark);
   }
-
-  decideLineEnds(head);
-  if (encoding_ != LogEncoding::kAuto) {
-    choose(encoding_);
-    return;
-  }
-  recognise(head, sourceEnded_ && pending_.empty());
 }
 
 void LogDecoder::decideLineEnds(std::string_view text) {
@@ -111,26 +105,41 @@ void LogDecoder::recognise(std::string_view text, bool complete) {
   if (t == std::string_view::npos) return;
   std::string_view window = text.substr(t, kLookahead);
   choose(recognizeEncoding(window, complete && window.size() == text.size() - t));
+  // What stands before the telltale has passed as it is wherever the pieces fall, and so
+  // it does here too (a shift byte of ISO-2022-JP before it stays).
+  plainPrefix_ = t;
 }
 
 void LogDecoder::decideIn(std::string_view* in) {
-  size_t first = std::string_view::npos;
-  if (encoding_ == LogEncoding::kAuto) first = firstTelltale(*in);
-  if (lineEnds_ == LineEnds::kUndecided) first = std::min(first, in->find_first_of("\r\n"));
-  if (first == std::string_view::npos) return;
-  if (in->size() - first >= kLookahead || sourceEnded_) {
-    decideLineEnds(*in);
-    if (encoding_ == LogEncoding::kAuto) recognise(*in, sourceEnded_);
-    return;
+  // Each decision looks at the 64 KiB behind its first telltale or line end, however the
+  // source's pieces fall; one byte more tells whether the log goes on behind them.
+  size_t telltale = std::string_view::npos;
+  if (encoding_ == LogEncoding::kAuto) {
+    telltale = firstTelltale(*in);
+    // An escape at the very end may be the start of one of ISO-2022-JP's.
+    size_t esc = in->find('\x1b', in->size() < 3 ? 0 : in->size() - 3);
+    if (telltale == std::string_view::npos && esc != std::string_view::npos) telltale = esc;
   }
-  // The look ahead reads on, past the buffer `in` lies in: it moves to held_ first.
-  std::string gathered(*in);
-  gather(&gathered, first + kLookahead);
-  std::string_view g = gathered;
-  decideLineEnds(g);
-  if (encoding_ == LogEncoding::kAuto) recognise(g, sourceEnded_);
-  held_.swap(gathered);
-  *in = {};
+  size_t lineEnd = lineEnds_ == LineEnds::kUndecided ? in->find_first_of("\r\n") : std::string_view::npos;
+  size_t need = 0;
+  for (size_t at : {telltale, lineEnd}) {
+    if (at != std::string_view::npos) need = std::max(need, at + kLookahead + 1);
+  }
+  if (need == 0) return;
+  std::string gathered;
+  std::string_view text = *in;
+  if (text.size() < need && !sourceEnded_) {
+    // The look ahead reads on, past the buffer `in` lies in: it moves to held_ first.
+    gathered.assign(*in);
+    gather(&gathered, need);
+    text = gathered;
+  }
+  decideLineEnds(text);
+  if (encoding_ == LogEncoding::kAuto) recognise(text, sourceEnded_);
+  if (!gathered.empty()) {
+    held_.swap(gathered);
+    *in = {};
+  }
 }
 
 void LogDecoder::choose(LogEncoding encoding) {
@@ -166,7 +175,10 @@ bool LogDecoder::next(std::string_view* piece) {
 std::string_view LogDecoder::transform(std::string_view in) {
   if (conversion_) {
     converted_.clear();
-    conversion_->convert(in, &converted_);
+    size_t plain = std::min(plainPrefix_, in.size());
+    converted_.append(in.substr(0, plain));
+    plainPrefix_ = 0;
+    conversion_->convert(in.substr(plain), &converted_);
     passedSourcePiece_ = false;
     return transformConverted();
   }

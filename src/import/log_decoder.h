@@ -46,6 +46,8 @@ class LogDecoder final : public ByteSource {
   // Reads pieces of the source onto *into until it holds `want` bytes or the source ends.
   void gather(std::string* into, size_t want);
   void start();
+  // Drops a UTF-8 byte-order mark at the start (and then reads UTF-8).
+  void dropByteOrderMark();
   // Picks the character set when `in` holds the first telltale, and the line ends when it
   // holds the first line end. When the look ahead needs more of the source, all of `in`
   // moves into held_ and *in becomes empty.
@@ -74,6 +76,7 @@ class LogDecoder final : public ByteSource {
   bool passedSourcePiece_ = false;  // the last piece handed out is the source's own
   size_t sourcePiece_ = 0;          // the size of the last piece read from the source
   bool lastWasCr_ = false;          // the last byte handed out was a CR
+  size_t plainPrefix_ = 0;          // bytes of the next input that stand before the telltale
   std::string converted_, mended_;
 };
 

@@ -245,17 +245,15 @@ size_t Cp932Conversion::fromEuc(std::string_view in, bool final, std::string* ou
     }
     if (error == 0 || error == E2BIG) continue;
     if (error == EINVAL && !final) break;
-    // A sequence that is no character, or one cut at the end: one "〓" for the bytes a
-    // character of its first byte would take.
+    // A sequence that is no character, or one cut at the end: one "〓" for as many of its
+    // bytes as could belong to one character. The count looks at the bytes only, never at
+    // where the piece ends, so that pieces of any size read alike.
+    auto second = [](unsigned char c) { return c >= 0xA1 && c <= 0xFE; };
     unsigned char b = static_cast<unsigned char>(*inp);
+    size_t want = (b == 0x8F) ? 3 : (b == 0x8E || second(b)) ? 2 : 1;
     size_t skip = 1;
-    if (b == 0x8F) {
-      skip = 3;
-    } else if ((b == 0x8E || (b >= 0xA1 && b <= 0xFE)) && left >= 2) {
-      unsigned char b2 = static_cast<unsigned char>(inp[1]);
-      if (b2 >= 0xA1 && b2 <= 0xFE) skip = 2;
-    }
-    if (skip > left) skip = left;
+    while (skip < want && skip < left && second(static_cast<unsigned char>(inp[skip]))) ++skip;
+    if (skip < want && skip == left && !final) break;  // the rest decides; it comes next
     replace(out);
     inp += skip;
     left -= skip;

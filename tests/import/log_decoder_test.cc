@@ -60,9 +60,9 @@ TEST(LogDecoder, EveryFormInPiecesOfAnySizeGivesTheShiftJisCrLfText) {
 }
 
 TEST(LogDecoder, ShiftJisCrLfPassesAsTheSourcesOwnPieces) {
-  std::string sjis = longLog(600);  // more than the look ahead
-  ASSERT_GT(sjis.size(), 2 * LogDecoder::kLookahead);
-  auto source = std::make_unique<PieceSource>(sjis, LogDecoder::kLookahead);
+  std::string sjis = longLog(1500);
+  ASSERT_GT(sjis.size(), 6 * LogDecoder::kLookahead);
+  auto source = std::make_unique<PieceSource>(sjis, 2 * LogDecoder::kLookahead);
   PieceSource* raw = source.get();
   LogDecoder decoder(std::move(source), LogEncoding::kAuto);
   std::string_view p;
@@ -97,6 +97,15 @@ TEST(LogDecoder, AsciiStartThenATelltaleFarBehindIt) {
   std::string jisOut = decodeAll(jis, 7);
   EXPECT_EQ(jisOut.substr(ascii.size()), "\r\n\x82\xA0\r\n");
   EXPECT_EQ(jisOut.size(), ascii.size() + 6);
+}
+
+TEST(LogDecoder, BytesBeforeTheFirstTelltalePassAsTheyAreHoweverThePiecesFall) {
+  // A shift byte before the first escape of ISO-2022-JP stays, as it does when the
+  // escape comes in a later piece.
+  std::string jis = "ab\x0f\x1b$B$\"\x1b(B\r\n";
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{100}}) {
+    EXPECT_EQ(decodeAll(jis, piece), "ab\x0f\x82\xA0\r\n") << piece;
+  }
 }
 
 TEST(LogDecoder, NamedSetIsTakenWithoutRecognition) {

@@ -42,6 +42,8 @@ TEST(Cp932Conversion, CharactersAndReplacements) {
       {"UTF-8 cut at the very end", LogEncoding::kUtf8, "ab\xE3\x81", "ab" + kGeta, 1},
       {"EUC-JP kana, Kanji, half-width, row 13", LogEncoding::kEuc, "\xA4\xA2\xB4\xC1\x8E\xB1\xAD\xA1\r\n",
        "\x82\xA0\x8A\xBF\xB1\x87\x40\r\n", 0},
+      {"EUC-JP: a JIS X 0212 lead before ASCII is one byte", LogEncoding::kEuc, "\x8F" "1\xB4\xC1",
+       kGeta + "1\x8A\xBF", 1},
       {"EUC-JP broken pair and cut end", LogEncoding::kEuc, "a\xA4" "b\xB4", "a" + kGeta + "b" + kGeta, 2},
       {"ISO-2022-JP Kanji, katakana by ESC ( I and by SO/SI, row 13", LogEncoding::kJis,
        "\x1b$B$\"4A\x1b(I1\x1b(Bx\x0e" "2\x0fy\x1b$B-!\x1b(B\r\n", "\x82\xA0\x8A\xBF\xB1x\xB2y\x87\x40\r\n", 0},
