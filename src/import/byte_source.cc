@@ -52,12 +52,16 @@ std::string_view StreamBytes::peek(size_t n) {
 bool StreamBytes::next(std::string_view* piece) {
   if (held_ == 0) {
     // One read: a pipe hands out what its writer has written so far.
-    if (ended_) return false;
+    if (ended_) {
+      pieceStart_ = taken_;
+      return false;
+    }
     size_t got = 0;
     Status st = in_->read(buffer_.data(), buffer_.size(), &got);
     if (!st) status_ = st;
     if (!st || got == 0) {
       ended_ = true;
+      pieceStart_ = taken_;
       return false;
     }
     held_ = got;

@@ -26,6 +26,9 @@ class ByteSource {
   // How far into the file on disk the source has read once `used` bytes of the last
   // piece are taken; exact where pieces are the file's own bytes, else all input taken.
   virtual uint64_t diskPosition(size_t used) const = 0;
+  // True when the last piece is the file's own bytes, so that diskPosition(used) is the
+  // position of the piece plus used.
+  virtual bool exactPositions() const { return true; }
   // Starts again from the first byte; false where a source cannot.
   virtual bool rewind() { return false; }
 };

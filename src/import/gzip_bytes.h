@@ -31,6 +31,7 @@ class GzipBytes final : public ByteSource {
   const Status& status() const override { return status_; }
   // The compressed bytes read so far.
   uint64_t diskPosition(size_t) const override { return input_->diskPosition(inputUsed()); }
+  bool exactPositions() const override { return false; }
 
  private:
   size_t inputUsed() const { return inputPiece_.size() - stream_.avail_in; }

@@ -31,6 +31,7 @@ class LogDecoder final : public ByteSource {
   bool next(std::string_view* piece) override;
   const Status& status() const override { return input_->status(); }
   uint64_t diskPosition(size_t used) const override;
+  bool exactPositions() const override { return passedSourcePiece_ && input_->exactPositions(); }
 
   // The character set read (kAuto while only ASCII has been met).
   LogEncoding encoding() const { return encoding_; }

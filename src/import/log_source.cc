@@ -19,17 +19,20 @@ LineSource::LineSource(File* file, uint64_t start, size_t bufferSize)
 
 LineSource::LineSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
 
+bool LineSource::nextPiece() {
+  bool got = source_->next(&piece_);
+  if (!got) piece_ = {};
+  pos_ = 0;
+  // Asked once a piece, not once a line: the progress bar asks for every line.
+  pieceExact_ = source_->exactPositions();
+  pieceStart_ = source_->diskPosition(0);
+  return got;
+}
+
 bool LineSource::read(std::string* raw) {
   raw->clear();
   while (raw->size() < kMaxPiece) {
-    if (pos_ >= piece_.size()) {
-      if (!source_->next(&piece_)) {
-        piece_ = {};
-        pos_ = 0;
-        break;
-      }
-      pos_ = 0;
-    }
+    if (pos_ >= piece_.size() && !nextPiece()) break;
     size_t want = std::min(piece_.size() - pos_, kMaxPiece - raw->size());
     const char* start = piece_.data() + pos_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));

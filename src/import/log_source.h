@@ -35,7 +35,7 @@ class LineSource {
   // The next piece, raw (line end included); false at the end of the file or on an error.
   bool read(std::string* raw);
   // How far into the file on disk reading has come.
-  uint64_t position() const { return source_->diskPosition(pos_); }
+  uint64_t position() const { return pieceExact_ ? pieceStart_ + pos_ : pieceStart_; }
   // True once a read has found nothing left.
   bool ended() const { return ended_; }
   // Why reading ended: ok at the end of the file.
@@ -44,13 +44,19 @@ class LineSource {
     source_->rewind();
     piece_ = {};
     pos_ = 0;
+    pieceStart_ = 0;
     ended_ = false;
   }
 
  private:
   std::unique_ptr<ByteSource> source_;
+  // Takes the next piece of the source; false at its end.
+  bool nextPiece();
+
   std::string_view piece_;
   size_t pos_ = 0;
+  uint64_t pieceStart_ = 0;  // where on disk the piece begins (exact), or reading has come
+  bool pieceExact_ = true;
   bool ended_ = false;
 };
 

@@ -23,7 +23,7 @@ const iconv_t kNoDecoder = reinterpret_cast<iconv_t>(-1);
 
 }  // namespace
 
-Cp932Conversion::Cp932Conversion(LogEncoding from) : from_(from) {
+Cp932Conversion::Cp932Conversion(LogEncoding from) : from_(from), table_(Cp932Table::get()) {
   if (from_ == LogEncoding::kEuc) {
     iconv_t cd = ::iconv_open("UCS-4LE", "EUC-JP-MS");
     if (cd != kNoDecoder) eucDecoder_ = cd;
@@ -70,7 +70,7 @@ void Cp932Conversion::appendChar(char32_t c, std::string* out) {
     out->push_back(static_cast<char>(c));
     return;
   }
-  uint16_t code = Cp932Table::get().fromUnicode(c);
+  uint16_t code = table_.fromUnicode(c);
   if (code == Cp932Table::kNone) {
     replace(out);
   } else {
@@ -80,7 +80,7 @@ void Cp932Conversion::appendChar(char32_t c, std::string* out) {
 
 size_t Cp932Conversion::fromUtf8(std::string_view in, bool final, std::string* out) {
   // Written straight into room made beforehand: no character gives more than two bytes.
-  const Cp932Table& table = Cp932Table::get();
+  const Cp932Table& table = table_;
   size_t base = out->size();
   out->resize(base + 2 * in.size());
   char* w = out->data() + base;
@@ -150,7 +150,7 @@ int Cp932Conversion::jisEscape(std::string_view in, size_t i, JisSet* set) {
 }
 
 size_t Cp932Conversion::fromJis(std::string_view in, bool final, std::string* out) {
-  const Cp932Table& table = Cp932Table::get();
+  const Cp932Table& table = table_;
   size_t i = 0;
   while (i < in.size()) {
     unsigned char b = static_cast<unsigned char>(in[i]);

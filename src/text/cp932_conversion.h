@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "text/cp932_table.h"
 #include "text/log_encoding.h"
 
 namespace kobs {
@@ -47,6 +48,7 @@ class Cp932Conversion {
   void replace(std::string* out);
 
   LogEncoding from_;
+  const Cp932Table& table_;
   std::string carry_;  // the beginning of a character cut at the end of the last piece
   int64_t replaced_ = 0;
   JisSet jisSet_ = JisSet::kAscii;

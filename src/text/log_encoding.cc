@@ -4,8 +4,6 @@
 #include <cstring>
 #include <tuple>
 
-#include "text/cp932_table.h"
-#include "text/kanji.h"
 #include "text/sjis.h"
 #include "text/utf8_char.h"
 
@@ -73,32 +71,39 @@ Fit readAs(std::string_view w, bool complete, Step step) {
   return fit;
 }
 
-uint16_t twoBytes(unsigned char a, unsigned char b) { return static_cast<uint16_t>(a << 8 | b); }
+// Shift-JIS by its code structure: the rows code page 932 assigns (JIS X 0208, NEC row
+// 13, the IBM rows), without its table, so that recognising a Shift-JIS log costs no
+// converter at all.
+bool sjisRowAssigned(unsigned char lead) {
+  return (lead >= 0x81 && lead <= 0x84) || (lead >= 0x87 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xEA) ||
+         lead == 0xED || lead == 0xEE || (lead >= 0xFA && lead <= 0xFC);
+}
 
 size_t sjisStep(std::string_view w, size_t i, char32_t* c) {
-  const Cp932Table& t = Cp932Table::get();
   unsigned char b = static_cast<unsigned char>(w[i]);
   if (!isSjisLeadByte(b)) {
-    *c = t.toUnicode(b);
+    *c = (b >= 0xA1 && b <= 0xDF) ? 0xFF61 + (b - 0xA1) : 0;
     return 1;
   }
   if (i + 1 >= w.size()) return 0;
-  *c = t.toUnicode(twoBytes(b, static_cast<unsigned char>(w[i + 1])));
+  unsigned char t = static_cast<unsigned char>(w[i + 1]);
+  *c = sjisRowAssigned(b) && isSjisTrailByte(t) ? 0x4E00 : 0;  // a character as far as fit goes
   return 2;
 }
 
-// EUC-JP pairs are JIS X 0208 codes (NEC row 13 and the IBM rows included) with the high
-// bit set, so code page 932 tells which of them are assigned.
+// EUC-JP pairs are JIS X 0208 codes with the high bit set; rows 9 to 12, 14, 15 and from
+// 85 on are not assigned, except NEC row 13 and the IBM rows 89 to 92.
 size_t eucStep(std::string_view w, size_t i, char32_t* c) {
+  auto graphic = [](unsigned char x) { return x >= 0xA1 && x <= 0xFE; };
   unsigned char b = static_cast<unsigned char>(w[i]);
   size_t n = b == 0x8F ? 3 : 2;
-  if (b < 0xA1 && b != 0x8E && b != 0x8F) {
+  if (!graphic(b) && b != 0x8E && b != 0x8F) {
     *c = 0;
     return 1;
   }
   if (i + n > w.size()) return 0;
   unsigned char b2 = static_cast<unsigned char>(w[i + 1]);
-  if (b2 < 0xA1 || b2 > 0xFE) {
+  if (!graphic(b2)) {
     *c = 0;
     return 1;
   }
@@ -107,17 +112,12 @@ size_t eucStep(std::string_view w, size_t i, char32_t* c) {
     return 2;
   }
   if (b == 0x8F) {
-    unsigned char b3 = static_cast<unsigned char>(w[i + 2]);
-    *c = (b3 >= 0xA1 && b3 <= 0xFE) ? 0x4E00 : 0;  // JIS X 0212: a Kanji as far as fit goes
+    *c = graphic(static_cast<unsigned char>(w[i + 2])) ? 0x4E00 : 0;  // JIS X 0212
     return 3;
   }
-  if (b == 0xFF) {
-    *c = 0;
-    return 1;
-  }
-  unsigned char s1, s2;
-  jisPairToShiftJis(b & 0x7F, b2 & 0x7F, &s1, &s2);
-  *c = Cp932Table::get().toUnicode(twoBytes(s1, s2));
+  int row = b - 0xA0;
+  bool assigned = row <= 8 || row == 13 || (row >= 16 && row <= 84) || (row >= 89 && row <= 92);
+  *c = assigned ? 0x4E00 : 0;
   return 2;
 }
 
