@@ -112,10 +112,13 @@ TEST_F(LogFormsTest, OriginalLogPrintsWhatItPrintedBefore) {
   Screen b;
   b.text = {"x"};
   b.sized();
+  std::string expected = "\nPiling up notes from log file '" + dir.file("form.log") + "'....\n" +
+                         std::string(78, '.') + std::string(78, '\b') + std::string(78, 'o') + "\n1 basenote included.\n";
   ImportRun run = importForm(b.render());
-  EXPECT_EQ(run.output, "\nPiling up notes from log file '" + dir.file("form.log") + "'....\n" +
-                            std::string(78, '.') + std::string(78, '\b') + std::string(78, 'o') +
-                            "\n1 basenote included.\n");
+  EXPECT_EQ(run.output, expected);
+  EXPECT_EQ(run.errors, "");
+  // A gzip log's bar follows its compressed bytes to their end.
+  EXPECT_EQ(importForm(gzipped(b.render())).output, expected);
 }
 
 TEST_F(LogFormsTest, StrayCarriageReturnInsideALineStays) {
