@@ -20,43 +20,10 @@
 #include <vector>
 
 #include "import_setup.h"
+#include "timed_run.h"
 
-namespace {
-
-struct RunFigures {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
-
-// Runs argv in dir with stdout to outPath; wall time and the child's peak resident size.
-RunFigures runTimed(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath) {
-  RunFigures r;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      close(fd);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peakKb = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-}  // namespace
+using kobs::bench::RunFigures;
+using kobs::bench::runTimed;
 
 int main(int argc, char** argv) {
   double scale = argc > 1 ? std::atof(argv[1]) : 1.0;

@@ -8,53 +8,18 @@
 // three runs.
 //
 // Usage: log_forms_bench [scale]  (scale 1 = the full log; 0.1 for a quick look)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "import_setup.h"
+#include "timed_run.h"
 
 namespace {
 
-struct RunFigures {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
-
-// Runs argv in dir with stdout to outPath; wall time and the child's peak resident size.
-RunFigures runOnce(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath) {
-  RunFigures r;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      close(fd);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peakKb = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using kobs::bench::RunFigures;
+using kobs::bench::runTimed;
 
 bool shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
 
@@ -64,7 +29,7 @@ RunFigures bestOfThree(const std::vector<std::string>& argv, const std::string& 
   RunFigures best;
   for (int i = 0; i < 3; ++i) {
     if (!before.empty() && !shell(before)) return best;
-    RunFigures r = runOnce(argv, dir, outPath);
+    RunFigures r = runTimed(argv, dir, outPath);
     if (i == 0 || r.seconds < best.seconds) best.seconds = r.seconds;
     if (r.peakKb > best.peakKb) best.peakKb = r.peakKb;
     best.status = i == 0 || best.status == 0 ? r.status : best.status;

@@ -1,10 +1,9 @@
 // Line reading for the import, and the opening of a log in any of its forms.
 #include "import/log_source.h"
 
-#include <cstring>
-
 #include "import/gzip_bytes.h"
 #include "import/log_decoder.h"
+#include "platform/buffered_io.h"
 
 namespace kobs {
 
@@ -33,13 +32,7 @@ bool LineSource::read(std::string* raw) {
   raw->clear();
   while (raw->size() < kMaxPiece) {
     if (pos_ >= piece_.size() && !nextPiece()) break;
-    size_t want = std::min(piece_.size() - pos_, kMaxPiece - raw->size());
-    const char* start = piece_.data() + pos_;
-    const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
-    size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
-    raw->append(start, take);
-    pos_ += take;
-    if (nl) break;
+    if (takeLinePiece(piece_.data(), piece_.size(), &pos_, kMaxPiece, raw)) break;
   }
   if (raw->empty()) {
     ended_ = true;

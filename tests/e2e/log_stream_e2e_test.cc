@@ -89,6 +89,13 @@ bool hasOpen(pid_t pid, const std::string& path) {
   return false;
 }
 
+// Makes the FIFO session.log in the sandbox and starts `kobs l` on it.
+pid_t importFromFifo(const KobsSandbox& box, std::string* fifo) {
+  *fifo = box.file("session.log");
+  if (::mkfifo(fifo->c_str(), 0600) != 0) return -1;
+  return spawnKobs(box, {"l", "session.log"});
+}
+
 class LogStreamE2E : public ::testing::Test {
  protected:
   LogStreamE2E() {
@@ -125,9 +132,8 @@ TEST_F(LogStreamE2E, PipeOnStandardInputIsReadAsAStream) {
 TEST_F(LogStreamE2E, FifoIsReadOnceItsWriterComes) {
   KobsSandbox box;
   prepare(box);
-  std::string fifo = box.file("session.log");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  pid_t pid = spawnKobs(box, {"l", "session.log"});
+  std::string fifo;
+  pid_t pid = importFromFifo(box, &fifo);
   ASSERT_GT(pid, 0);
   // Opening for writing without waiting succeeds once kobs has opened it for reading.
   int fd = -1;
@@ -151,9 +157,8 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAFifosWriterAndFreesTheStore) {
     SCOPED_TRACE(sig == SIGTERM ? "SIGTERM" : "SIGINT");
     KobsSandbox box;
     prepare(box);
-    std::string fifo = box.file("session.log");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    pid_t pid = spawnKobs(box, {"l", "session.log"});
+    std::string fifo;
+    pid_t pid = importFromFifo(box, &fifo);
     ASSERT_GT(pid, 0);
     // The FIFO is open: kobs waits for its writer, which never comes.
     ASSERT_TRUE(eventually([&] { return hasOpen(pid, fifo); }));
