@@ -20,7 +20,8 @@ LogDecoder::LogDecoder(std::unique_ptr<ByteSource> input, LogEncoding encoding)
     : input_(std::move(input)), encoding_(encoding) {}
 
 uint64_t LogDecoder::diskPosition(size_t used) const {
-  return input_->diskPosition(passedSourcePiece_ ? used : sourcePiece_);
+  if (handedRaw_ && input_->exactPositions()) return inputDisk_ + used;
+  return input_->diskPosition(sourcePiece_);
 }
 
 void LogDecoder::gather(std::string* into, size_t want) {
@@ -36,17 +37,18 @@ void LogDecoder::gather(std::string* into, size_t want) {
 }
 
 bool LogDecoder::nextInput(std::string_view* in) {
+  handedRaw_ = true;
   if (!held_.empty()) {
     handing_.swap(held_);
     held_.clear();
     *in = handing_;
-    passedSourcePiece_ = false;
+    inputDisk_ = heldDisk_;
     return true;
   }
-  passedSourcePiece_ = true;
   if (!pending_.empty()) {
     *in = pending_;
     pending_ = {};
+    inputDisk_ = pendingDisk_;
     return true;
   }
   if (sourceEnded_ || !input_->next(in)) {
@@ -54,6 +56,7 @@ bool LogDecoder::nextInput(std::string_view* in) {
     return false;
   }
   sourcePiece_ = in->size();
+  inputDisk_ = input_->diskPosition(0);
   return true;
 }
 
@@ -70,6 +73,7 @@ void LogDecoder::dropByteOrderMark() {
     return;
   }
   sourcePiece_ = first.size();
+  pendingDisk_ = heldDisk_ = input_->diskPosition(0);
   std::string_view head = first;
   if (first.size() >= sizeof kByteOrderMark) {
     pending_ = first;
@@ -85,6 +89,7 @@ void LogDecoder::dropByteOrderMark() {
   } else {
     held_.erase(0, sizeof kByteOrderMark);
   }
+  pendingDisk_ = heldDisk_ += sizeof kByteOrderMark;
 }
 
 void LogDecoder::decideLineEnds(std::string_view text) {
@@ -138,6 +143,7 @@ void LogDecoder::decideIn(std::string_view* in) {
   if (encoding_ == LogEncoding::kAuto) recognise(text, sourceEnded_);
   if (!gathered.empty()) {
     held_.swap(gathered);
+    heldDisk_ = inputDisk_;
     *in = {};
   }
 }
@@ -154,7 +160,7 @@ bool LogDecoder::next(std::string_view* piece) {
   for (;;) {
     std::string_view in;
     if (!nextInput(&in)) {
-      passedSourcePiece_ = false;
+      handedRaw_ = false;
       if (!conversion_ || finished_) return false;
       finished_ = true;
       converted_.clear();
@@ -179,11 +185,11 @@ std::string_view LogDecoder::transform(std::string_view in) {
     converted_.append(in.substr(0, plain));
     plainPrefix_ = 0;
     conversion_->convert(in.substr(plain), &converted_);
-    passedSourcePiece_ = false;
+    handedRaw_ = false;
     return transformConverted();
   }
   if (lineEnds_ == LineEnds::kAsIs || lineEnds_ == LineEnds::kUndecided) return in;
-  passedSourcePiece_ = false;
+  handedRaw_ = false;
   mended_.clear();
   mendLineEnds(in, &mended_);
   return mended_;

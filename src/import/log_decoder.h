@@ -8,7 +8,8 @@
 // appears, ASCII is the same in every set and passes as it is.
 //
 // What must stay true: a Shift-JIS log with CR LF line ends passes as the pieces of the
-// source below, untouched and uncopied; a stray CR inside it stays. In LF logs every LF
+// source below, untouched and uncopied but for the first 64 KiB of a short piece at the
+// start, and with positions on disk exact to the byte; a stray CR inside it stays. In LF logs every LF
 // without a CR before it gets one; in CR logs every CR, LF or CR LF becomes CR LF.
 #pragma once
 
@@ -31,7 +32,7 @@ class LogDecoder final : public ByteSource {
   bool next(std::string_view* piece) override;
   const Status& status() const override { return input_->status(); }
   uint64_t diskPosition(size_t used) const override;
-  bool exactPositions() const override { return passedSourcePiece_ && input_->exactPositions(); }
+  bool exactPositions() const override { return handedRaw_ && input_->exactPositions(); }
 
   // The character set read (kAuto while only ASCII has been met).
   LogEncoding encoding() const { return encoding_; }
@@ -71,10 +72,13 @@ class LogDecoder final : public ByteSource {
   LineEnds lineEnds_ = LineEnds::kUndecided;
   std::unique_ptr<Cp932Conversion> conversion_;
   std::string_view pending_;  // a piece of the source looked at but not yet handed on
+  uint64_t pendingDisk_ = 0;  // where pending_ begins on disk
   std::string held_;          // input gathered for a look ahead, waiting to be handed on
+  uint64_t heldDisk_ = 0;     // where held_ begins on disk
   std::string handing_;       // held input being handed on
   bool sourceEnded_ = false;
-  bool passedSourcePiece_ = false;  // the last piece handed out is the source's own
+  uint64_t inputDisk_ = 0;          // where the input being handed on begins on disk
+  bool handedRaw_ = false;          // the last piece handed out is that input, unchanged
   size_t sourcePiece_ = 0;          // the size of the last piece read from the source
   bool lastWasCr_ = false;          // the last byte handed out was a CR
   size_t plainPrefix_ = 0;          // bytes of the next input that stand before the telltale

@@ -2,6 +2,7 @@
 #include "import/log_importer.h"
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -36,6 +37,25 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
+// Opens the log, or says why it cannot be read: a missing file as "not found" (the
+// program's own message), anything else (a directory, a device, no permission) as a
+// diagnostic on standard error.
+bool LogImporter::openLog(const std::string& path, std::unique_ptr<Log>* log) {
+  Status opened =
+      path.empty() ? Status::error(ENOENT, "no name") : ::kobs::openLog(env_, path, config_.logEncoding, log);
+  if (opened.isOk()) return true;
+  if (opened.code() == ENOENT) {
+    consolePrintf("Log file '%s' is not found.\n", path.c_str());
+  } else if (opened.code() == EISDIR) {
+    reportError(formatText("Log file '%s' is a directory.", path.c_str()));
+  } else if (opened.code() == ENODEV) {
+    reportError(formatText("Log file '%s' is neither a file nor a pipe.", path.c_str()));
+  } else {
+    reportError(formatText("Log file '%s' cannot be read: %s", path.c_str(), std::strerror(opened.code())));
+  }
+  return false;
+}
+
 bool LogImporter::importLogFile(std::string& path) {
   if (interruptRequested()) return true;
   if (path.empty()) {
@@ -48,16 +68,7 @@ bool LogImporter::importLogFile(std::string& path) {
   }
 
   std::unique_ptr<Log> opened;
-  Status st = path.empty() ? Status::error(ENOENT, "no name") : openLog(env_, path, config_.logEncoding, &opened);
-  if (!st) {
-    if (st.code() == EISDIR || st.code() == ENODEV) {
-      // Something is there, but nothing a log can be read from.
-      consoleError(formatText("kobs: log file '%s' is not read: %s\n", path.c_str(), st.message().c_str()));
-      return false;
-    }
-    consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return true;
-  }
+  if (!openLog(path, &opened)) return false;
   users_.open();
   store_.setSortOnClose(true);
 
@@ -117,12 +128,11 @@ bool LogImporter::importLogFile(std::string& path) {
   consoleWrite(summaryLine(counts));
   console().flush();
   if (replaced > 0) {
-    consoleError(formatText("kobs: %lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC\n",
-                            static_cast<long long>(replaced), path.c_str()));
+    reportError(formatText("%lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC",
+                           static_cast<long long>(replaced), path.c_str()));
   }
   if (!readStatus.isOk() && !(interrupted && readStatus.code() == EINTR)) {
-    consoleError(formatText("kobs: log file '%s' could not be read to its end: %s\n", path.c_str(),
-                            readStatus.message().c_str()));
+    reportError(formatText("log file '%s' could not be read to its end: %s", path.c_str(), readStatus.message().c_str()));
     return false;
   }
   return true;

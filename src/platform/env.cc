@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 namespace kobs {
 
 Status File::copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, uint64_t* copied) {
@@ -58,6 +60,8 @@ Status Env::openInput(const std::string& path, std::unique_ptr<InputStream>* in)
   *in = std::make_unique<FileInput>(std::move(file));
   return st;
 }
+
+std::string Env::hostPath(const std::string& path) { return dosToHostSeparators(path); }
 
 Status Env::syncFiles(const std::vector<File*>& files) {
   for (File* f : files) {

@@ -17,19 +17,6 @@ Terminal& console() { return g_console ? *g_console : hostTerminal(); }
 
 void consoleWrite(std::string_view text) { console().write(text); }
 
-void consoleError(std::string_view text) { console().writeError(text); }
-
-void Terminal::writeError(std::string_view text) {
-  flush();
-  size_t done = 0;
-  while (done < text.size()) {
-    ssize_t w = ::write(2, text.data() + done, text.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) break;  // nowhere left to say it
-    done += static_cast<size_t>(w);
-  }
-}
-
 std::string formatTextV(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
@@ -55,6 +42,26 @@ void consolePrintf(const char* format, ...) {
   std::string s = formatTextV(format, args);
   va_end(args);
   consoleWrite(s);
+}
+
+void reportError(std::string_view text) {
+  std::string line = "kobs: ";
+  line.append(text);
+  line.push_back('\n');
+  console().writeError(line);
+}
+
+void Terminal::writeError(std::string_view text) {
+  flush();
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // standard error is gone; there is nowhere else to say it
+    }
+    done += static_cast<size_t>(w);
+  }
 }
 
 // The PC-98 console's own sequences: the default full-screen forms of every Terminal.
@@ -94,6 +101,11 @@ void Terminal::scrollLines(int top, int bottom, int count) {
 bool Terminal::setScreenLines(int lines) {
   write(lines == 20 ? "\x1b[>3h" : "\x1b[>3l");
   return true;
+}
+
+void Terminal::writeDiagnostic(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 ScopedConsole::ScopedConsole(Terminal* terminal) : previous_(g_console) { g_console = terminal; }

@@ -184,7 +184,7 @@ TEST(LogStreamRefusal, DirectoryAndDeviceAreRefusedWithStatusOne) {
   for (const char* path : {"log", "/dev/null"}) {
     KobsRunResult r = box.run({"l", path});
     EXPECT_EQ(r.exitStatus, 1) << path;
-    EXPECT_NE(r.errors.find(std::string("log file '") + path + "' is not read"), std::string::npos) << r.errors;
+    EXPECT_NE(r.errors.find(std::string("kobs: Log file '") + path + "' is "), std::string::npos) << r.errors;
     EXPECT_EQ(r.output.find("Piling up notes"), std::string::npos) << path;
   }
 }

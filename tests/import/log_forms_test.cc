@@ -229,23 +229,5 @@ TEST_F(LogFormsTest, ReadErrorInTheMiddleEndsTheRunAndKeepsTheArticlesBefore) {
   EXPECT_EQ(summary(importInto(shortReads, log).output), "400 basenotes included.\n");
 }
 
-TEST_F(LogFormsTest, DirectoryIsRefused) {
-  dir.makeDir("adir");
-  CapturedConsole console;
-  bool ok;
-  {
-    NoteStore store(env, config);
-    UserFile users(env, config);
-    store.openCatalog();
-    LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
-    std::string path = dir.file("adir");
-    ok = importer.importLogFile(path);
-    EXPECT_FALSE(users.isOpen());
-  }
-  EXPECT_FALSE(ok);
-  EXPECT_EQ(console.output(), "");
-  EXPECT_NE(console.errors().find("is a directory"), std::string::npos);
-}
-
 }  // namespace
 }  // namespace kobs::testing
