@@ -28,58 +28,9 @@ namespace {
 
 using kobs::bench::RunFigures;
 using kobs::bench::runTimed;
+using kobs::bench::Shape;
+using kobs::bench::shapes;
 
-struct Shape {
-  const char* name;
-  kobs::bench::LogShape log;
-};
-
-// The shapes: the benchmark's own log first, then logs that stress one thing each.
-std::vector<Shape> shapes() {
-  std::vector<Shape> out;
-  kobs::bench::LogShape own;
-  out.push_back({"benchmark log", own});
-  kobs::bench::LogShape busy;  // many short articles over many boards, mail, mostly ASCII
-  busy.boards = 700;
-  busy.basenotesPerBoard = 40;
-  busy.maxResponses = 6;
-  busy.textLines = 1;
-  busy.mailBlocks = 700;
-  busy.announceBlocks = 70;
-  busy.asciiPercent = 90;
-  out.push_back({"busy: short, ASCII, mail", busy});
-  kobs::bench::LogShape longer;
-  longer.boards = 40;
-  longer.basenotesPerBoard = 40;
-  longer.maxResponses = 4;
-  longer.textLines = 120;
-  out.push_back({"long articles", longer});
-  kobs::bench::LogShape ascii;
-  ascii.boards = 60;
-  ascii.asciiPercent = 100;
-  out.push_back({"all ASCII", ascii});
-  kobs::bench::LogShape kanji;
-  kanji.boards = 60;
-  kanji.asciiPercent = 0;
-  out.push_back({"no ASCII", kanji});
-  kobs::bench::LogShape mail;
-  mail.boards = 800;
-  mail.basenotesPerBoard = 3;
-  mail.maxResponses = 2;
-  mail.mailBlocks = 800;
-  mail.announceBlocks = 0;
-  mail.asciiPercent = 50;
-  out.push_back({"mostly mail", mail});
-  kobs::bench::LogShape boards;
-  boards.boards = 999;
-  boards.basenotesPerBoard = 12;
-  boards.maxResponses = 3;
-  boards.textLines = 3;
-  boards.mailBlocks = 0;
-  boards.announceBlocks = 0;
-  out.push_back({"999 boards", boards});
-  return out;
-}
 
 // Each figure is the best of three runs, so that other work on the machine shows less.
 RunFigures best(RunFigures a, const RunFigures& b) {
