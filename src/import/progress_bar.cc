@@ -23,4 +23,9 @@ void ProgressBar::update(uint64_t position) {
   }
 }
 
+void ProgressBar::fill() {
+  if (shown_ < kWidth) consoleWrite(std::string(kWidth - shown_, 'o'));
+  shown_ = kWidth;
+}
+
 }  // namespace kobs

@@ -19,7 +19,7 @@ class UploadWindowTest : public OutgoingTest {
   // Scripts the list browser: each key chooses the row with the given entry number.
   void browse(ComposeContext& c, std::deque<std::pair<int, int>> keysAndRows) {
     c.screens.browseList = [this, keys = std::move(keysAndRows)](ViewFile& view, std::string_view prompt,
-                                                                  int32_t start) mutable {
+                                                                  int32_t start, int32_t*) mutable {
       EXPECT_EQ(prompt, "UPLOAD>> ");
       starts.push_back(start);
       screens.push_back(dir.read("tmp/" + view.name));
