@@ -106,6 +106,26 @@ bool waitsInPoll(pid_t pid) {
   return static_cast<bool>(in >> number) && number == SYS_ppoll;
 }
 
+// Opens the FIFO for writing once kobs has opened it for reading (opening without
+// waiting succeeds from then on); -1 when that never happens.
+int openWriter(const std::string& fifo) {
+  int fd = -1;
+  if (!eventually([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) return -1;
+  ::fcntl(fd, F_SETFL, 0);
+  return fd;
+}
+
+// Sends the signal and waits for the process to end; its wait status, or -1 when it had
+// to be killed.
+int interruptAndReap(pid_t pid, int sig) {
+  ::kill(pid, sig);
+  int status = 0;
+  if (eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return status;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
 class LogStreamE2E : public ::testing::Test {
  protected:
   LogStreamE2E() {
@@ -145,10 +165,8 @@ TEST_F(LogStreamE2E, FifoIsReadOnceItsWriterComes) {
   std::string fifo;
   pid_t pid = importFromFifo(box, &fifo);
   ASSERT_GT(pid, 0);
-  // Opening for writing without waiting succeeds once kobs has opened it for reading.
-  int fd = -1;
-  ASSERT_TRUE(eventually([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
-  ::fcntl(fd, F_SETFL, 0);
+  int fd = openWriter(fifo);
+  ASSERT_GE(fd, 0);
   std::string log = sampleLog();
   // In two writes, so that the reader meets a writer that is still there but quiet.
   size_t half = log.size() / 2;
@@ -172,14 +190,8 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAFifosWriterAndFreesTheStore) {
     ASSERT_GT(pid, 0);
     // The FIFO is open: kobs waits for its writer, which never comes.
     ASSERT_TRUE(eventually([&] { return hasOpen(pid, fifo); }));
-    ::kill(pid, sig);
-    int status = 0;
-    bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended);
+    int status = interruptAndReap(pid, sig);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     // The next run has the store to itself.
     box.write("sample.log", sampleLog());
@@ -195,9 +207,8 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAQuietWriterAndKeepsWhatWasRead) 
   std::string fifo;
   pid_t pid = importFromFifo(box, &fifo);
   ASSERT_GT(pid, 0);
-  int fd = -1;
-  ASSERT_TRUE(eventually([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
-  ::fcntl(fd, F_SETFL, 0);
+  int fd = openWriter(fifo);
+  ASSERT_GE(fd, 0);
   // One whole article, then silence with the writer still there.
   Screen one;
   one.text = {"first"};
@@ -208,15 +219,9 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAQuietWriterAndKeepsWhatWasRead) 
     int unread = -1;
     return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && waitsInPoll(pid);
   }));
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
+  int status = interruptAndReap(pid, SIGTERM);
   ::close(fd);
-  if (!ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  ASSERT_TRUE(ended);
+  ASSERT_NE(status, -1);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
   EXPECT_EQ(box.read("err.txt"), "");  // an interruption, not a read error
   // The article read before the interruption is stored, and the store is free again.
