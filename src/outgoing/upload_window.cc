@@ -111,7 +111,10 @@ void showUploadList(ComposeContext& context) {
         writeUploadList(context, view);
       }
     } else if (key == 'e') {
-      if (pending && runEditor(context, path, EditPurpose::kAnyFile).size == 0) {
+      // Only an editor that ran and left the file empty deletes it: one that could not be
+      // started, or a run the user gave up, leaves the message as it was.
+      EditorRun run = pending ? runEditor(context, path, EditPurpose::kAnyFile) : EditorRun();
+      if (run.started && !run.givenUp && run.size == 0) {
         context.env.removeFile(path);
         writeUploadList(context, view);
       }

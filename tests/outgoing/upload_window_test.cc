@@ -99,6 +99,28 @@ TEST_F(UploadWindowTest, DeleteAsksThenCompactionDropsTheEntry) {
   EXPECT_EQ(starts.back(), 1);
 }
 
+TEST_F(UploadWindowTest, EditingDeletesAMessageOnlyWhenTheEditorLeftItEmpty) {
+  std::string upl = config.uploadDir;
+  dir.write("usr/abcd1234.kob", entryLines("response", "b", "1", upl + "00000upl"));
+  struct Case {
+    std::string editor;
+    bool kept;
+  } cases[] = {
+      {dir.prefix() + "no-such-editor", true},  // could not start
+      {"true", true},                           // left as it was
+      {"sh -c ': > \"$0\"'", false},           // emptied
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.editor);
+    dir.write("upl/00000upl", "one\r\n");
+    config.editor = k.editor;
+    ComposeContext& c = context();
+    browse(c, {{'e', 1}});
+    showUploadList(c);
+    EXPECT_EQ(dir.exists("upl/00000upl"), k.kept);
+  }
+}
+
 TEST_F(UploadWindowTest, ProfileRequestsQueueTheAuthorAndSayOnlyWhatHappened) {
   ComposeContext& c = context();
   c.store.currentNote.author = "xyz00001";
