@@ -132,6 +132,7 @@ void Console::scrollLines(int top, int bottom, int count) {
 // ---- Keyboard -----------------------------------------------------------------------
 
 bool Console::inputEnded() const { return terminal_.inputEnded() || interruptRequested(); }
+bool Console::interrupted() const { return interruptRequested(); }
 
 int Console::nextByte() {
   if (!pending_.empty()) {

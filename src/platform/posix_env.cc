@@ -17,6 +17,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "platform/locale.h"
 
 namespace kobs {
 
@@ -41,14 +42,21 @@ bool hostEntryExists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
-// Finds the entry of `dir` whose name equals `name` without regard to ASCII case.
-// Returns false when there is none.
-bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
+// Whether the host's file names are UTF-8 (its locale says so): names the program makes
+// are then given to the host in UTF-8. Existing names are found in either form.
+bool hostNamesAreUtf8() {
+  static const bool utf8 = localeIsUtf8();
+  return utf8;
+}
+
+// Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
+// whatever form the host holds it in. Returns false when there is none.
+bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return false;
   bool ok = false;
   while (struct dirent* e = ::readdir(d)) {
-    if (equalsIgnoringAsciiCase(e->d_name, name)) {
+    if (sameDosName(e->d_name, name) || sameDosName(programNameForm(e->d_name, true), name)) {
       *found = e->d_name;
       ok = true;
       break;
@@ -58,31 +66,42 @@ bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std:
   return ok;
 }
 
+// The host form of one component below `resolved` (a host directory path ending in '/',
+// or empty): the first form of it that exists, then any entry that is the same DOS name,
+// and for a missing one the form in which the host's own names are written.
+std::string resolveComponent(const std::string& resolved, const std::string& component) {
+  if (component == "." || component == "..") return component;
+  std::vector<std::string> forms = hostNameForms(component, hostNamesAreUtf8());
+  for (const std::string& form : forms) {
+    if (hostEntryExists(resolved + form)) return form;
+  }
+  std::string match;
+  if (findEntry(resolved.empty() ? "." : resolved, component, &match)) return match;
+  return forms.front();
+}
+
 // Maps a DOS-style path to the host path of the existing entry it names (whatever the
-// case of its components), or, for a missing entry, to the path with the case given.
+// case and the encoding of its components), or, for a missing entry, to the path in the
+// host's encoding with the case given.
 std::string resolveHostPath(const std::string& dosPath) {
-  std::string host = dosToHostSeparators(dosPath);
-  if (host.empty() || hostEntryExists(host)) return host;
+  std::string path = dosToHostSeparators(dosPath);
+  if (path.empty()) return path;
+  std::vector<std::string> whole = hostNameForms(path, hostNamesAreUtf8());
+  for (const std::string& form : whole) {
+    if (hostEntryExists(form)) return form;
+  }
 
   std::string resolved;
   size_t start = 0;
-  if (host[0] == '/') {
+  if (path[0] == '/') {
     resolved = "/";
     start = 1;
   }
-  while (start <= host.size()) {
-    size_t slash = host.find('/', start);
-    size_t end = (slash == std::string::npos) ? host.size() : slash;
-    std::string component = host.substr(start, end - start);
-    if (!component.empty()) {
-      std::string candidate = resolved + component;
-      if (component != "." && component != ".." && !hostEntryExists(candidate)) {
-        std::string dir = resolved.empty() ? "." : resolved;
-        std::string match;
-        if (findEntryIgnoringCase(dir, component, &match)) candidate = resolved + match;
-      }
-      resolved = candidate;
-    }
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    size_t end = (slash == std::string::npos) ? path.size() : slash;
+    std::string component = path.substr(start, end - start);
+    if (!component.empty()) resolved += resolveComponent(resolved, component);
     if (slash == std::string::npos) break;
     resolved += '/';
     start = slash + 1;
@@ -91,12 +110,14 @@ std::string resolveHostPath(const std::string& dosPath) {
 }
 
 // As resolveHostPath for a file known to be missing whatever its case: only its directory
-// is looked up, the name kept as given.
+// is looked up, the name kept as given (in the host's encoding).
 std::string resolveMissingHostPath(const std::string& dosPath) {
-  std::string host = dosToHostSeparators(dosPath);
-  size_t slash = host.rfind('/');
-  if (slash == std::string::npos || slash == 0) return host;
-  return resolveHostPath(host.substr(0, slash)) + host.substr(slash);
+  std::string path = dosToHostSeparators(dosPath);
+  size_t slash = path.rfind('/');
+  std::string name = hostNameForms(slash == std::string::npos ? path : path.substr(slash + 1), hostNamesAreUtf8()).front();
+  if (slash == std::string::npos) return name;
+  if (slash == 0) return "/" + name;
+  return resolveHostPath(path.substr(0, slash)) + "/" + name;
 }
 
 class PosixFile final : public File {
@@ -315,7 +336,7 @@ class PosixEnv final : public Env {
     if (d == nullptr) return false;
     bool found = false;
     while (struct dirent* e = ::readdir(d)) {
-      if (!wildcardMatch(namePart, e->d_name)) continue;
+      if (!wildcardMatch(namePart, e->d_name) && !wildcardMatch(namePart, programNameForm(e->d_name, true))) continue;
       struct stat st;
       std::string full = hostDir + "/" + e->d_name;
       if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {

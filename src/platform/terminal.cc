@@ -1,6 +1,8 @@
 // The process-wide console: which Terminal receives output, and printf-style formatting.
 #include "platform/terminal.h"
 
+#include "platform/locale.h"
+
 #include <cstdio>
 #include <vector>
 
@@ -8,6 +10,10 @@ namespace kobs {
 
 namespace {
 Terminal* g_console = nullptr;
+}
+
+bool charsetIsUtf8(Charset charset) {
+  return charset == Charset::kUtf8 || (charset == Charset::kAuto && localeIsUtf8());
 }
 
 Terminal& console() { return g_console ? *g_console : hostTerminal(); }

@@ -53,14 +53,17 @@ void refuse(const std::string& reason) {
 void changePassword(Console& console, UserFile& users) {
   {
     HiddenText old = console.readHidden("User Password:");
+    if (console.interrupted()) return;
     if (!users.checkPassword(old.text())) return refuse("");
   }
   {
     HiddenText fresh = console.readHidden(" New Password:");
+    if (console.interrupted()) return;
     users.setPassword(fresh.text());
   }
   {
     HiddenText again = console.readHidden("   Type Again:");
+    if (console.interrupted()) return;
     if (!users.checkPassword(again.text())) return refuse("");
   }
   if (console.inputEnded()) return refuse(kInputEnded);
@@ -75,15 +78,18 @@ void registerNewUser(Console& console, UserFile& users, const Config& config, co
   users.setUserId(id);
   {
     HiddenText password = console.readHidden("User Password:");
+    if (console.interrupted()) return;
     users.setPassword(password.text());
   }
   {
     HiddenText again = console.readHidden("   Type Again:");
+    if (console.interrupted()) return;
     if (!users.checkPassword(again.text())) return refuse("");
   }
   consoleWrite("  Your handle: ");
   EditBuffer handle{kHandleEntryMaximum, ""};
   users.setHandle(console.editLine(handle));
+  if (console.interrupted()) return;
   // Answers cut short by the end of the input (or an interruption) are no answers: an
   // empty pipe must not register a user without a password.
   if (console.inputEnded()) {
@@ -102,6 +108,7 @@ void registerNewUser(Console& console, UserFile& users, const Config& config, co
 void registerUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
+  if (console.interrupted()) return;
   if (users.findUser(userId)) {
     changePassword(console, users);
   } else {
@@ -112,6 +119,7 @@ void registerUser(Console& console, UserFile& users, Config& config, std::string
 int loginUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
+  if (console.interrupted()) return 0;
   if (!userId.empty() && userId.back() == '?') {
     userId.pop_back();
     config.markNewBoards = false;
@@ -122,6 +130,7 @@ int loginUser(Console& console, UserFile& users, Config& config, std::string& us
   }
   if (!config.askPassword) return 1;
   HiddenText password = console.readHidden("User Password:");
+  if (console.interrupted()) return 0;
   if (!users.checkPassword(password.text())) {
     refuse("");
     return 0;
