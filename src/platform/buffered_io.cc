@@ -7,15 +7,22 @@
 namespace kobs {
 
 SequentialReader::SequentialReader(File* file, uint64_t start, size_t bufferSize)
-    : file_(file), buffer_(std::max<size_t>(bufferSize, 16)), bufferStart_(start) {}
+    : file_(file), bufferLimit_(std::max<size_t>(bufferSize, 16)), bufferStart_(start) {}
 
 bool SequentialReader::fill() {
   if (eof_ || !status_.isOk()) return false;
   bufferStart_ += pos_;
   pos_ = 0;
+  // The buffer starts small and doubles each time a read fills it, up to its limit: a
+  // short file (a scratch file, most logs) costs no megabyte, a long one soon reads in
+  // pieces of the full size.
+  if (capacity_ == 0 || (len_ == capacity_ && capacity_ < bufferLimit_)) {
+    capacity_ = capacity_ == 0 ? std::min(bufferLimit_, kFirstBuffer) : std::min(bufferLimit_, 2 * capacity_);
+    buffer_.reset(new char[capacity_]);
+  }
   len_ = 0;
   size_t got = 0;
-  status_ = file_->readAt(bufferStart_, buffer_.data(), buffer_.size(), &got);
+  status_ = file_->readAt(bufferStart_, buffer_.get(), capacity_, &got);
   len_ = got;
   if (got == 0) eof_ = true;
   return got > 0;
@@ -34,7 +41,7 @@ bool SequentialReader::readLine(std::string* line, size_t maxBytes) {
   while (line->size() < maxBytes) {
     if (pos_ >= len_ && !fill()) break;
     size_t want = std::min(len_ - pos_, maxBytes - line->size());
-    const char* start = buffer_.data() + pos_;
+    const char* start = buffer_.get() + pos_;
     const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
     size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
     line->append(start, take);
@@ -50,7 +57,7 @@ size_t SequentialReader::read(void* buf, size_t n) {
   while (done < n) {
     if (pos_ >= len_ && !fill()) break;
     size_t take = std::min(len_ - pos_, n - done);
-    std::memcpy(out + done, buffer_.data() + pos_, take);
+    std::memcpy(out + done, buffer_.get() + pos_, take);
     pos_ += take;
     done += take;
   }
@@ -59,7 +66,8 @@ size_t SequentialReader::read(void* buf, size_t n) {
 
 SequentialWriter::SequentialWriter(File* file, uint64_t start, size_t bufferSize)
     : file_(file), capacity_(std::max<size_t>(bufferSize, 16)), flushedTo_(start) {
-  buffer_.reserve(capacity_);
+  // Grows as it fills, up to its capacity: a few records written cost no megabyte.
+  buffer_.reserve(std::min<size_t>(capacity_, 4096));
 }
 
 SequentialWriter::~SequentialWriter() { flush(); }

@@ -105,17 +105,20 @@ std::string programNameForm(std::string_view hostName, bool utf8Host) {
   return std::string(hostName);
 }
 
-bool sameDosName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
-      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+std::string dosNameKey(std::string_view name) {
+  std::string key(name);
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(key[i])) && i + 1 < key.size()) {
       ++i;
-    } else if (asciiLower(a[i]) != asciiLower(b[i])) {
-      return false;
+    } else {
+      key[i] = asciiLower(key[i]);
     }
   }
-  return true;
+  return key;
+}
+
+bool sameDosName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && dosNameKey(a) == dosNameKey(b);
 }
 
 }  // namespace kobs

@@ -42,5 +42,8 @@ std::string programNameForm(std::string_view hostName, bool utf8Host);
 // True when two names in the program's form are the same DOS name: ASCII letters compare
 // without regard to case, the trail byte of a double-byte character exactly.
 bool sameDosName(std::string_view a, std::string_view b);
+// The name with its ASCII capitals lowered, trail bytes kept: equal for two names exactly
+// when sameDosName holds, so it can key a table of DOS names.
+std::string dosNameKey(std::string_view name);
 
 }  // namespace kobs
