@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every fuzz target briefly over its seed corpus (fuzz/corpus/<target>/) and prints how
-# many inputs a second it ran, on one core. Used by `make check`; a long run is:
+# many inputs a second it ran on one core. Used by `make check`; a long run is:
 #   build-fuzz/<target> fuzz/corpus/<target> -max_total_time=3600
-# and a campaign on every core adds -fork=$(nproc).
+# and a campaign on several cores adds -fork=N.
 set -euo pipefail
 build=$1
 seconds=${2:-20}

@@ -7,6 +7,7 @@
 #include "platform/memory_env.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -90,24 +91,59 @@ MemoryEnv::MemoryEnv() {
 MemoryEnv::~MemoryEnv() = default;
 
 std::string MemoryEnv::keyOf(const std::string& path, std::string* lastName) {
-  std::string host = dosToHostSeparators(path);
-  std::vector<std::string> names;
-  size_t start = 0;
-  while (start <= host.size()) {
-    size_t slash = host.find('/', start);
-    size_t end = slash == std::string::npos ? host.size() : slash;
-    std::string component = host.substr(start, end - start);
-    if (component == "..") {
-      if (!names.empty()) names.pop_back();
-    } else if (!component.empty() && component != ".") {
-      names.push_back(component);
-    }
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
+  // One pass over the path, without a copy of it: every open of a file comes here.
   std::string key;
-  for (const std::string& name : names) key += "/" + dosNameKey(name);
-  if (lastName) *lastName = names.empty() ? std::string() : names.back();
+  key.reserve(path.size() + 1);
+  size_t last = 0;  // where the last component starts in path
+  size_t lastLength = 0;
+  bool climbed = false;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t start = i;
+    size_t componentStart = key.size();
+    key.push_back('/');
+    while (i < path.size() && path[i] != '\\' && path[i] != '/') {
+      unsigned char c = static_cast<unsigned char>(path[i]);
+      if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+        key.push_back(path[i]);
+        key.push_back(path[i + 1]);  // a trail byte, even '\\', stays as it is
+        i += 2;
+      } else {
+        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : path[i]);
+        ++i;
+      }
+    }
+    std::string_view component = std::string_view(key).substr(componentStart + 1);
+    if (component.empty() || component == ".") {
+      key.resize(componentStart);
+    } else if (component == "..") {
+      key.resize(componentStart);
+      key.resize(parentKey(key).size());
+      climbed = true;
+    } else {
+      last = start;
+      lastLength = i - start;
+    }
+    ++i;  // the separator
+  }
+  if (lastName && climbed) {
+    // Rare: the last name is the one ".." came back to.
+    std::vector<std::string> names;
+    std::string host = dosToHostSeparators(path);
+    for (size_t from = 0; from <= host.size();) {
+      size_t to = std::min(host.find('/', from), host.size());
+      std::string name = host.substr(from, to - from);
+      if (name == "..") {
+        if (!names.empty()) names.pop_back();
+      } else if (!name.empty() && name != ".") {
+        names.push_back(name);
+      }
+      from = to + 1;
+    }
+    *lastName = names.empty() ? std::string() : names.back();
+  } else if (lastName) {
+    *lastName = key.empty() ? std::string() : path.substr(last, lastLength);
+  }
   return key;
 }
 
