@@ -140,6 +140,12 @@ class CurrentLine {
       known_ = false;
     }
   }
+  // The cursor went to the start of a line (or the screen was cleared): what comes next
+  // is the line to draw again.
+  void restart() {
+    line_.clear();
+    known_ = true;
+  }
   const std::string& text() const { return line_; }
 
  private:
@@ -258,10 +264,16 @@ class HostTerminal final : public Terminal {
     return terminfo_.usable();
   }
 
-  void clearScreen() override { control(terminfo_.clearScreen()); }
+  void clearScreen() override {
+    line_.restart();
+    control(terminfo_.clearScreen());
+  }
 
   void clearToEndOfLine() override { control(terminfo_.clearToEndOfLine()); }
-  void moveCursor(int column, int line) override { control(terminfo_.moveCursor(column, line)); }
+  void moveCursor(int column, int line) override {
+    if (column == 1) line_.restart();
+    control(terminfo_.moveCursor(column, line));
+  }
   void showCursor(bool visible) override { control(terminfo_.showCursor(visible)); }
   void setAttribute(uint16_t attribute) override { control(terminfo_.attribute(attribute)); }
   void scrollLines(int top, int bottom, int count) override {
