@@ -13,11 +13,16 @@ bool SequentialReader::fill() {
   if (eof_ || !status_.isOk()) return false;
   bufferStart_ += pos_;
   pos_ = 0;
-  // The buffer starts small and doubles each time a read fills it, up to its limit: a
-  // short file (a scratch file, most logs) costs no megabyte, a long one soon reads in
-  // pieces of the full size.
-  if (capacity_ == 0 || (len_ == capacity_ && capacity_ < bufferLimit_)) {
-    capacity_ = capacity_ == 0 ? std::min(bufferLimit_, kFirstBuffer) : std::min(bufferLimit_, 2 * capacity_);
+  // The buffer is as large as what is left of the file, up to its limit, so a short file
+  // (a scratch file, most logs) costs no megabyte; it doubles when a read fills it (a file
+  // that grows while it is read).
+  if (capacity_ == 0) {
+    uint64_t size = 0;
+    uint64_t left = file_->size(&size) && size > bufferStart_ ? size - bufferStart_ : 0;
+    capacity_ = static_cast<size_t>(std::clamp<uint64_t>(left + 1, std::min(kSmallestBuffer, bufferLimit_), bufferLimit_));
+    buffer_.reset(new char[capacity_]);
+  } else if (len_ == capacity_ && capacity_ < bufferLimit_) {
+    capacity_ = std::min(bufferLimit_, 2 * capacity_);
     buffer_.reset(new char[capacity_]);
   }
   len_ = 0;

@@ -30,7 +30,7 @@ class SequentialReader {
  private:
   bool fill();
 
-  static constexpr size_t kFirstBuffer = 16 << 10;
+  static constexpr size_t kSmallestBuffer = 4096;
 
   File* file_;
   std::unique_ptr<char[]> buffer_;
