@@ -118,7 +118,17 @@ std::string dosNameKey(std::string_view name) {
 }
 
 bool sameDosName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && dosNameKey(a) == dosNameKey(b);
+  // Compared in place: a directory search compares every entry.
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (asciiLower(a[i]) != asciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kobs

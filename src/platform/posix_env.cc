@@ -49,6 +49,13 @@ bool hostNamesAreUtf8() {
   return utf8;
 }
 
+bool hasHighBytes(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 // Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
 // whatever form the host holds it in. Returns false when there is none.
 bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
@@ -56,7 +63,7 @@ bool findEntry(const std::string& dir, const std::string& name, std::string* fou
   if (d == nullptr) return false;
   bool ok = false;
   while (struct dirent* e = ::readdir(d)) {
-    if (sameDosName(e->d_name, name) || sameDosName(programNameForm(e->d_name, true), name)) {
+    if (sameDosName(e->d_name, name) || (hasHighBytes(e->d_name) && sameDosName(programNameForm(e->d_name, true), name))) {
       *found = e->d_name;
       ok = true;
       break;
@@ -86,9 +93,12 @@ std::string resolveComponent(const std::string& resolved, const std::string& com
 std::string resolveHostPath(const std::string& dosPath) {
   std::string path = dosToHostSeparators(dosPath);
   if (path.empty()) return path;
-  std::vector<std::string> whole = hostNameForms(path, hostNamesAreUtf8());
-  for (const std::string& form : whole) {
-    if (hostEntryExists(form)) return form;
+  if (!hasHighBytes(path)) {
+    if (hostEntryExists(path)) return path;  // the usual case, with no conversion
+  } else {
+    for (const std::string& form : hostNameForms(path, hostNamesAreUtf8())) {
+      if (hostEntryExists(form)) return form;
+    }
   }
 
   std::string resolved;
@@ -336,7 +346,10 @@ class PosixEnv final : public Env {
     if (d == nullptr) return false;
     bool found = false;
     while (struct dirent* e = ::readdir(d)) {
-      if (!wildcardMatch(namePart, e->d_name) && !wildcardMatch(namePart, programNameForm(e->d_name, true))) continue;
+      if (!wildcardMatch(namePart, e->d_name) &&
+          !(hasHighBytes(e->d_name) && wildcardMatch(namePart, programNameForm(e->d_name, true)))) {
+        continue;
+      }
       struct stat st;
       std::string full = hostDir + "/" + e->d_name;
       if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
