@@ -1,6 +1,8 @@
 // The log import driver.
 #include "import/log_importer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -35,8 +37,23 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
-void LogImporter::importLogFile(std::string& path) {
-  if (interruptRequested()) return;
+// Opens the log, or says why it cannot be read: a missing file as "not found", anything
+// else (a directory, no permission) as what it is.
+bool LogImporter::openLog(const std::string& path, std::unique_ptr<File>* file) {
+  Status opened = path.empty() ? Status::error(ENOENT, "no name") : env_.openFile(path, OpenMode::kRead, file);
+  if (opened.isOk()) return true;
+  if (opened.code() == ENOENT) {
+    consolePrintf("Log file '%s' is not found.\n", path.c_str());
+  } else if (opened.code() == EISDIR) {
+    consolePrintf("Log file '%s' is a directory.\n", path.c_str());
+  } else {
+    consolePrintf("Log file '%s' cannot be read: %s\n", path.c_str(), std::strerror(opened.code()));
+  }
+  return false;
+}
+
+bool LogImporter::importLogFile(std::string& path) {
+  if (interruptRequested()) return true;
   if (path.empty()) {
     EditBuffer buffer;
     buffer.maximum = 40;
@@ -44,15 +61,12 @@ void LogImporter::importLogFile(std::string& path) {
     console_().editLine(buffer);
     consoleWrite("\n");
     // Ctrl-C with the name half typed: the name is no answer, nothing is imported.
-    if (console_().interrupted()) return;
+    if (console_().interrupted()) return true;
     path = buffer.text;
   }
 
   std::unique_ptr<File> file;
-  if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
-    consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return;
-  }
+  if (!openLog(path, &file)) return false;
   users_.open();
   store_.setSortOnClose(true);
   uint64_t size = 0;
@@ -107,6 +121,7 @@ void LogImporter::importLogFile(std::string& path) {
   consoleWrite("\n");
   consoleWrite(summaryLine(counts));
   console().flush();
+  return true;
 }
 
 }  // namespace kobs

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "config/config.h"
@@ -31,10 +32,13 @@ class LogImporter {
   LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
-  // name typed is left in path).
-  void importLogFile(std::string& path);
+  // name typed is left in path). False when the log could not be opened (its message has
+  // been printed and nothing was touched).
+  bool importLogFile(std::string& path);
 
  private:
+  bool openLog(const std::string& path, std::unique_ptr<File>* file);
+
   NoteStore& store_;
   UserFile& users_;
   Env& env_;

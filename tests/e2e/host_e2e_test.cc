@@ -97,12 +97,12 @@ TEST(HostNamesE2E, MissingJapaneseLogIsNamedInUtf8) {
 }
 
 TEST(HostNamesE2E, Pc98ConsoleIntoAPipeWritesNoControlSequence) {
-  KobsSandbox box;
-  box.addConfig("#trm\r\npc98\r\n");
-  box.write("sample.log", sampleLog());
   KobsRunOptions xterm;
   xterm.environment["TERM"] = "xterm";
   for (const std::vector<std::string>& args : {std::vector<std::string>{"l", "sample.log"}, {"l", ""}}) {
+    KobsSandbox box;
+    box.addConfig("#trm\r\npc98\r\n");
+    box.write("sample.log", sampleLog());
     xterm.input = args[1].empty() ? "sample.log\n" : "";
     KobsRunResult r = box.run(args, xterm);
     ASSERT_NE(r.output.find(" included."), std::string::npos) << r.output;
