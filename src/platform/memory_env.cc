@@ -203,7 +203,8 @@ Status MemoryEnv::renameFile(const std::string& from, const std::string& to) {
   if (toKey.empty() || (target != nodes_.end() && target->second.isDirectory())) {
     return Status::error(EISDIR, "rename " + from + " to " + to);
   }
-  Node moved{toName, source->second.data};
+  // A file replaced keeps its name as the host's lookup finds it, whatever case `to` gives.
+  Node moved{target != nodes_.end() ? target->second.name : toName, source->second.data};
   nodes_.erase(source);
   nodes_[toKey] = std::move(moved);
   return Status::ok();

@@ -105,6 +105,11 @@ int playScene(const std::string& scene) {
       EditBuffer buffer{40, ""};
       std::string text = con.editLine(buffer);
       say("\nT:" + text + "\n");
+    } else if (scene == "prompt line") {
+      // The bottom-line prompt of the full screen.
+      std::string text;
+      con.promptLine(text, "Name: ");
+      say("\nT:" + text + "\n");
     } else if (scene == "abort") {
       say("READY\n");
       con.readKey();
@@ -375,23 +380,37 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
 }
 
 TEST(PtyConsole, AfterCtrlZAndFgThePromptAndTheTextTypedAreShownAgain) {
-  PtyChild child("named");
-  ASSERT_TRUE(child.started());
-  ASSERT_TRUE(child.waitFor("log file name : "));
-  child.type("abX\x7f");
-  ASSERT_TRUE(child.waitFor("X\b \b"));
-  child.type("\x1a");
-  ASSERT_TRUE(child.waitStopped());
-  expectSameSettings(child.settings(), child.initialSettings());
-  ::kill(child.pid(), SIGCONT);
-  // The line again from its start, without the erased X, and raw keys once more.
-  ASSERT_TRUE(child.waitFor("\rlog file name : ab")) << child.output();
-  EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
-  child.type("c\r");
-  ASSERT_TRUE(child.waitFor("T:abc\r\n")) << child.output();
-  EXPECT_NE(child.output().find("\rlog file name : abc\r\nT:abc"), std::string::npos) << child.output();
-  EXPECT_TRUE(child.waitFor("DONE"));
-  child.finish();
+  struct Case {
+    const char* scene;
+    std::vector<std::string> env;
+    std::string prompt;  // as first drawn
+    std::string redraw;  // how the line begins when drawn again
+  };
+  // xterm's entry: cup=\E[%i%p1%d;%p2%dH, el=\E[K; the page follows the terminal's 25
+  // lines, so the prompt line is line 25.
+  for (const Case& c : std::vector<Case>{
+           {"named", {}, "log file name : ", "\rlog file name : "},
+           {"prompt line", {"KOBS_PTY_TRM=pc98", "TERM=xterm"}, "Name: ", "\r\x1b[25;1H\x1b[KName: "}}) {
+    SCOPED_TRACE(c.scene);
+    PtyChild child(c.scene, c.env);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor(c.prompt));
+    child.type("abX\x7f");
+    ASSERT_TRUE(child.waitFor("X\b \b"));
+    child.type("\x1a");
+    ASSERT_TRUE(child.waitStopped());
+    expectSameSettings(child.settings(), child.initialSettings());
+    ::kill(child.pid(), SIGCONT);
+    // The line again from its start, without the erased X, and raw keys once more.
+    ASSERT_TRUE(child.waitFor(c.redraw)) << child.output();
+    ASSERT_TRUE(child.waitFor("ab")) << child.output();
+    EXPECT_EQ(child.unseenOutput().find('X'), std::string::npos) << child.output();
+    EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
+    child.type("c\r");
+    ASSERT_TRUE(child.waitFor("T:abc\r\n")) << child.output();
+    EXPECT_TRUE(child.waitFor("DONE"));
+    child.finish();
+  }
 }
 
 }  // namespace

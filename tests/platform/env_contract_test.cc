@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +157,35 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   t.year = 1992;
   env.setLocalTime(t);
   EXPECT_EQ(env.localTime().year, 1992);
+}
+
+TEST(MemoryEnv, ThreadsWorkInOneDirectoryAtOnce) {
+  // As the rebuild does: threads make, write, flush, rename and remove files side by side.
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectory("log"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&env, t] {
+      for (int i = 0; i < 200; ++i) {
+        std::string work = "log\\w" + std::to_string(t) + "_" + std::to_string(i) + ".tmp";
+        std::string board = "log\\B" + std::to_string(t) + "_" + std::to_string(i % 10) + ".KOB";
+        std::unique_ptr<File> f;
+        if (!env.openFile(work, OpenMode::kCreateNew, &f) || !f->writeAt(0, work.data(), work.size()) || !f->sync()) {
+          ADD_FAILURE() << work;
+          return;
+        }
+        f.reset();
+        EXPECT_TRUE(env.renameFile(work, board));
+        EXPECT_TRUE(env.anyFileMatches("log\\b" + std::to_string(t) + "_*.kob"));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<std::string> names = env.listDirectory("log");
+  EXPECT_EQ(names.size(), 80u);  // ten boards a thread, each holding its last work file
+  std::string text;
+  ASSERT_TRUE(env.readFile("log\\b3_7.kob", &text));
+  EXPECT_EQ(text, "log\\w3_197.tmp");
 }
 
 }  // namespace
