@@ -404,6 +404,9 @@ class HostTerminal final : public Terminal {
       g_continued = 0;
       if (g_rawActive) {
         ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
+        // The shell has written over the screen: the next page is drawn whole, as after a
+        // change of the terminal's size.
+        noteResize();
         append("\r");
         append(line_.text());
         writeOut();
