@@ -46,6 +46,13 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   return r;
 }
 
+IndexRecord IndexRecord::parseCounts(std::string_view record, bool wide) {
+  IndexRecord r;
+  r.number = static_cast<int32_t>(numberField(record, 0));
+  r.responseCount = static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)));
+  return r;
+}
+
 IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
   size_t a = authorWidth(wide);
   IndexRecord r = parseHead(record, wide);

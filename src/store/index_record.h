@@ -32,6 +32,9 @@ struct IndexRecord {
   // The number, flag, date and author, read as parse() reads them, the title (the bulk of
   // the record) left empty.
   static IndexRecord parseHead(std::string_view record, bool wide);
+  // The number and the response count alone, as parse() reads them: for passes over every
+  // basenote of a board.
+  static IndexRecord parseCounts(std::string_view record, bool wide);
 
   bool operator==(const IndexRecord&) const = default;
 };
