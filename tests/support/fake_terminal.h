@@ -32,12 +32,15 @@ class FakeTerminal final : public Terminal {
   }
   bool byteWaiting(int) override { return !input_.empty(); }
   bool inputEnded() const override { return ended_; }
-  bool isInteractive() const override { return false; }
+  bool isInteractive() const override { return interactive_; }
+  // Plays a keyboard on a real terminal instead of a pipe.
+  void setInteractive(bool on) { interactive_ = on; }
 
  private:
   std::deque<int> input_;
   std::string output_;
   bool ended_ = false;
+  bool interactive_ = false;
 };
 
 // Installs a FakeTerminal for as long as it lives.
