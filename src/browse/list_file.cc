@@ -1,6 +1,10 @@
 // The screen file of a list, written a megabyte at a time.
 #include "browse/list_file.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 #include "text/sjis.h"
 
 namespace kobs {
@@ -9,9 +13,30 @@ namespace {
 
 constexpr size_t kWriteBytes = size_t{1} << 20;
 
+// True when the first n bytes are all plain ASCII other than TAB: then they can be copied
+// as they stand. Eight bytes at a time, since every column of a list of many thousand rows
+// comes through here.
+bool plainBytes(std::string_view text, size_t n) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    uint64_t tabs = w ^ (kOnes * '\t');  // a zero byte where a TAB was
+    if ((w & kHighs) != 0 || ((tabs - kOnes) & ~tabs & kHighs) != 0) return false;
+  }
+  for (; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c == '\t') return false;
+  }
+  return true;
+}
+
 // The length of the longest start of the text that fits `width` bytes without cutting a
 // double-byte character in two.
 size_t fittingLength(std::string_view text, size_t width) {
+  if (plainBytes(text, std::min(text.size(), width))) return std::min(text.size(), width);
   size_t i = 0;
   while (i < text.size() && i < width) {
     size_t n = isSjisLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
@@ -24,7 +49,13 @@ size_t fittingLength(std::string_view text, size_t width) {
 }  // namespace
 
 void putColumn(std::string& out, std::string_view text, size_t width) {
-  size_t n = fittingLength(text, width);
+  size_t n = std::min(text.size(), width);
+  if (plainBytes(text, n)) {
+    out.append(text.substr(0, n));
+    out.append(width - n, ' ');
+    return;
+  }
+  n = fittingLength(text, width);
   size_t start = out.size();
   out.append(text.substr(0, n));
   for (size_t i = start; i < out.size(); ++i) {
@@ -48,6 +79,18 @@ void ListFile::header(std::string_view text) {
 
 void ListFile::body(std::string_view text) {
   putColumn(pending_, text, kBodyLineBytes);
+  pending_ += "\r\n";
+  ++lines_;
+  flushIfFull();
+}
+
+void ListFile::endBody() {
+  size_t n = pending_.size() - bodyStart_;
+  if (n != kBodyLineBytes) {
+    std::string row = pending_.substr(bodyStart_);
+    pending_.resize(bodyStart_);
+    putColumn(pending_, row, kBodyLineBytes);
+  }
   pending_ += "\r\n";
   ++lines_;
   flushIfFull();

@@ -30,6 +30,10 @@ class ListFile {
   void header(std::string_view text);
   // A body line: cut or blank-filled to 79 bytes, then CR LF.
   void body(std::string_view text);
+  // A body line made in place: the caller appends the row's text to the string that
+  // beginBody returns, then endBody cuts or fills it to 79 bytes and ends it.
+  std::string& beginBody() { bodyStart_ = pending_.size(); return pending_; }
+  void endBody();
   int32_t lineCount() const { return lines_; }
   // Writes what is left; false when any write failed.
   bool finish();
@@ -41,6 +45,7 @@ class ListFile {
   std::string pending_;
   uint64_t written_ = 0;
   int32_t lines_ = 0;
+  size_t bodyStart_ = 0;
   bool failed_ = false;
 };
 

@@ -33,15 +33,31 @@ std::optional<ArticlePlace> nearestShowable(NoteStore& store, int32_t from, int 
 }
 
 // The last position of the sorted part, from `from` on, that belongs to the basenote: the
-// note file is in basenote order, so the basenote's records are one run.
+// note file is in basenote order, so the basenote's records are one run. Found by steps
+// that double from `from`, then halving, so that a short run costs reads near it only.
 int32_t lastOfBasenote(NoteStore& store, int32_t from, int32_t basenote) {
-  int32_t lo = from + 1;
-  int32_t hi = store.noteSortedCount() - 1;
-  int32_t last = from;
+  auto belongs = [&](int32_t p) {
+    std::optional<NoteRecord> rec = store.noteRecordAt(p);
+    return rec && rec->basenote == basenote;
+  };
+  const int32_t end = store.noteSortedCount();
+  int32_t last = from;  // belongs, or is where the run is taken to start
+  int64_t step = 1;
+  int32_t beyond = end;  // does not belong (or the end)
+  while (last + step < end) {
+    int32_t probe = static_cast<int32_t>(last + step);
+    if (!belongs(probe)) {
+      beyond = probe;
+      break;
+    }
+    last = probe;
+    step *= 2;
+  }
+  int32_t lo = last + 1;
+  int32_t hi = beyond - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    std::optional<NoteRecord> rec = store.noteRecordAt(mid);
-    if (rec && rec->basenote == basenote) {
+    if (belongs(mid)) {
       last = mid;
       lo = mid + 1;
     } else {

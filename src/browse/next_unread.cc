@@ -40,8 +40,11 @@ int moveToUnread(NoteStore& store, ViewFile& view, SeqFile& marks, Start start) 
   const std::vector<BasenoteEntry>& basenotes = store.basenotes();
   ReadMarkWalk walk(marks);
   size_t j = static_cast<size_t>(std::max(0, store.indexCursor + (start == Start::kNextBasenote ? 1 : 0)));
+  const BasenoteEntry* entries = basenotes.data();
   for (; j < basenotes.size(); ++j) {
-    const BasenoteEntry& e = basenotes[j];
+    const BasenoteEntry& e = entries[j];
+    // Most basenotes of a board that has been read are passed over here.
+    if (e.responseCount <= 0) continue;
     int32_t mark = walk.markOf(e.number);
     if (mark == ReadMarkRecord::kDropped || e.responseCount <= mark) continue;
     int32_t own = store.notePosition(e.number, 0);

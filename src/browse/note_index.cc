@@ -40,8 +40,8 @@ void putShortDate(std::string& out, const std::string& date) {
   out.append(mmdd);
 }
 
-char markOf(NoteStore& store, const IndexRecord& r, int32_t mark) {
-  return unreadMark(store.isMailboxBoard(), r.number, r.flag, mark, r.responseCount > mark);
+char markOf(bool mailbox, const IndexRecord& r, int32_t mark) {
+  return unreadMark(mailbox, r.number, r.flag, mark, r.responseCount > mark);
 }
 
 int32_t numberAtColumn(std::string_view text, size_t column) {
@@ -54,9 +54,7 @@ int32_t numberAtColumn(std::string_view text, size_t column) {
 
 }  // namespace
 
-std::string noteIndexRow(const IndexRecord& r, char mark) {
-  std::string row;
-  row.reserve(kBodyLineBytes + 8);
+void appendNoteIndexRow(std::string& row, const IndexRecord& r, char mark) {
   putShortDate(row, r.date);
   putRightNumber(row, r.number % kArchiveModulus, 4);
   row += mark;
@@ -64,7 +62,6 @@ std::string noteIndexRow(const IndexRecord& r, char mark) {
   putRightNumber(row, r.responseCount, 3);
   row += ' ';
   putColumn(row, r.title, 57);
-  return row;
 }
 
 int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
@@ -74,7 +71,8 @@ int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
   if (!list.isOpen()) return 0;
   const CatalogRecord& board = store.pendingCatalog;
   list.header("[ INDEX ] " + board.boardTitle + " (" + board.boardName + ")");
-  list.header(store.isMailboxBoard() ? "Date   No From    Num Handle" : "Date   No Creator Res Title");
+  const bool mailbox = store.isMailboxBoard();
+  list.header(mailbox ? "Date   No From    Num Handle" : "Date   No Creator Res Title");
   ReadMarkWalk walk(marks);
   const size_t length = store.indexRecordLength();
   const bool wide = store.openBoardWide();
@@ -88,7 +86,8 @@ int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
     }
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
       IndexRecord r = IndexRecord::parse(std::string_view(bytes).substr(at, length), wide);
-      list.body(noteIndexRow(r, markOf(store, r, walk.markOf(r.number))));
+      appendNoteIndexRow(list.beginBody(), r, markOf(mailbox, r, walk.markOf(r.number)));
+      list.endBody();
     }
   }
   if (!list.finish() || !complete) return 0;
@@ -107,7 +106,8 @@ int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view statu
     if (number != shown && !(number >= kArchiveModulus && number % kArchiveModulus == shown)) continue;
     std::optional<IndexRecord> r = store.indexRecordAt(static_cast<int32_t>(j));
     if (!r) continue;
-    std::string row = noteIndexRow(*r, markOf(store, *r, marks.getMark(r->number)));
+    std::string row;
+    appendNoteIndexRow(row, *r, markOf(store.isMailboxBoard(), *r, marks.getMark(r->number)));
     if (row.compare(0, chosen.size(), chosen) == 0) return number;
   }
   // A row that matches no basenote (the board changed meanwhile): what its columns say.

@@ -13,23 +13,23 @@ namespace kobs {
 
 class ReadMarkWalk {
  public:
-  explicit ReadMarkWalk(const SeqFile& marks) : marks_(marks.boardMarks()) {}
+  explicit ReadMarkWalk(const SeqFile& marks)
+      : begin_(marks.boardMarks().data()), end_(begin_ + marks.boardMarks().size()), at_(begin_) {}
 
   // The user's mark for the basenote: its last response read, 0 without a mark.
   int32_t markOf(int32_t basenote) {
     // A step back (a pass that does not go in ascending order) searches afresh.
-    if (at_ > 0 && marks_[at_ - 1].basenote >= basenote) {
-      at_ = static_cast<size_t>(std::lower_bound(marks_.begin(), marks_.end(), basenote,
-                                                 [](const ReadMark& m, int32_t n) { return m.basenote < n; }) -
-                                marks_.begin());
+    if (at_ != begin_ && at_[-1].basenote >= basenote) {
+      at_ = std::lower_bound(begin_, end_, basenote, [](const ReadMark& m, int32_t n) { return m.basenote < n; });
     }
-    while (at_ < marks_.size() && marks_[at_].basenote < basenote) ++at_;
-    return at_ < marks_.size() && marks_[at_].basenote == basenote ? marks_[at_].value : 0;
+    while (at_ != end_ && at_->basenote < basenote) ++at_;
+    return at_ != end_ && at_->basenote == basenote ? at_->value : 0;
   }
 
  private:
-  const std::vector<ReadMark>& marks_;
-  size_t at_ = 0;
+  const ReadMark* begin_;
+  const ReadMark* end_;
+  const ReadMark* at_;
 };
 
 }  // namespace kobs

@@ -2,6 +2,7 @@
 // own record, so only that run is read, whatever the size of the board.
 #include "browse/response_index.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "browse/list_file.h"
@@ -15,28 +16,52 @@ namespace kobs {
 
 namespace {
 
-// Text read for a preview at a time: a row shows at most 54 bytes, but runs of blanks and
-// control bytes may come first.
-constexpr int64_t kPreviewChunk = 512;
+// Text read for a preview at first: a row shows at most 54 bytes, but runs of blanks and
+// control bytes may come first, when more is read.
+constexpr int64_t kPreviewBytes = 512;
+// The text file is read this much at a time: the texts of a basenote's articles often lie
+// one after the other.
+constexpr int64_t kWindowBytes = int64_t{64} << 10;
 
 bool isBlankOrControl(unsigned char c) { return c <= ' ' || c == 0x7F; }
 
+// A stretch of the text file kept from one article to the next.
+class TextWindow {
+ public:
+  explicit TextWindow(NoteStore& store) : store_(store) {}
+
+  // The bytes of [offset, offset + size), or fewer when the file ends first.
+  std::string_view bytes(int64_t offset, int64_t size) {
+    if (offset < start_ || offset + size > start_ + static_cast<int64_t>(data_.size())) {
+      start_ = offset;
+      if (!store_.readText(offset, std::max(size, kWindowBytes), &data_)) data_.clear();
+    }
+    std::string_view all(data_);
+    size_t from = static_cast<size_t>(offset - start_);
+    if (from >= all.size()) return {};
+    return all.substr(from, static_cast<size_t>(size));
+  }
+
+ private:
+  NoteStore& store_;
+  int64_t start_ = 0;
+  std::string data_;
+};
+
 // The row of one article, before its padding to 79 bytes.
-std::string responseRow(NoteStore& store, const NoteRecord& r, char mark) {
+std::string responseRow(TextWindow& texts, const NoteRecord& r, char mark) {
   std::string date = r.date.size() > 3 ? r.date.substr(3) : std::string();
   std::string row = formatText("%3ld%c%5s %5s ", static_cast<long>(r.response), mark, date.c_str(), r.time.c_str());
   putColumn(row, r.author, 8);
   row += ' ';
-  std::string text;
-  for (int64_t read = 0; row.size() < kBodyLineBytes && read < r.size; read += kPreviewChunk) {
-    std::string piece;
-    if (!store.readText(r.offset + read, std::min(kPreviewChunk, r.size - read), &piece) || piece.empty()) break;
-    text += piece;
-    std::string trial = row;
-    appendPreview(trial, text);
-    if (trial.size() >= kBodyLineBytes) break;
+  const size_t prefix = row.size();
+  for (int64_t want = kPreviewBytes;; want *= 4) {
+    std::string_view text = texts.bytes(r.offset, std::min(want, r.size));
+    row.resize(prefix);
+    appendPreview(row, text);
+    const int64_t got = static_cast<int64_t>(text.size());
+    if (row.size() >= kBodyLineBytes || got >= r.size || got < want) break;
   }
-  appendPreview(row, text);
   return row;
 }
 
@@ -82,12 +107,13 @@ int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
                          static_cast<long>(number)));
   list.header(mailbox ? " No Date  Time  From" : " No Date  Time  Author   Title:" + store.currentIndex.title);
   const int32_t mark = marks.getMark(number);
+  TextWindow texts(store);
   int32_t own = store.notePosition(number, 0);
   for (int32_t p = own; p >= 0 && p < store.noteSortedCount(); ++p) {
     std::optional<NoteRecord> r = store.noteRecordAt(p);
     if (!r || r->basenote != number) break;
     char c = unreadMark(mailbox, number, store.currentIndex.flag, mark, r->response > mark);
-    list.body(responseRow(store, *r, c));
+    list.body(responseRow(texts, *r, c));
   }
   if (!list.finish()) return 0;
   view.lineCount = list.lineCount();

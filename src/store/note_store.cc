@@ -12,6 +12,10 @@ namespace kobs {
 
 namespace {
 
+// A binary search's probes this many records apart or more read one record each rather
+// than a block of them.
+constexpr int64_t kFarProbe = 1024;
+
 void reportCantOpen(const std::string& path) { consolePrintf("Can't open '%s' file.\n", path.c_str()); }
 
 // Bytes below 32 would not survive the trimming of the record's reader, so a name holding
@@ -351,7 +355,12 @@ int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
   std::string rec;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
-    if (!note_.read(static_cast<int32_t>(mid), &rec)) return -1;
+    // Far apart, the probes read their record alone; close together they share the block
+    // cache's reads.
+    bool far = hi - lo > kFarProbe;
+    bool read = far ? note_.readRange(static_cast<int32_t>(mid), 1, &rec) && rec.size() == note_.length()
+                    : note_.read(static_cast<int32_t>(mid), &rec);
+    if (!read) return -1;
     NoteRecord r = NoteRecord::parseNumbers(rec, wide_);
     if (r.basenote == basenote && r.response == response) return static_cast<int32_t>(mid);
     if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
