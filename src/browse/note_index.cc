@@ -95,20 +95,27 @@ int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
   return 1;
 }
 
-int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view status) {
+int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view status, int32_t row) {
   const int32_t shown = numberAtColumn(status, 5);
   if (shown <= 0) return 0;
   std::string_view chosen = status.substr(0, std::min(status.size(), kChoiceBytes));
-  // The candidates in list order: the ordinary basenote, then the archive notes.
+  // Whether the row of index record j is the row chosen.
+  auto rowIsChosen = [&](size_t j) {
+    std::optional<IndexRecord> r = store.indexRecordAt(static_cast<int32_t>(j));
+    if (!r) return false;
+    std::string text;
+    appendNoteIndexRow(text, *r, markOf(store.isMailboxBoard(), *r, marks.getMark(r->number)));
+    return text.compare(0, chosen.size(), chosen) == 0;
+  };
   const std::vector<BasenoteEntry>& basenotes = store.basenotes();
+  if (row >= 0 && static_cast<size_t>(row) < basenotes.size() && rowIsChosen(static_cast<size_t>(row))) {
+    return basenotes[static_cast<size_t>(row)].number;
+  }
+  // The candidates in list order: the ordinary basenote, then the archive notes.
   for (size_t j = 0; j < basenotes.size(); ++j) {
     int32_t number = basenotes[j].number;
     if (number != shown && !(number >= kArchiveModulus && number % kArchiveModulus == shown)) continue;
-    std::optional<IndexRecord> r = store.indexRecordAt(static_cast<int32_t>(j));
-    if (!r) continue;
-    std::string row;
-    appendNoteIndexRow(row, *r, markOf(store.isMailboxBoard(), *r, marks.getMark(r->number)));
-    if (row.compare(0, chosen.size(), chosen) == 0) return number;
+    if (rowIsChosen(j)) return number;
   }
   // A row that matches no basenote (the board changed meanwhile): what its columns say.
   bool archive = status.size() > 9 && status[9] == '*';

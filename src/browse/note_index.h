@@ -25,11 +25,12 @@ void appendNoteIndexRow(std::string& out, const IndexRecord& basenote, char mark
 // written. The cursor does not move.
 int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks);
 
-// The basenote that a chosen row of the note index shows, from the row's first 20 bytes as
-// the list browser leaves them in the view's status: the number of column 5 names the
-// basenote, or an archive note (10000 and above) whose number it shows modulo 10000, and
-// the row's other columns tell which of them the row is, whatever its mark. 0 when the
-// status holds no number.
-int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view status);
+// The basenote that a chosen row of the note index shows. The list browser names the row
+// (its index from 0, or -1) and leaves its first 20 bytes in the view's status; the row's
+// basenote is the index record of that place, an archive note (10000 and above) as well as
+// any other, whatever its mark. Without a row that agrees with the status, the number of
+// column 5 names the basenote or an archive note whose number it shows modulo 10000, and
+// the row's other columns tell which. 0 when the status holds no number.
+int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view status, int32_t row = -1);
 
 }  // namespace kobs

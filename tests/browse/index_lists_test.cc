@@ -137,6 +137,17 @@ TEST_F(IndexListsTest, AChosenRowReachesTheArchiveNoteItShowsWhateverItsMark) {
   };
   for (const Case& c : cases) EXPECT_EQ(noteIndexChoice(store(), marks(), c.row.substr(0, 20)), c.basenote) << c.row;
   EXPECT_EQ(noteIndexChoice(store(), marks(), "              "), 0);
+  // With the row named by the list browser, rows alike in their first 20 bytes are told
+  // apart too.
+  BoardFiles twins;
+  twins.basenote({1, 2, ' ', "ordinary"}).note({1, 0});
+  twins.basenote({10001, 2, ' ', "archive"}).note({10001, 0});
+  store_.reset();
+  open(twins);
+  std::string twin = noteRow("03/07", 1, '+', "pcs00001", 2, "").substr(0, 20);
+  EXPECT_EQ(noteIndexChoice(store(), marks(), twin, 0), 1);
+  EXPECT_EQ(noteIndexChoice(store(), marks(), twin, 1), 10001);
+  EXPECT_EQ(noteIndexChoice(store(), marks(), twin, 7), 1);
 }
 
 TEST_F(IndexListsTest, ResponseIndexRowsShowTheirMarksAndPreviews) {
