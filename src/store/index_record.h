@@ -35,6 +35,10 @@ struct IndexRecord {
   // The number and the response count alone, as parse() reads them: for passes over every
   // basenote of a board.
   static IndexRecord parseCounts(std::string_view record, bool wide);
+  // Rewrites the response count field of a stored record in place, every other byte left
+  // as it was. False, and the record untouched, when it is not of the layout's length or
+  // the count does not fit.
+  static bool setResponseCount(std::string& record, bool wide, int32_t count);
 
   bool operator==(const IndexRecord&) const = default;
 };
