@@ -2,8 +2,6 @@
 #include "browse/list_file.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <cstring>
 
 #include "text/sjis.h"
 
@@ -13,30 +11,10 @@ namespace {
 
 constexpr size_t kWriteBytes = size_t{1} << 20;
 
-// True when the first n bytes are all plain ASCII other than TAB: then they can be copied
-// as they stand. Eight bytes at a time, since every column of a list of many thousand rows
-// comes through here.
-bool plainBytes(std::string_view text, size_t n) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    uint64_t tabs = w ^ (kOnes * '\t');  // a zero byte where a TAB was
-    if ((w & kHighs) != 0 || ((tabs - kOnes) & ~tabs & kHighs) != 0) return false;
-  }
-  for (; i < n; ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || c == '\t') return false;
-  }
-  return true;
-}
-
 // The length of the longest start of the text that fits `width` bytes without cutting a
 // double-byte character in two.
 size_t fittingLength(std::string_view text, size_t width) {
-  if (plainBytes(text, std::min(text.size(), width))) return std::min(text.size(), width);
+  if (isPrintableAscii(text.substr(0, width))) return std::min(text.size(), width);
   size_t i = 0;
   while (i < text.size() && i < width) {
     size_t n = isSjisLeadByte(static_cast<unsigned char>(text[i])) ? 2 : 1;
@@ -50,7 +28,8 @@ size_t fittingLength(std::string_view text, size_t width) {
 
 void putColumn(std::string& out, std::string_view text, size_t width) {
   size_t n = std::min(text.size(), width);
-  if (plainBytes(text, n)) {
+  // Most columns are plain ASCII: copied as they stand.
+  if (isPrintableAscii(text.substr(0, n))) {
     out.append(text.substr(0, n));
     out.append(width - n, ' ');
     return;

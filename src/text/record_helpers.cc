@@ -1,7 +1,6 @@
 // Field readers, sorted insertion and DOS-style append position for record files.
 #include "text/record_helpers.h"
 
-#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -9,36 +8,12 @@
 
 namespace kobs {
 
-namespace {
-
-// True when every byte is printable ASCII (0x20 to 0x7F): such a field has no zero byte,
-// no control byte and no double-byte character, so trimming it only takes off its trailing
-// blanks. Eight bytes at a time: the passes over whole record files read every field.
-bool printableAscii(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
-    if ((w & kHighs) != 0) return false;
-    // With each byte's high bit set, taking 0x20 from it clears that bit just for the bytes
-    // below 0x20, and never borrows from the next byte.
-    if ((((w | kHighs) - kOnes * 0x20) & kHighs) != kHighs) return false;
-  }
-  for (; i < text.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x20 || c >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 std::string textField(std::string_view record, size_t offset, size_t width) {
   if (offset >= record.size()) return std::string();
   std::string_view field = record.substr(offset, width);
-  if (printableAscii(field)) {
+  // Such a field has no zero byte, no control byte and no double-byte character: trimming
+  // it only takes off its trailing blanks.
+  if (isPrintableAscii(field)) {
     size_t end = field.find_last_not_of(' ');
     return std::string(field.substr(0, end == std::string_view::npos ? 0 : end + 1));
   }

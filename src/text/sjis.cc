@@ -1,6 +1,7 @@
 // Shift-JIS byte classification, line trimming and field padding.
 #include "text/sjis.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kobs {
@@ -21,6 +22,25 @@ int sjisByteType(std::string_view text, long p) {
     previous = type;
   }
   return kSjisIllegal;
+}
+
+bool isPrintableAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & kHighs) != 0) return false;
+    // With each byte's high bit set, taking 0x20 from it clears that bit just for the bytes
+    // below 0x20, and never borrows from the next byte.
+    if ((((w | kHighs) - kOnes * 0x20) & kHighs) != kHighs) return false;
+  }
+  for (; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x80) return false;
+  }
+  return true;
 }
 
 size_t trimLine(std::string& text) {

@@ -83,6 +83,10 @@ class BrowseTest : public ::testing::Test {
   // Writes the boards' files and their catalogue, opens the store and selects the first
   // board, and the user's read marks on it.
   void open(const std::vector<BoardFiles>& boards) {
+    write(boards);
+    reopen(boards.front().name);
+  }
+  void write(const std::vector<BoardFiles>& boards) {
     std::string catalog;
     for (const BoardFiles& b : boards) {
       catalog += catalogLine(b.name, b.file, b.wide() ? '*' : ' ');
@@ -91,13 +95,19 @@ class BrowseTest : public ::testing::Test {
       dir_.write(b.file + "r.kob", b.text);
     }
     dir_.write("notefile.kob", catalog);
+  }
+  // Opens the store on the files as they are (through env()), selects the first board and
+  // the read marks on the named board.
+  void reopen(const std::string& boardName) {
+    marks_.reset();
+    store_.reset();
     store_ = std::make_unique<NoteStore>(env(), config_);
     ASSERT_EQ(store_->openCatalog(), CatalogOpen::kOpened);
     ASSERT_EQ(selectFirstBoard(*store_), 1);
     marks_ = std::make_unique<SeqFile>(env());
     marks_->setFilename(config_.userDir + "user0001.seq");
     ASSERT_EQ(marks_->open(), 1);
-    marks_->setBoard(boards.front().name);
+    marks_->setBoard(boardName);
   }
   void open(const BoardFiles& board) { open(std::vector<BoardFiles>{board}); }
 
