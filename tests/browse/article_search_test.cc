@@ -74,7 +74,7 @@ TEST_F(ArticleSearchTest, NothingFoundShowsTheArticleAgain) {
   EXPECT_EQ(search("nowhere", ']'), 0);
   EXPECT_EQ(view().status, "can't find");
   EXPECT_EQ(at(), "1/2");
-  EXPECT_EQ(dir_.read("kobs0000.tmp").rfind("#1-2 ", 0), 0u);
+  EXPECT_NE(dir_.read(view().name).find("pcs00003"), std::string::npos);  // 1/2's author
   // The title of the current basenote does not lead to its responses.
   EXPECT_EQ(search("first", ']'), 0);
   EXPECT_EQ(view().status, "can't find");

@@ -62,12 +62,21 @@ struct BoardFiles {
     text += n.text;
     return *this;
   }
-  // A basenote with `count` responses numbered 1 to count, all stored.
+  // A basenote with `count` responses numbered 1 to count, all stored, each with its own
+  // text (textOf).
   BoardFiles& thread(long number, long count, const std::string& title = "a title") {
     basenote({number, count, ' ', title});
-    note({number, 0});
-    for (long r = 1; r <= count; ++r) note({number, r});
+    for (long r = 0; r <= count; ++r) {
+      Note n{number, r};
+      n.text = textOf(number, r);
+      note(n);
+    }
     return *this;
+  }
+  static std::string textOf(long number, long response) { return lineOf(number, response) + "\r\n"; }
+  // The text's one line, as a screen shows it.
+  static std::string lineOf(long number, long response) {
+    return "text of " + std::to_string(number) + "." + std::to_string(response);
   }
 };
 

@@ -185,8 +185,8 @@ TEST_F(IndexListsTest, ResponseIndexOfAnArchiveNoteAndOfAMailbox) {
   ASSERT_EQ(openFirstArticle(store(), view()), 1);
   ASSERT_EQ(writeResponseIndex(store(), view(), marks()), 1);
   EXPECT_EQ(screen(), "[ RESPONSE-INDEX ] title (fj.test) Note 10003\r\n No Date  Time  Author   Title:a title\r\n" +
-                          responseRow(0, '*', "03/07", "12:34", "pcs00001", "text") +
-                          responseRow(1, '+', "03/07", "12:34", "pcs00001", "text"));
+                          responseRow(0, '*', "03/07", "12:34", "pcs00001", "text of 10003.0 ") +
+                          responseRow(1, '+', "03/07", "12:34", "pcs00001", "text of 10003.1 "));
   BoardFiles m;
   m.name = "mailbox.pcs00001";
   m.file = "002mapc";

@@ -116,7 +116,7 @@ TEST_F(NavigationTest, ShowArticleWritesTheArticleArrivedAt) {
   open(smallBoard());
   ASSERT_EQ(openFirstArticle(store(), view()), 1);
   ASSERT_EQ(nextArticle(store(), view()), 1);
-  EXPECT_EQ(dir_.read("kobs0000.tmp").rfind("#1-1 ", 0), 0u);
+  EXPECT_NE(dir_.read(view().name).find(BoardFiles::lineOf(1, 1)), std::string::npos);
 }
 
 TEST_F(NavigationTest, BoardsAreSelectedByCatalogueNumber) {
