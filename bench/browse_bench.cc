@@ -3,12 +3,13 @@
 // with nine responses, and a skewed one (most basenotes without responses, a few with tens
 // of thousands). Measured, each as the median of many calls:
 //   - every move of the cursor, and next unread in both forms from the first basenote to
-//     the last with nothing unread (goal: under 1 ms each; the first next unread after the
-//     board is opened also reads the index file's table, shown apart);
+//     the last with nothing unread (goal: under 1 ms each; the first pass over the basenotes
+//     after the board is opened also reads the index file's table, shown apart);
 //   - a search for a text that no record holds, from the first article (goal: no slower
 //     than `grep -c` of the text over the board's note file and text file);
 //   - writing the note index (goal: no slower than awk writing as many 81-byte lines).
-// The board's files are in the page cache for every command alike.
+// The board's files are in the page cache for every command alike; the screen files are
+// written to /dev/shm when there is one.
 //
 // Usage: browse_bench [keep]
 #include <stdlib.h>
@@ -44,10 +45,11 @@ const char* const kBoard = "fj.bench";
 
 double seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
-// Median time of `rounds` calls, in seconds.
-double median(int rounds, const std::function<void()>& call) {
+// Median time of `rounds` calls, in seconds; `setup`, untimed, before each.
+double median(int rounds, const std::function<void()>& call, const std::function<void()>& setup = [] {}) {
   std::vector<double> t;
   for (int i = 0; i < rounds; ++i) {
+    setup();
     auto start = Clock::now();
     call();
     t.push_back(seconds(start));
@@ -115,13 +117,13 @@ void report(const char* what, double secs, const char* goal = "under 1 ms") {
   std::printf("  %-52s %10.3f ms   (%s)\n", what, secs * 1e3, goal);
 }
 
-int measureShape(const std::string& shape, const std::string& dir) {
+int measureShape(const std::string& shape, const std::string& dir, const std::string& tempDir) {
   std::printf("== board of %ld note records, %ld basenotes, shape %s\n", kNotes, kBasenotes, shape.c_str());
   std::vector<long> counts = responseCounts(shape);
   if (!buildBoard(dir, counts)) return 1;
   kobs::Config config;
   config.logDir = dir + "\\";
-  config.tempDir = dir + "\\";
+  config.tempDir = tempDir + "\\";
   kobs::NoteStore store(kobs::Env::host(), config);
   if (store.openCatalog() != kobs::CatalogOpen::kOpened) return 1;
   kobs::SeqFile marks(kobs::Env::host());
@@ -145,21 +147,19 @@ int measureShape(const std::string& shape, const std::string& dir) {
   };
   const int rounds = 201;
 
-  report("select the board and show its first article", selectTime, "once per board; reads the index table");
+  report("select the board and show its first article", selectTime, "once per board");
+  auto firstPass = Clock::now();
+  kobs::nextUnread(store, view, marks, true);
+  report("first nextUnread on the board (reads the index table)", seconds(firstPass), "once per board");
 
   report("showArticle alone (part of every move below)", median(rounds, [&] { kobs::showArticle(store, view); }));
   report("openFirstArticle", median(rounds, [&] { kobs::openFirstArticle(store, view); }));
   toMiddle();
-  report("nextArticle", median(rounds, [&] { toMiddle(); kobs::nextArticle(store, view); }) -
-                            median(rounds, toMiddle));
-  report("previousArticle", median(rounds, [&] { toMiddle(); kobs::previousArticle(store, view); }) -
-                                median(rounds, toMiddle));
-  report("basenoteOfArticle", median(rounds, [&] { toMiddle(); kobs::basenoteOfArticle(store, view); }) -
-                                  median(rounds, toMiddle));
-  report("lastResponse", median(rounds, [&] { toMiddle(); kobs::lastResponse(store, view); }) -
-                             median(rounds, toMiddle));
-  report("nextBasenote", median(rounds, [&] { toMiddle(); kobs::nextBasenote(store, view); }) -
-                             median(rounds, toMiddle));
+  report("nextArticle", median(rounds, [&] { kobs::nextArticle(store, view); }, toMiddle));
+  report("previousArticle", median(rounds, [&] { kobs::previousArticle(store, view); }, toMiddle));
+  report("basenoteOfArticle", median(rounds, [&] { kobs::basenoteOfArticle(store, view); }, toMiddle));
+  report("lastResponse", median(rounds, [&] { kobs::lastResponse(store, view); }, toMiddle));
+  report("nextBasenote", median(rounds, [&] { kobs::nextBasenote(store, view); }, toMiddle));
   report("showAgain", median(rounds, [&] { kobs::showAgain(store, view); }));
   int32_t k = 1;
   report("jumpToBasenote (spread over the board)", median(rounds, [&] {
@@ -185,10 +185,11 @@ int measureShape(const std::string& shape, const std::string& dir) {
   std::printf("  %-52s %10.3f ms   (ratio %.2f, goal at most 1)\n", "grep -c over n.kob and r.kob", grep * 1e3,
               search / grep);
   double index = median(9, [&] { kobs::writeNoteIndex(store, view, marks); });
-  // A fresh file each time, as the note index is (a file emptied by the shell's redirection
-  // would be flushed by ext4 when it is closed).
-  double awk = timeCommand("rm -f " + dir + "/awk.out; awk 'BEGIN { for (i = 0; i < " + std::to_string(kBasenotes) +
-                               "; i++) printf \"%079d\\r\\n\", i }' > " + dir + "/awk.out",
+  // Into the same directory as the note index, a fresh file each time as the note index is
+  // (a file emptied by the shell's redirection would be flushed when it is closed).
+  const std::string awkOut = tempDir + "/awk.out";
+  double awk = timeCommand("rm -f " + awkOut + "; awk 'BEGIN { for (i = 0; i < " + std::to_string(kBasenotes) +
+                               "; i++) printf \"%079d\\r\\n\", i }' > " + awkOut,
                            9);
   std::printf("  %-52s %10.3f ms\n", "writeNoteIndex", index * 1e3);
   std::printf("  %-52s %10.3f ms   (ratio %.2f, goal at most 1)\n", "awk writing as many 81-byte lines", awk * 1e3,
@@ -202,12 +203,22 @@ int main(int argc, char** argv) {
   bool keep = argc > 1 && std::string(argv[1]) == "keep";
   std::string base = (std::filesystem::temp_directory_path() / "browse_bench.XXXXXX").string();
   if (::mkdtemp(base.data()) == nullptr) return 1;
+  // The screen files go to a memory file system where there is one, as #tmp often does
+  // (a RAM disk): each move rewrites the screen file, and on a disk a file emptied and
+  // written again may wait for the writing back of its last contents, which would hide
+  // what the moves themselves cost.
+  std::string screenDir = base + "/tmp";
+  if (std::filesystem::is_directory("/dev/shm")) {
+    screenDir = "/dev/shm/browse_bench." + std::to_string(::getpid());
+  }
+  std::filesystem::create_directories(screenDir);
   int status = 0;
   for (const char* shape : {"even", "skewed"}) {
     std::string dir = base + "/" + shape;
     std::filesystem::create_directories(dir);
-    status = measureShape(shape, dir) || status;
+    status = measureShape(shape, dir, screenDir) || status;
   }
+  std::filesystem::remove_all(screenDir);
   if (keep) {
     std::printf("work directory kept: %s\n", base.c_str());
   } else {

@@ -373,12 +373,22 @@ int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
 }
 
 int32_t NoteStore::indexPosition(int32_t number) {
-  const std::vector<BasenoteEntry>& all = basenotes();
+  // The table when it is there; otherwise the file, so that the first move on a board just
+  // opened does not wait for the whole index file.
+  const bool inTable = basenotesRevision_ == revision_;
   int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(all.size()) - 1;
+  int64_t hi = static_cast<int64_t>(inTable ? basenotes_.size() : indexSorted_) - 1;
+  std::string rec;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
-    int32_t probed = all[static_cast<size_t>(mid)].number;
+    int32_t probed = 0;
+    if (inTable) {
+      probed = basenotes_[static_cast<size_t>(mid)].number;
+    } else if (index_.read(static_cast<int32_t>(mid), &rec)) {
+      probed = IndexRecord::parseCounts(rec, wide_).number;
+    } else {
+      return -1;
+    }
     if (probed == number) return static_cast<int32_t>(mid);
     if (probed >= number) {
       hi = mid - 1;

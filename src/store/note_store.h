@@ -148,7 +148,7 @@ class NoteStore {
   // findArticle's search without its moves.
   int32_t notePosition(int32_t basenote, int32_t response);
   // Position in the sorted part of the index file of the basenote, -1 when it is not there:
-  // findBasenote's search without its moves, over basenotes().
+  // findBasenote's search without its moves (over basenotes() once that has been read).
   int32_t indexPosition(int32_t number);
   // Number and response count of every record of the sorted part of the index file, in file
   // order: read whole once, then kept while the board's files stay as they are.
