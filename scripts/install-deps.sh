@@ -9,7 +9,10 @@ packages=(
   libbenchmark-dev
   libsodium-dev
   libncurses-dev
+  libvterm-dev
+  zlib1g-dev
   clang libclang-rt-14-dev
+  man-db groff-base dpkg-dev
 )
 
 missing=()

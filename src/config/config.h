@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "text/log_encoding.h"
 
 namespace kobs {
 
@@ -41,6 +42,7 @@ struct Config {
   // Kinds and flags.
   TerminalKind terminal = TerminalKind::kDumb;        // #trm
   TerminalEncoding encoding = TerminalEncoding::kAuto;  // #enc
+  LogEncoding logEncoding = LogEncoding::kAuto;          // #lgc: the character set of the logs
   bool askPassword = true;      // #cpw
   bool translateKeys = false;   // #ksh
   bool mailBySeparator = false; // #reg
@@ -54,6 +56,8 @@ struct Config {
 
   // Whether #edt was given (by kobs.cfg or a user's settings file).
   bool editorSet = false;
+  // Whether #lin was given; without it the page height follows the terminal's size.
+  bool pageHeightSet = false;
 };
 
 }  // namespace kobs

@@ -19,11 +19,14 @@ void AnnouncementCapture::selectAnnounceBoard(const std::string& entry) {
   p.boardTitle = board.title;
   p.fileName.clear();  // the new-board name, given by the selection when needed
   p.kind = '*';
-  articles_.selectBoard();
+  announceBoard_ = articles_.selectBoard() ? store_.openBoardName : std::string();
   store_.lastItemNumber = 0;
 }
 
 int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, int32_t* counter) {
+  // An item is stored only into the announcement board that a header line selected, and
+  // only while that board is the open one: not into a board of articles read before it.
+  if (announceBoard_.empty() || store_.openBoardName != announceBoard_) return 0;
   if (store_.lastItemNumber >= number) {
     articles_.closeBoard();
     return 0;
@@ -60,13 +63,13 @@ int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, in
   pb.responseCount = 0;
 
   {
-    ScratchFile text(env_, config_.tempDir + "basenote.tmp");
-    if (!text.isOpen()) return 0;
-    text.write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
+    ScratchFile* text = articles_.scratch(config_.tempDir + "basenote.tmp");
+    if (!text) return 0;
+    text->write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
     pa.size = static_cast<int64_t>(titleLine.size()) + 4;
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;
-    articles_.addArticle(text.rewind(), &ownBasenotes, &ownResponses, true);
+    articles_.addArticle(text->rewind(), &ownBasenotes, &ownResponses, true);
   }
 
   // addArticle may have replaced control bytes of the pending title; the numbers stand.

@@ -1,12 +1,15 @@
 // Article capture and the merge of a pending article into the open board.
 #include "import/article_capture.h"
 
+#include <algorithm>
+
 #include "import/article_header.h"
 #include "import/log_markers.h"
 #include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/template.h"
+#include "text/record_helpers.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -37,6 +40,26 @@ int64_t countedLength(const std::string& raw, bool oneByteLineEnds) {
 
 constexpr int32_t kArchiveFirst = 10001;
 
+// Reads an article's text from the source, as far as the announced size (-1: to the end of
+// the source) and the most bytes stored (0: no limit) take it, and hands each line to
+// `take`. The service's continue prompts are no part of the text: neither handed on nor
+// counted, so that storing an article and skipping it read exactly the same lines. False
+// when an interruption cut the text short.
+template <typename Take>
+bool readText(LineSource& source, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
+  int64_t counted = 0;
+  std::string raw;
+  while (size == -1 || counted < size) {
+    if (interruptRequested()) return false;
+    if (!source.read(&raw)) break;
+    if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
+    take(raw);
+    counted += countedLength(raw, oneByteLineEnds);
+    if (maximum != 0 && counted > maximum) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 ArticleCapture::ArticleCapture(NoteStore& store, Env& env, const Config& config)
@@ -54,7 +77,7 @@ int ArticleCapture::selectBoard() {
     return 1;
   }
   if (p.fileName.empty()) {
-    p.fileName = newBoardFileName(store_, p.boardName);
+    p.fileName = newBoardName(p.boardName);
     if (p.fileName.empty()) {
       // No name left for a new board: nothing may go into the board open before.
       closeBoard();
@@ -75,6 +98,17 @@ int ArticleCapture::selectBoard() {
   return result;
 }
 
+std::string ArticleCapture::newBoardName(const std::string& boardName) {
+  // Only this import adds to the catalogue while it runs, and a record keeps its file name,
+  // so the records read once need not be read again at every change of board.
+  for (; catalogSeen_ < store_.catalogCount(); ++catalogSeen_) {
+    if (store_.readCatalogRecord(catalogSeen_)) {
+      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
+    }
+  }
+  return boardFileName(largestFileNumber_ + 1, boardName);
+}
+
 void ArticleCapture::closeBoard() {
   store_.closeBoard();
   forgetAppended();
@@ -84,6 +118,16 @@ void ArticleCapture::finishLog() {
   closeBoard();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  scratch_.clear();
+}
+
+ScratchFile* ArticleCapture::scratch(const std::string& path) {
+  std::unique_ptr<ScratchFile>& file = scratch_[path];
+  if (file && file->empty()) return file.get();
+  file = std::make_unique<ScratchFile>(env_, path);
+  if (file->isOpen()) return file.get();
+  scratch_.erase(path);
+  return nullptr;
 }
 
 void ArticleCapture::forgetAppended() {
@@ -113,8 +157,17 @@ void ArticleCapture::loadSortedKeys() {
   keysLoaded_ = true;
 }
 
-int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
-  trimAgain(line);  // the driver has trimmed it
+int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
+                                   int32_t* responses) {
+  // The driver has trimmed the line; a second trim changes it only in rare cases, and only
+  // then is it copied.
+  std::string again;
+  const bool trimChanges = !headerLine.empty() && static_cast<unsigned char>(headerLine.back()) <= 0x20;
+  if (trimChanges) {
+    again = headerLine;
+    trimAgain(again);
+  }
+  const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader header;
@@ -128,7 +181,10 @@ int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* b
   store_.pendingCatalog.fileName.clear();
   selectBoard();
 
-  std::string status, title, bytes;
+  // The header lines' buffers are the object's own, kept from article to article.
+  std::string& status = statusLine_;
+  std::string& title = titleLine_;
+  std::string& bytes = bytesLine_;
   if (!readTrimmed(log, &status)) return 0;
   ArticleStatus st = parseStatusLine(status);
   store_.pendingBasenote.flag = st.flag;
@@ -304,17 +360,11 @@ bool ArticleCapture::moveBasenote(int32_t position) {
 bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter) {
   NoteRecord note = store_.pendingArticle;
   note.offset = store_.textEnd();
-  int64_t counted = 0;
-  int64_t size = note.size;
-  std::string raw;
-  while (size == -1 || counted < size) {
-    // An interrupted article is abandoned without its note record; the next import
-    // stores it whole.
-    if (interruptRequested()) return false;
-    if (!source.read(&raw)) break;
-    store_.appendText(raw);
-    counted += countedLength(raw, oneByteLineEnds);
-    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) break;
+  // An interrupted article is abandoned without its note record; the next import stores
+  // it whole.
+  if (!readText(source, note.size, config_.maxArticleBytes, oneByteLineEnds,
+                [&](const std::string& raw) { store_.appendText(raw); })) {
+    return false;
   }
   store_.currentNote = note;
   std::string closing;
@@ -331,16 +381,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
 }
 
 void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
-  int64_t counted = 0;
-  int64_t size = store_.pendingArticle.size;
-  std::string raw;
-  while (size == -1 || counted < size) {
-    if (interruptRequested()) return;
-    if (!source.read(&raw)) return;
-    if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
-    counted += countedLength(raw, oneByteLineEnds);
-    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) return;
-  }
+  readText(source, store_.pendingArticle.size, config_.maxArticleBytes, oneByteLineEnds, [](const std::string&) {});
 }
 
 int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {

@@ -1,6 +1,8 @@
 // The log import driver.
 #include "import/log_importer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -35,8 +37,27 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
-void LogImporter::importLogFile(std::string& path) {
-  if (interruptRequested()) return;
+// Opens the log, or says why it cannot be read: a missing file as "not found" (the
+// program's own message), anything else (a directory, a device, no permission) as a
+// diagnostic on standard error.
+bool LogImporter::openLog(const std::string& path, std::unique_ptr<Log>* log) {
+  Status opened =
+      path.empty() ? Status::error(ENOENT, "no name") : ::kobs::openLog(env_, path, config_.logEncoding, log);
+  if (opened.isOk()) return true;
+  if (opened.code() == ENOENT) {
+    consolePrintf("Log file '%s' is not found.\n", path.c_str());
+  } else if (opened.code() == EISDIR) {
+    reportError(formatText("Log file '%s' is a directory.", path.c_str()));
+  } else if (opened.code() == ENODEV) {
+    reportError(formatText("Log file '%s' is neither a file nor a pipe.", path.c_str()));
+  } else {
+    reportError(formatText("Log file '%s' cannot be read: %s", path.c_str(), std::strerror(opened.code())));
+  }
+  return false;
+}
+
+bool LogImporter::importLogFile(std::string& path) {
+  if (interruptRequested()) return true;
   if (path.empty()) {
     EditBuffer buffer;
     buffer.maximum = 40;
@@ -46,21 +67,17 @@ void LogImporter::importLogFile(std::string& path) {
     consoleWrite("\n");
   }
 
-  std::unique_ptr<File> file;
-  if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
-    consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return;
-  }
+  std::unique_ptr<Log> opened;
+  if (!openLog(path, &opened)) return false;
   users_.open();
   store_.setSortOnClose(true);
-  uint64_t size = 0;
-  file->size(&size);
 
   consolePrintf("\nPiling up notes from log file '%s'....\n", path.c_str());
-  ProgressBar bar(size);
+  // A pipe has no size to measure the reading against: its bar fills when it has ended.
+  ProgressBar bar(opened->sizeKnown() ? opened->diskSize() : 0);
   ImportCounts counts;
   MailList mailList;
-  LineSource log(file.get());
+  LineSource& log = opened->lines();
 
   std::string line;
   while (!interruptRequested() && log.read(&line)) {
@@ -98,13 +115,27 @@ void LogImporter::importLogFile(std::string& path) {
     bar.update(log.position());
   }
 
-  file.reset();
+  // A read error ends the log as it is met; what was stored before it stays.
+  Status readStatus = log.status();
+  bool interrupted = interruptRequested();
+  if (readStatus.isOk() && !interrupted && !opened->sizeKnown() && log.position() > 0) bar.fill();
+  int64_t replaced = opened->replaced();
+  opened.reset();
   users_.close();
   articles_.finishLog();
   if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
   consoleWrite("\n");
   consoleWrite(summaryLine(counts));
   console().flush();
+  if (replaced > 0) {
+    reportError(formatText("%lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC",
+                           static_cast<long long>(replaced), path.c_str()));
+  }
+  if (!readStatus.isOk() && !(interrupted && readStatus.code() == EINTR)) {
+    reportError(formatText("log file '%s' could not be read to its end: %s", path.c_str(), readStatus.message().c_str()));
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kobs

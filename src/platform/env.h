@@ -55,6 +55,18 @@ enum class OpenMode {
   kCreateNew,
 };
 
+// A file read once, from its start to its end: an ordinary file, or a pipe or FIFO that
+// has no size and cannot be read at a position.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Reads up to n bytes; *got is 0 only at the end of the input. A wait for a pipe's
+  // writer or its next bytes ends with EINTR once SIGINT, SIGTERM or SIGHUP has arrived.
+  virtual Status read(void* buf, size_t n, size_t* got) = 0;
+  // False for a pipe or FIFO, whose size is unknown; else the file's size in *bytes.
+  virtual bool knownSize(uint64_t* bytes) = 0;
+};
+
 // Held while a process owns a lock file; released when destroyed.
 class FileLock {
  public:
@@ -79,6 +91,11 @@ class Env {
   static Env& host();
 
   virtual Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  // Opens a file to be read once from its start: an ordinary file, a pipe or a FIFO (whose
+  // writer is then waited for without blocking signals). Anything else, a directory or a
+  // device, is refused with EISDIR or ENODEV. The default reads an ordinary file opened
+  // with openFile.
+  virtual Status openInput(const std::string& path, std::unique_ptr<InputStream>* in);
   virtual Status removeFile(const std::string& path) = 0;
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
@@ -95,9 +112,13 @@ class Env {
   // Takes an exclusive advisory lock on the file (created when missing) without waiting.
   // Fails with EWOULDBLOCK when another process holds it.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
-  // Runs the command through the shell and waits; returns its exit status, -1 when it
-  // could not be started.
+  // Runs the command through the shell and waits; returns its exit status (128 + the
+  // signal for a child ended by one), -1 when it could not be started. While it runs, SIGINT and SIGQUIT reach only the child (kobs
+  // ignores them, the child gets their default action), as the C library's system() does.
   virtual int runCommand(const std::string& command) = 0;
+  // The host's form of a program path, for a command line that names the file: the path
+  // of the existing file whatever its case, else the path with the case given.
+  virtual std::string hostPath(const std::string& path);
   virtual LocalTime localTime() = 0;
   // Reads an environment variable; empty when unset.
   virtual std::string environmentVariable(const std::string& name) = 0;

@@ -41,7 +41,6 @@
 #include <utility>
 #include <vector>
 
-#include "console/program_texts.h"
 #include "platform/buffered_io.h"
 #include "platform/dos_path.h"
 #include "platform/terminal.h"
@@ -82,6 +81,7 @@ class ProgressBar {
   explicit ProgressBar(uint64_t total) : total_(total) {
     consoleWrite(std::string(kBarWidth, '.'));
     consoleWrite(std::string(kBarWidth, '\b'));
+    console().flush();
   }
   void update(uint64_t done) {
     if (total_ == 0) return;
@@ -89,6 +89,7 @@ class ProgressBar {
     if (p > shown_) {
       consoleWrite(std::string(static_cast<size_t>(p - shown_), 'o'));
       shown_ = p;
+      console().flush();  // each step is seen as it happens
     }
   }
 
@@ -801,11 +802,6 @@ size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRec
 }  // namespace
 
 void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
-  if (!isDateText(date)) {
-    consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
-    showUsage();
-    return;
-  }
   if (date == kRebuildOnly) {
     consoleWrite("<<< REBUILD >>>\n");
   } else {

@@ -16,8 +16,7 @@
 namespace kobs {
 
 // Rebuilds every board of the catalogue in config.logDir. `date` is "yy/mm/dd": responses
-// dated before it are dropped; "00/00/00" drops nothing. A date of another form prints the
-// date message and the usage screen (which sets the exit status to 1) and changes nothing.
+// dated before it are dropped; "00/00/00" drops nothing. The caller has checked the date.
 void expireAndRebuild(Env& env, const Config& config, const std::string& date);
 
 }  // namespace kobs

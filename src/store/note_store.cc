@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/terminal.h"
 #include "store/record_sort.h"
 
 namespace kobs {
@@ -16,7 +15,7 @@ namespace {
 // than a block of them.
 constexpr int64_t kFarProbe = 1024;
 
-void reportCantOpen(const std::string& path) { consolePrintf("Can't open '%s' file.\n", path.c_str()); }
+void reportCantOpen(MessageSink& sink, const std::string& path) { sink.reportf("Can't open '%s' file.\n", path.c_str()); }
 
 // Bytes below 32 would not survive the trimming of the record's reader, so a name holding
 // them could never be found again.
@@ -44,7 +43,7 @@ CatalogOpen NoteStore::openCatalog() {
     Status st = env_.lockFile(paths_.lock(), &lock_);
     if (!st && (st.code() == EWOULDBLOCK || st.code() == EAGAIN)) {
       lockHeld_ = true;
-      consolePrintf("The notes store in '%s' is in use by another kobs.\n", paths_.logDir().c_str());
+      messages_->reportf("The notes store in '%s' is in use by another kobs.\n", paths_.logDir().c_str());
       return CatalogOpen::kLocked;
     }
     // Any other failure (a read-only log directory, say) leaves the store unlocked; the
@@ -54,7 +53,7 @@ CatalogOpen NoteStore::openCatalog() {
   catalog_.close();
   std::string path = paths_.catalog();
   if (!catalog_.open(env_, path, CatalogRecord::kLength)) {
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     return CatalogOpen::kFailed;
   }
   unread_.assign(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
@@ -135,17 +134,17 @@ int NoteStore::openBoardFiles() {
   bool ok = true;
   std::string path = paths_.indexFile(openBoardName);
   if (!index_.open(env_, path, IndexRecord::length(wide_))) {
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     ok = false;
   }
   path = paths_.noteFile(openBoardName);
   if (!note_.open(env_, path, NoteRecord::length(wide_))) {
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     ok = false;
   }
   path = paths_.textFile(openBoardName);
   if (!text_.open(env_, path)) {
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     ok = false;
   }
   indexSorted_ = index_.count();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "console/message_sink.h"
 #include "platform/env.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
@@ -60,6 +61,10 @@ class NoteStore {
   const StorePaths& paths() const { return paths_; }
   Env& env() { return env_; }
   const Config& config() const { return config_; }
+  // Where the store reports files it cannot open (the console unless the caller says
+  // otherwise). The sink must outlive its use here.
+  void setMessageSink(MessageSink& sink) { messages_ = &sink; }
+  MessageSink& messageSink() const { return *messages_; }
 
   // --- The catalogue ---
 
@@ -191,6 +196,7 @@ class NoteStore {
 
   Env& env_;
   const Config& config_;
+  MessageSink* messages_ = &consoleMessages();
   StorePaths paths_;
   std::unique_ptr<FileLock> lock_;
   bool lockHeld_ = false;

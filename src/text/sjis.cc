@@ -43,19 +43,52 @@ bool isPrintableAscii(std::string_view text) {
   return true;
 }
 
+namespace {
+
+// Whether the byte at k (in the lead range) is a lead byte, as sjisByteType would find it
+// scanning from the start. A byte outside the lead range always ends a character (it is a
+// single byte, a trail byte or an illegal one), and every byte of the lead range is also a
+// valid trail byte, so from the last byte outside the range on the bytes alternate lead,
+// trail, lead...: k is a lead byte exactly when an even number of lead-range bytes stand
+// right before it. (The text holds no zero byte here.)
+bool isLeadAt(std::string_view text, size_t k) {
+  size_t run = 0;
+  while (run < k && isSjisLeadByte(static_cast<unsigned char>(text[k - run - 1]))) ++run;
+  return run % 2 == 0;
+}
+
+// Replaces the control bytes but tab by '_'. Most lines hold none: eight bytes at a time
+// are tested for a byte below 0x20 (a test that may flag a word without one, never the
+// reverse), and only a flagged word is looked at byte by byte.
+void replaceControlBytes(std::string& text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  char* p = text.data();
+  const size_t n = text.size();
+  auto fix = [](char& c) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - kOnes * 0x20) & ~word & kHighs) == 0) continue;
+    for (size_t j = i; j < i + 8; ++j) fix(p[j]);
+  }
+  for (; i < n; ++i) fix(p[i]);
+}
+
+}  // namespace
+
 size_t trimLine(std::string& text) {
   size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   long k = static_cast<long>(text.size()) - 1;
   while (k >= 0 && static_cast<unsigned char>(text[k]) <= 0x20) --k;
   long cut = k + 1;
-  // Only a byte in the lead range can be a lead byte: the scan from the start is needed
-  // for those alone.
-  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && sjisByteType(text, k) == kSjisLead) cut = k;
+  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && isLeadAt(text, static_cast<size_t>(k))) cut = k;
   text.resize(static_cast<size_t>(cut));
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
-  }
+  replaceControlBytes(text);
   return text.size();
 }
 
@@ -86,6 +119,14 @@ bool isDateText(std::string_view text) {
     }
   }
   return true;
+}
+
+bool isExpiryDate(std::string_view text) {
+  if (!isDateText(text)) return false;
+  if (text == "00/00/00") return true;
+  const int month = (text[3] - '0') * 10 + (text[4] - '0');
+  const int day = (text[6] - '0') * 10 + (text[7] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 }  // namespace kobs
