@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "browse/list_file.h"
+#include "browse/list_columns.h"
+#include "pager/screen_file.h"
 #include "browse/read_mark_walk.h"
 #include "browse/unread_mark.h"
 #include "store/note_store.h"
@@ -67,17 +68,17 @@ void appendNoteIndexRow(std::string& row, const IndexRecord& r, char mark) {
 int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
   view.status.clear();
   if (!store.boardFilesOpen()) return 0;
-  ListFile list(store.env(), store.config().tempDir + view.name);
-  if (!list.isOpen()) return 0;
+  ScreenFileWriter list(store.env(), store.config());
+  if (!list.replace(view)) return 0;
   const CatalogRecord& board = store.pendingCatalog;
-  list.header("[ INDEX ] " + board.boardTitle + " (" + board.boardName + ")");
+  list.addHeaderLine(headerText("[ INDEX ] " + board.boardTitle + " (" + board.boardName + ")"));
   const bool mailbox = store.isMailboxBoard();
-  list.header(mailbox ? "Date   No From    Num Handle" : "Date   No Creator Res Title");
+  list.addHeaderLine(mailbox ? "Date   No From    Num Handle" : "Date   No Creator Res Title");
   ReadMarkWalk walk(marks);
   const size_t length = store.indexRecordLength();
   const bool wide = store.openBoardWide();
   constexpr int32_t kChunk = 4096;
-  std::string bytes;
+  std::string bytes, row;
   bool complete = true;
   for (int32_t first = 0; first < store.indexSortedCount(); first += kChunk) {
     if (!store.readIndexRecords(first, std::min(kChunk, store.indexSortedCount() - first), &bytes)) {
@@ -86,13 +87,14 @@ int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
     }
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
       IndexRecord r = IndexRecord::parse(std::string_view(bytes).substr(at, length), wide);
-      appendNoteIndexRow(list.beginBody(), r, markOf(mailbox, r, walk.markOf(r.number)));
-      list.endBody();
+      row.clear();
+      appendNoteIndexRow(row, r, markOf(mailbox, r, walk.markOf(r.number)));
+      list.addBodyLine(row);
     }
   }
-  if (!list.finish() || !complete) return 0;
-  view.lineCount = list.lineCount();
-  return 1;
+  // A list that could not be read whole is not shown as if it were.
+  if (!complete) return 0;
+  return list.finish(view) ? 1 : 0;
 }
 
 int32_t noteIndexChoice(NoteStore& store, SeqFile& marks, std::string_view status, int32_t row) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <optional>
 
-#include "browse/list_file.h"
+#include "browse/list_columns.h"
+#include "browse/navigation.h"
+#include "pager/list_browser.h"
+#include "pager/screen_file.h"
 #include "browse/unread_mark.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
@@ -98,14 +101,15 @@ void appendPreview(std::string& row, std::string_view text) {
 int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
   view.status.clear();
   if (!store.boardFilesOpen()) return 0;
-  ListFile list(store.env(), store.config().tempDir + view.name);
-  if (!list.isOpen()) return 0;
+  ScreenFileWriter list(store.env(), store.config());
+  if (!list.replace(view)) return 0;
   const CatalogRecord& board = store.pendingCatalog;
   const int32_t number = store.currentNote.basenote;
   const bool mailbox = store.isMailboxBoard();
-  list.header(formatText("[ RESPONSE-INDEX ] %s (%s) Note %ld", board.boardTitle.c_str(), board.boardName.c_str(),
-                         static_cast<long>(number)));
-  list.header(mailbox ? " No Date  Time  From" : " No Date  Time  Author   Title:" + store.currentIndex.title);
+  list.addHeaderLine(headerText(formatText("[ RESPONSE-INDEX ] %s (%s) Note %ld", board.boardTitle.c_str(),
+                                           board.boardName.c_str(), static_cast<long>(number))));
+  list.addHeaderLine(
+      headerText(mailbox ? " No Date  Time  From" : " No Date  Time  Author   Title:" + store.currentIndex.title));
   const int32_t mark = marks.getMark(number);
   TextWindow texts(store);
   int32_t own = store.notePosition(number, 0);
@@ -113,11 +117,20 @@ int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
     std::optional<NoteRecord> r = store.noteRecordAt(p);
     if (!r || r->basenote != number) break;
     char c = unreadMark(mailbox, number, store.currentIndex.flag, mark, r->response > mark);
-    list.body(responseRow(texts, *r, c));
+    list.addBodyLine(responseRow(texts, *r, c));
   }
-  if (!list.finish()) return 0;
-  view.lineCount = list.lineCount();
-  return 1;
+  return list.finish(view) ? 1 : 0;
+}
+
+void showResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks, Pager& pager) {
+  const int32_t basenote = store.currentNote.basenote;
+  int32_t response = store.currentNote.response;
+  if (writeResponseIndex(store, view, marks) &&
+      browseList(pager, view, kResponseIndexPrompt, response) == kKeyEnter) {
+    response = listRowNumber(view.status, ListKind::kResponse);
+  }
+  jumpToBasenote(store, view, basenote);
+  jumpToResponse(store, view, response);
 }
 
 }  // namespace kobs

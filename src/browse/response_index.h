@@ -12,6 +12,7 @@
 namespace kobs {
 
 class NoteStore;
+class Pager;
 class SeqFile;
 
 // The row's text from the 25-byte prefix on: the article's text with every run of blanks
@@ -23,5 +24,11 @@ void appendPreview(std::string& row, std::string_view text);
 // and sets its line count. 1 when written; 0 when the board is not open or the file cannot
 // be written. The cursor does not move.
 int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks);
+
+// Writes the response index and lets the user browse it ("RESP_INDEX>> "), the selection
+// starting on the current response; then shows the article of the row chosen with Enter,
+// or the current article again when the list was left otherwise (or could not be
+// written).
+void showResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks, Pager& pager);
 
 }  // namespace kobs

@@ -8,6 +8,8 @@
 #include "browse/note_index.h"
 #include "browse/response_index.h"
 #include "browse_fixture.h"
+#include "console/console.h"
+#include "pager/pager.h"
 
 namespace kobs {
 namespace {
@@ -39,7 +41,11 @@ std::string responseRow(long response, char mark, const char* mmdd, const char* 
 
 class IndexListsTest : public BrowseTest {
  protected:
-  std::string screen() { return dir_.read("kobs0000.tmp"); }
+  std::string screen() { return dir_.read(view().name); }
+  void goToResponse(int basenote, int response) {
+    ASSERT_EQ(jumpToBasenote(store(), view(), basenote), 1);
+    ASSERT_EQ(jumpToResponse(store(), view(), response), 1);
+  }
 };
 
 TEST_F(IndexListsTest, NoteIndexRowsShowEveryUnreadMark) {
@@ -224,6 +230,30 @@ TEST_F(IndexListsTest, HeaderLinesAreCutToWhatThePagerReads) {
   EXPECT_LE(end1, 97u);
   EXPECT_EQ(end2 - end1 - 2, 97u);
   EXPECT_EQ(s.substr(end1 + 2, 31), " No Date  Time  Author   Title:");
+}
+
+TEST_F(IndexListsTest, TheResponseIndexLeadsToTheArticleChosen) {
+  BoardFiles b;
+  b.thread(1, 1).thread(2, 3).thread(3, 0);
+  open(b);
+  goToResponse(2, 1);
+  Config screen = config_;
+  screen.terminal = TerminalKind::kDumb;
+  Console console(screen, Env::host());
+  Pager pager(console, Env::host(), screen);
+  // The selection starts on response 1; one row down and Enter.
+  console_.terminal().feed("j\r");
+  showResponseIndex(store(), view(), marks(), pager);
+  EXPECT_EQ(at(), "2/2");
+  EXPECT_EQ(view().status, "");
+  // Left without a choice: back on the article it started from.
+  console_.terminal().feed("jjq");
+  showResponseIndex(store(), view(), marks(), pager);
+  EXPECT_EQ(at(), "2/2");
+  EXPECT_NE(dir_.read(view().name).find(BoardFiles::lineOf(2, 2)), std::string::npos);
+  console_.terminal().feed("k\r");
+  showResponseIndex(store(), view(), marks(), pager);
+  EXPECT_EQ(at(), "2/1");
 }
 
 TEST_F(IndexListsTest, ListsNeedTheBoardAndTheirFile) {
