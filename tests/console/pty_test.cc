@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -124,8 +125,16 @@ class PtyChild {
     struct winsize size {};
     size.ws_row = 25;
     size.ws_col = 80;
+    // The child waits until the parent has taken the terminal's settings as they were
+    // before anything ran on it: a child that went ahead could switch to raw mode first.
+    int go[2] = {-1, -1};
+    if (::pipe2(go, O_CLOEXEC) != 0) return;
     pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
+      ::close(go[1]);
+      char c;
+      while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+      }
       ::setenv("KOBS_PTY_CHILD", scene.c_str(), 1);
       ::setenv("LC_ALL", "C", 1);
       ::setenv("TERM", "dumb", 1);
@@ -133,7 +142,9 @@ class PtyChild {
       ::execl("/proc/self/exe", "kobs_tests", static_cast<char*>(nullptr));
       ::_exit(127);
     }
+    ::close(go[0]);
     if (master_ >= 0) ::tcgetattr(master_, &initial_);
+    ::close(go[1]);  // the child goes on (it reads the end of the pipe)
   }
 
   ~PtyChild() {
