@@ -118,8 +118,9 @@ class Env {
   // Fails with EWOULDBLOCK when another process holds it.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
   // Runs the command through the shell and waits; returns its exit status (128 + the
-  // signal for a child ended by one), -1 when it could not be started. While it runs, SIGINT and SIGQUIT reach only the child (kobs
-  // ignores them, the child gets their default action), as the C library's system() does.
+  // signal for a child ended by one), -1 when it could not be started. While it runs,
+  // SIGINT, SIGQUIT and SIGTSTP reach only the child (kobs ignores them, the child gets
+  // their default actions), and a child that is suspended stops kobs with it.
   virtual int runCommand(const std::string& command) = 0;
   // The host's form of a program path, for a command line that names the file: the path
   // of the existing file whatever its case, else the path with the case given.

@@ -509,26 +509,33 @@ class PosixEnv final : public Env {
   }
 
   int runCommand(const std::string& command) override {
-    // The keys that interrupt the child must not end kobs meanwhile.
-    struct sigaction ignore {}, savedInt {}, savedQuit {};
+    // The keys that interrupt or suspend the child must not end or stop kobs meanwhile:
+    // kobs ignores them and the child gets their default actions.
+    constexpr int kChildSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+    struct sigaction ignore {}, saved[3];
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &savedInt);
-    ::sigaction(SIGQUIT, &ignore, &savedQuit);
+    for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &ignore, &saved[k]);
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::signal(SIGINT, SIG_DFL);
-      ::signal(SIGQUIT, SIG_DFL);
+      for (int sig : kChildSignals) ::signal(sig, SIG_DFL);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;
     bool waited = pid > 0;
-    while (waited && ::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) waited = false;
+    while (waited) {
+      if (::waitpid(pid, &status, WUNTRACED) < 0) {
+        if (errno != EINTR) waited = false;
+        continue;
+      }
+      if (!WIFSTOPPED(status)) break;
+      // The child was suspended (Ctrl-Z in an editor): kobs stops with it, so that the
+      // shell gets its terminal back, and the child goes on when kobs is continued.
+      ::kill(::getpid(), SIGSTOP);
+      ::kill(pid, SIGCONT);
     }
-    ::sigaction(SIGINT, &savedInt, nullptr);
-    ::sigaction(SIGQUIT, &savedQuit, nullptr);
+    for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &saved[k], nullptr);
     if (!waited) return -1;
     // A child ended by a signal answers as a shell does: 128 + the signal.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
