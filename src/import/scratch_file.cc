@@ -23,6 +23,13 @@ void ScratchFile::write(std::string_view bytes) {
   if (writer_) writer_->write(bytes.data(), bytes.size());
 }
 
+bool ScratchFile::empty() {
+  if (!file_) return false;
+  if (writer_) writer_->flush();
+  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  return file_->truncate(0).isOk();
+}
+
 LineSource& ScratchFile::rewind() {
   if (writer_) writer_->flush();
   if (!reader_) {

@@ -1,6 +1,6 @@
 // A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created empty, written
-// through a buffer, then read back line by line from its start; deleted when the object
-// goes, on every path.
+// through a buffer, then read back line by line from its start, and emptied for its next
+// use; deleted when the object goes, on every path.
 #pragma once
 
 #include <memory>
@@ -25,6 +25,8 @@ class ScratchFile {
   void write(std::string_view bytes);
   // Flushes what was written and positions the reader at the start.
   LineSource& rewind();
+  // Makes the file empty again for the next text. False when it cannot be emptied.
+  bool empty();
 
  private:
   Env& env_;
