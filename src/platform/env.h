@@ -83,6 +83,11 @@ struct LocalTime {
   int weekday = 0;  // 0 Sunday to 6 Saturday
 };
 
+// Threads: every operation of an Env may be called from several threads at once (the
+// rebuild prepares, flushes, renames and closes boards' files on threads of its own), so
+// an Env, a test's too, keeps whatever state it has safe for that; Env::host() may be
+// called from any thread. A File is used by one thread at a time, but may be handed from
+// one thread to another (opened on one, flushed on a second, closed on a third).
 class Env {
  public:
   virtual ~Env() = default;
