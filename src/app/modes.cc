@@ -7,10 +7,10 @@
 #include "import/log_importer.h"
 #include "import/log_importer.h"
 #include "platform/terminal.h"
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 #include "store/note_store.h"
 #include "users/registration.h"
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 #include "users/user_file.h"
 
 namespace kobs {

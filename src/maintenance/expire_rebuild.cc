@@ -25,7 +25,7 @@
 // Every board on its way holds up to six open files (its three files and three work
 // files), so the number of boards each step may hold is bounded: in all, the rebuild keeps
 // well under 1024 files open, the usual limit of a process.
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 
 #include <algorithm>
 #include <condition_variable>

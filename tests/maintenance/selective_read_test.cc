@@ -1,6 +1,6 @@
 // The selective-read list: which ranges each board gets from the users' read marks, how two
 // users combine, the boards' order, the placeholders left behind, and the empty cases.
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 // a mark for A can only take a drop back (a lower mark), never add one; a user without a
 // mark for A changes nothing. The list then names every maximal run of basenotes 1 to 999
 // not counted as dropped.
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 
 #include <memory>
 #include <vector>

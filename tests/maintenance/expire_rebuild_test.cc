@@ -2,7 +2,7 @@
 // the first-match rule of the index lines, a text file that ends early, and that a failure or
 // a kill at any point never loses a board. The command's main paths run end to end in
 // tests/e2e/maintenance_e2e_test.cc.
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 
 #include <signal.h>
 #include <sys/wait.h>
