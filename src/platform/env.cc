@@ -38,6 +38,8 @@ Status Env::syncFiles(const std::vector<File*>& files) {
   return Status::ok();
 }
 
+Status Env::syncDirectoryOf(const std::string&) { return Status::ok(); }
+
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);

@@ -71,6 +71,10 @@ struct LocalTime {
   int weekday = 0;  // 0 Sunday to 6 Saturday
 };
 
+// Threads: an Env and the Files it opens may be used from several threads at once, as long
+// as no File is used by two threads at the same time (the rebuild flushes, renames and
+// closes boards' files on threads of its own while it writes others). Test Envs that count
+// or inject faults keep to this too.
 class Env {
  public:
   virtual ~Env() = default;
@@ -83,10 +87,14 @@ class Env {
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
   // Flushes every one of the files to the disk as File::sync does, as one batch: the host
-  // writes them all out before it waits, and empties the disk's write cache once rather
-  // than once per file. Fails when any of them could not be flushed, without saying which.
-  // The default flushes them one by one.
+  // starts writing them all out before it waits for any. Only these files are waited for,
+  // never other dirty data of the file system. Fails when any of them could not be flushed,
+  // without saying which. The default flushes them one by one.
   virtual Status syncFiles(const std::vector<File*>& files);
+  // Flushes the directory that holds `path` (its entries: files created, renamed or removed
+  // there), so that a rename survives a power loss. The default does nothing, for Envs
+  // without a disk.
+  virtual Status syncDirectoryOf(const std::string& path);
   virtual bool fileExists(const std::string& path) = 0;
   // True when at least one ordinary file matches the pattern; '*' and '?' are wildcards
   // in its last component.
