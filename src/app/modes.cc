@@ -66,7 +66,9 @@ void ModeContext::importLogFile(const std::string& path) {
   importer.importLogFile(name);
 }
 
-void ModeContext::expireAndRebuild(const std::string& date) { ::kobs::expireAndRebuild(env_, config_, date); }
+void ModeContext::expireAndRebuild(const std::string& date) {
+  if (!::kobs::expireAndRebuild(env_, config_, date)) setExitStatus(1);
+}
 
 void ModeContext::writeSelectiveReadList() { ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_); }
 

@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "console/program_texts.h"
+#include "platform/error_report.h"
 #include "support/board_fixture.h"
+#include "support/crash_env.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
 #include "support/pass_through_env.h"
@@ -66,9 +68,19 @@ class ExpireRebuildTest : public ::testing::Test {
 
   std::string run(const std::string& date, Env& env = Env::host()) {
     CapturedConsole console;
-    expireAndRebuild(env, config_, date);
+    ScopedErrorCapture errors;
+    ok_ = expireAndRebuild(env, config_, date);
+    errors_ = errors.lines();
     return console.output();
   }
+  // Runs quietly; whether every board could be rebuilt.
+  bool run(int, const std::string& date, Env& env = Env::host()) {
+    run(date, env);
+    return ok_;
+  }
+
+  bool ok_ = true;
+  std::string errors_;  // what the last run reported on standard error
 
   TempDir dir_;
   Config config_;
@@ -166,13 +178,18 @@ TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
       {"text work file cannot be created", [](FaultEnv& e) { e.failOpen("r.tmp", true); }},
       {"disk full while writing", [](FaultEnv& e) { e.setWriteBudget(100); }},
       {"work files cannot be synced", [](FaultEnv& e) { e.failSync(); }},
+      {"index file cannot be opened", [](FaultEnv& e) { e.failOpen("001pcali.kob"); }},
+      {"text file cannot be opened", [](FaultEnv& e) { e.failOpen("001pcalr.kob"); }},
   };
   for (const Case& c : cases) {
     FaultEnv env;
     c.arrange(env);
-    run("00/00/00", env);
+    std::string out = run("00/00/00", env);
     SCOPED_TRACE(c.what);
     expectBoard(b);
+    EXPECT_FALSE(ok_);
+    EXPECT_NE(errors_.find("pc.general: left as it was"), std::string::npos) << errors_;
+    EXPECT_EQ(out.find("left as it was"), std::string::npos);
   }
 }
 
@@ -310,21 +327,69 @@ TEST_F(ExpireRebuildTest, BoardNamedAgainIsInPlaceBeforeItIsCopiedAgain) {
   EXPECT_NE(out.find("pc.general :"), out.rfind("pc.general :")) << out;
 }
 
-TEST_F(ExpireRebuildTest, RenamesCutShortAreFinishedByTheNextRun) {
+TEST_F(ExpireRebuildTest, BoardWhoseCatalogueFileNameIsNotAGeneratedOneIsReportedAndSkipped) {
+  Board good("pc.general", "001pcal");
+  good.add(kBase1).add(kResp1);
+  writeStore({good});
+  dir_.makeDir("x");
+  dir_.write("xi.kob", "outside");
+  dir_.write(path("notefile.kob"), testing::catalogLine("pc.evil", "..\\..\\x") + good.catalog() +
+                                       testing::catalogLine("pc.long", "a.b"));
+
+  std::string out = run("92/11/10");
+
+  EXPECT_FALSE(ok_);
+  EXPECT_NE(errors_.find("pc.evil"), std::string::npos) << errors_;
+  EXPECT_NE(errors_.find("pc.long"), std::string::npos) << errors_;
+  EXPECT_EQ(dir_.read("xi.kob"), "outside");
+  EXPECT_FALSE(dir_.exists("xi.tmp"));
+  expectBoard(rebuilt(good, {kBase1, kResp1}));
+}
+
+TEST_F(ExpireRebuildTest, StrayWorkFilesWithoutCommitMarkNeverReplaceTheBoard) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
-  Board expired = rebuilt(b, {kBase1, kBase2});
-  // An expiry run stopped after renaming the index work file: the note and text work files,
-  // complete, are still beside the old note and text files.
   writeStore({b});
-  dir_.write(path("001pcali.kob"), expired.index);
-  dir_.write(path("001pcaln.tmp"), expired.notes);
-  dir_.write(path("001pcalr.tmp"), expired.text);
+  // Left by someone, or by a run cut short before its work files were complete: an empty
+  // index work file and a note work file of another board's records.
+  dir_.write(path("001pcali.tmp"), "");
+  dir_.write(path("001pcaln.tmp"), rebuilt(b, {kBase2}).notes);
 
-  // The rebuild that follows puts them in place first: the expired response stays gone.
-  run("00/00/00");
+  EXPECT_TRUE(run(0, "00/00/00"));
 
-  expectBoard(expired);
+  expectBoard(rebuilt(b, {kBase1, kResp1, kBase2}));
+  EXPECT_FALSE(dir_.exists(path("001pcalc.tmp")));
+}
+
+// Every change of an expiry of two boards, cut by a kill and by a power loss: the same
+// command run again leaves the store as one undisturbed run does.
+TEST_F(ExpireRebuildTest, CrashAtEveryChangeThenTheSameRunGivesTheUndisturbedStore) {
+  Board first("pc.first", "001pcfi");
+  first.add(kBase1).garbage("replaced").add(kResp1).add(kBase2).add(kResp3);
+  Board second("pc.second", "002pcse");
+  second.add(kBase2).add(kResp3).again(kResp3);
+  Board clean("pc.clean", "003pccl");
+  clean.add(kBase2);
+  const std::vector<Board> store{first, second, clean};
+  const std::vector<Board> expected{rebuilt(first, {kBase1, kBase2, kResp3}), rebuilt(second, {kBase2, kResp3}), clean};
+
+  writeStore(store);
+  testing::CrashEnv counting;
+  ASSERT_TRUE(run(0, "92/12/01", counting));
+  const long total = counting.changes();
+  ASSERT_GT(total, 20);
+  for (bool powerLoss : {false, true}) {
+    for (long n = 0; n < total; ++n) {
+      SCOPED_TRACE("crash after change " + std::to_string(n) + (powerLoss ? ", power lost" : ""));
+      writeStore(store);
+      testing::CrashEnv env;
+      env.crashAfter(n, powerLoss);
+      (void)run(0, "92/12/01", env);
+      EXPECT_TRUE(run(0, "92/12/01"));
+      for (const Board& b : expected) expectBoard(b);
+      EXPECT_FALSE(dir_.exists(path("001pcfic.tmp")));
+    }
+  }
 }
 
 // --- Killed while it works. ---

@@ -47,7 +47,7 @@ Status FaultEnv::chargeWrite(size_t n) {
 Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   for (const OpenFault& f : openFaults_) {
     bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate ||
-                   mode == OpenMode::kCreateMissing;
+                   mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew;
     if (path.find(f.pathPart) != std::string::npos && (!f.onlyCreate || creates)) {
       return Status::error(EACCES, "open " + path + ": injected fault");
     }
