@@ -4,7 +4,10 @@
 
 #include <cerrno>
 
+#include "platform/error_report.h"
 #include "platform/terminal.h"
+#include "store/board_file_name.h"
+#include "store/board_replacement.h"
 #include "store/record_sort.h"
 
 namespace kobs {
@@ -21,10 +24,37 @@ void replaceControlBytes(std::string& text) {
   }
 }
 
+// Removes a file if it is there; whatever stands under the name goes, a link included.
+Status removeIfThere(Env& env, const std::string& path) {
+  Status st = env.removeFile(path);
+  return st || st.code() == ENOENT ? Status::ok() : st;
+}
+
 }  // namespace
 
 NoteStore::NoteStore(Env& env, const Config& config)
-    : env_(env), config_(config), paths_(config), sortBound_(kSortBufferBound) {}
+    : env_(env), config_(config), paths_(config), sortBound_(kSortBufferBound) {
+  // Notes before their index lines, texts before their notes, each on the disk first.
+  note_.setFlushFirst([this] { return flushTextToDisk(); });
+  index_.setFlushFirst([this] { return flushNotesToDisk(); });
+}
+
+Status NoteStore::flushTextToDisk() { return text_.sync(); }
+Status NoteStore::flushNotesToDisk() { return note_.sync(); }
+
+namespace {
+
+// What a write that answered false met: the file's flush failure, or else a plain error.
+Status writeFailureOf(const Status& last, const std::string& path) {
+  return last ? Status::error(EIO, "write " + path) : last;
+}
+
+}  // namespace
+
+bool NoteStore::fail(const Status& st) {
+  if (failure_) failure_ = st;
+  return false;
+}
 
 NoteStore::~NoteStore() {
   closeBoard();
@@ -47,6 +77,9 @@ CatalogOpen NoteStore::openCatalog() {
   }
   openBoardName.clear();
   catalog_.close();
+  failure_ = Status::ok();
+  // One look at the directory: a replacement or sort cut short left "<file>?.tmp" behind.
+  recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
   std::string path = paths_.catalog();
   if (!catalog_.open(env_, path, CatalogRecord::kLength)) {
     reportCantOpen(path);
@@ -64,20 +97,55 @@ int NoteStore::readCatalogRecord(int32_t k) {
 }
 
 int NoteStore::writeCatalogRecord(int32_t k) {
-  if (!catalog_.isOpen() || k < 0) return 0;
+  if (!catalog_.isOpen() || k < 0 || writeFailed()) return 0;
+  if (k < catalog_.count()) {
+    if (!rewriteCatalogRecord(k, currentCatalog.format())) return 0;
+    return 1;
+  }
   // A record written past the end leaves blank records in between, as writing at that
   // position of the file would have.
   while (catalog_.count() < k) {
     CatalogRecord blank;
-    if (!catalog_.write(catalog_.count(), blank.format())) return 0;
+    if (!catalog_.write(catalog_.count(), blank.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
   }
-  // Written through at once: a board whose files exist but whose catalogue record was lost
-  // would hand its file number to the next new board.
-  if (!catalog_.write(k, currentCatalog.format()) || !catalog_.flush()) return 0;
+  // Written through at once, and on the disk before the board's files are made: a board
+  // whose files exist but whose catalogue record was lost would hand its file number to the
+  // next new board. A record cut short at the end is no record; the next append covers it.
+  if (!catalog_.write(k, currentCatalog.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
+  if (Status st = catalog_.sync(); !st) return fail(st);
   if (unread_.size() < static_cast<size_t>(catalog_.count())) {
     unread_.resize(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
   }
   return 1;
+}
+
+// A record inside the catalogue changes through a copy of the whole catalogue renamed over
+// it, so that a crash leaves the record as it was or as it is meant to be.
+bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
+  const std::string path = paths_.catalog();
+  const std::string work = paths_.catalogWork();
+  std::string contents;
+  Status st = catalog_.flush();
+  if (st) st = readWholeFile(*catalog_.file(), &contents);
+  size_t at = static_cast<size_t>(k) * CatalogRecord::kLength;
+  if (st && at + record.size() > contents.size()) st = Status::error(EIO, "read " + path + ": shorter than its count");
+  if (!st) return fail(st);
+  contents.replace(at, record.size(), record);
+  std::unique_ptr<File> out;
+  st = removeIfThere(env_, work);
+  if (st) st = env_.openFile(work, OpenMode::kCreateNew, &out);
+  if (st) st = out->writeAt(0, contents.data(), contents.size());
+  if (st) st = out->sync();
+  out.reset();
+  if (st) st = env_.renameFile(work, path);
+  if (!st) {
+    (void)env_.removeFile(work);
+    return fail(st);
+  }
+  if (st = env_.syncDirectoryOf(path); !st) return fail(st);
+  catalog_.close();
+  if (st = catalog_.open(env_, path, CatalogRecord::kLength); !st) return fail(st);
+  return true;
 }
 
 int NoteStore::unreadState(int32_t k) const {
@@ -126,6 +194,16 @@ int NoteStore::selectBoard() {
 int NoteStore::openBoardFiles() {
   closeBoard();
   wide_ = isMailboxBoard();
+  if (!isGeneratedBoardFileName(openBoardName)) {
+    reportError("board file name '" + openBoardName + "' is not one this program makes: board skipped");
+    return 0;
+  }
+  if (recoveryPending_) {
+    if (Status st = recoverBoardFiles(env_, paths_, openBoardName); !st) {
+      reportError(st.message() + ": board " + openBoardName + " left as it is");
+      return 0;
+    }
+  }
   bool ok = true;
   std::string path = paths_.indexFile(openBoardName);
   if (!index_.open(env_, path, IndexRecord::length(wide_))) {
@@ -161,47 +239,89 @@ int NoteStore::openBoardFiles() {
 void NoteStore::markUnsorted() {
   if (unsortedMarked_) return;
   unsortedMarked_ = true;
+  // Made before any record behind the sorted part reaches the file: without it a crash
+  // before the sort would go unnoticed, and later searches would miss those records.
   std::unique_ptr<File> mark;
-  // Without the mark a crash before the sort would go unnoticed; the store still works.
-  (void)env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateTruncate, &mark);
+  Status st = env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateNew, &mark);
+  if (!st && st.code() != EEXIST) fail(st);
+}
+
+// Sorts one of the open board's record files into its work file and renames that over it
+// once it is on the disk; the file is then opened again. False when anything failed: the
+// file is then as it was.
+bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted) {
+  std::unique_ptr<File> out;
+  Status st = removeIfThere(env_, workPath);
+  if (st) st = env_.openFile(workPath, OpenMode::kCreateNew, &out);
+  if (st) {
+    SortReport report =
+        sortRecordFile(env_, *file.file(), *out, file.count(), file.length(), sorted, paths_.sortTemp(), sortBound_);
+    if (!report.complete) st = Status::error(EIO, "sort " + path + ": a read or write of the sort failed");
+  }
+  if (st) st = out->sync();
+  out.reset();
+  if (st) st = env_.renameFile(workPath, path);
+  if (!st) {
+    (void)env_.removeFile(workPath);
+    return fail(st);
+  }
+  if (st = env_.syncDirectoryOf(path); !st) return fail(st);
+  if (st = file.open(env_, path, file.length()); !st) return fail(st);
+  return true;
 }
 
 void NoteStore::sortOpenBoardFiles(bool all) {
+  if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
   if (index_.isOpen()) {
-    ok = index_.flush().isOk() && ok;
+    if (Status st = index_.sync(); !st) ok = fail(st);
     if (all) indexSorted_ = 0;
-    if (indexSorted_ != index_.count()) {
-      ok = sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(),
-                          sortBound_).complete && ok;
-      index_.reload();
+    if (ok && indexSorted_ != index_.count()) {
+      ok = sortIntoPlace(index_, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName), indexSorted_);
     }
-    indexSorted_ = index_.count();
+    if (ok) indexSorted_ = index_.count();
   }
-  if (note_.isOpen()) {
-    ok = note_.flush().isOk() && ok;
+  if (ok && note_.isOpen()) {
+    if (Status st = note_.sync(); !st) ok = fail(st);
     if (all) noteSorted_ = 0;
-    if (noteSorted_ != note_.count()) {
-      ok = sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(),
-                          sortBound_).complete && ok;
-      note_.reload();
+    if (ok && noteSorted_ != note_.count()) {
+      ok = sortIntoPlace(note_, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName), noteSorted_);
     }
-    noteSorted_ = note_.count();
+    if (ok) noteSorted_ = note_.count();
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
-  // sorts them again.
+  // sorts them again, and until then the searches keep to the sorted parts.
   if (ok && unsortedMarked_) {
-    (void)env_.removeFile(paths_.unsortedMark(openBoardName));
+    if (Status st = env_.removeFile(paths_.unsortedMark(openBoardName)); !st) {
+      fail(st);
+      return;
+    }
     unsortedMarked_ = false;
   }
 }
 
 int NoteStore::closeBoard() {
   if (sortOnClose_ && (index_.isOpen() || note_.isOpen())) sortOpenBoardFiles(false);
+  if (writeFailed()) {
+    // Buffered records may point at text that never reached the file: dropped.
+    index_.discardPending();
+    note_.discardPending();
+    text_.discardPending();
+  }
+  // On the disk in their order (see the file comment) before the board counts as stored.
   bool ok = true;
-  if (index_.isOpen()) ok = index_.close().isOk() && ok;
-  if (note_.isOpen()) ok = note_.close().isOk() && ok;
-  if (text_.isOpen()) ok = text_.close().isOk() && ok;
+  if (index_.isOpen()) {
+    if (Status st = index_.sync(); !st) ok = fail(st);
+  }
+  if (note_.isOpen()) {
+    if (Status st = note_.sync(); !st) ok = fail(st);
+  }
+  if (text_.isOpen()) {
+    if (Status st = text_.sync(); !st) ok = fail(st);
+  }
+  index_.close();
+  note_.close();
+  text_.close();
   return ok ? 1 : 0;
 }
 
@@ -217,10 +337,10 @@ int NoteStore::readIndexRecord(int32_t k) {
 }
 
 int NoteStore::writeIndexRecord(int32_t k) {
-  if (!index_.isOpen() || k < 0 || k > index_.count()) return 0;
+  if (!index_.isOpen() || k < 0 || k > index_.count() || writeFailed()) return 0;
   std::string rec;
   if (!currentIndex.format(wide_, &rec)) return 0;
-  if (!index_.write(k, rec)) return 0;
+  if (!index_.write(k, rec)) return fail(writeFailureOf(index_.lastError(), paths_.indexFile(openBoardName)));
   if (k >= indexSorted_) markUnsorted();
   return 1;
 }
@@ -233,10 +353,10 @@ int NoteStore::readNoteRecord(int32_t k) {
 }
 
 int NoteStore::writeNoteRecord(int32_t k) {
-  if (!note_.isOpen() || k < 0 || k > note_.count()) return 0;
+  if (!note_.isOpen() || k < 0 || k > note_.count() || writeFailed()) return 0;
   std::string rec;
   if (!currentNote.format(wide_, &rec)) return 0;
-  if (!note_.write(k, rec)) return 0;
+  if (!note_.write(k, rec)) return fail(writeFailureOf(note_.lastError(), paths_.noteFile(openBoardName)));
   if (k >= noteSorted_) markUnsorted();
   return 1;
 }
@@ -319,7 +439,11 @@ int NoteStore::findArticle(int32_t basenote, int32_t response) {
 
 // --- The text file ---
 
-bool NoteStore::appendText(std::string_view bytes) { return text_.append(bytes); }
+bool NoteStore::appendText(std::string_view bytes) {
+  if (writeFailed()) return false;
+  if (!text_.append(bytes)) return fail(writeFailureOf(text_.lastError(), paths_.textFile(openBoardName)));
+  return true;
+}
 
 bool NoteStore::readText(int64_t offset, int64_t size, std::string* out) { return text_.read(offset, size, out); }
 

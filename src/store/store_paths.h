@@ -17,6 +17,8 @@ class StorePaths {
   const std::string& logDir() const { return logDir_; }
 
   std::string catalog() const { return logDir_ + "notefile.kob"; }
+  // The catalogue's copy while a record inside it changes.
+  std::string catalogWork() const { return logDir_ + "notefile.tmp"; }
   // Held by the one kobs that uses the store.
   std::string lock() const { return logDir_ + "kobs.lck"; }
   // The record sort's run file.

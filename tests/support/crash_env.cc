@@ -134,9 +134,11 @@ void CrashEnv::loseUnflushed() {
 
 Status CrashEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   if (mayChange(mode)) {
-    if (Status st = io(IoKind::kWrite, "open " + path); !st) return st;
-    std::lock_guard<std::recursive_mutex> lock(mutex_);
     const bool creates = !base().fileExists(path) || mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing;
+    if (creates) {
+      if (Status st = io(IoKind::kWrite, "open " + path); !st) return st;
+    }
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
     if (creates) {
       keepDurable(path);
       if (Status st = changeLocked("open " + path); !st) return st;

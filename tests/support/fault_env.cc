@@ -19,7 +19,7 @@ class FaultFile final : public PassThroughFile {
   }
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
     Status st = env_->chargeWrite(n);
-    if (!st) return st;
+    if (!st) return Status::error(st.code(), "write " + path_ + ": injected full disk");
     return inner().writeAt(offset, buf, n);
   }
   Status sync() override {
