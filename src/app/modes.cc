@@ -63,7 +63,7 @@ void ModeContext::registerUser(const std::string& userId) {
 void ModeContext::importLogFile(const std::string& path) {
   std::string name = path;
   LogImporter importer(*store_, *users_, env_, config_, [this]() -> Console& { return dialogueConsole(); });
-  importer.importLogFile(name);
+  if (!importer.importLogFile(name)) setExitStatus(1);
 }
 
 void ModeContext::expireAndRebuild(const std::string& date) {

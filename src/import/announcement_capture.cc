@@ -61,8 +61,12 @@ int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, in
 
   {
     ScratchFile text(env_, config_.tempDir + "basenote.tmp");
-    if (!text.isOpen()) return 0;
     text.write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
+    text.rewind();
+    if (!text.status()) {
+      articles_.noteNotStored(text.status());
+      return 0;
+    }
     pa.size = static_cast<int64_t>(titleLine.size()) + 4;
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;

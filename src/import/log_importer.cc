@@ -10,6 +10,7 @@
 #include "import/log_source.h"
 #include "import/mail_header.h"
 #include "import/progress_bar.h"
+#include "platform/error_report.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
@@ -35,8 +36,8 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
-void LogImporter::importLogFile(std::string& path) {
-  if (interruptRequested()) return;
+bool LogImporter::importLogFile(std::string& path) {
+  if (interruptRequested()) return true;
   if (path.empty()) {
     EditBuffer buffer;
     buffer.maximum = 40;
@@ -49,7 +50,7 @@ void LogImporter::importLogFile(std::string& path) {
   std::unique_ptr<File> file;
   if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
     consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return;
+    return true;
   }
   users_.open();
   store_.setSortOnClose(true);
@@ -63,7 +64,8 @@ void LogImporter::importLogFile(std::string& path) {
   LineSource log(file.get());
 
   std::string line;
-  while (!interruptRequested() && log.read(&line)) {
+  // The first write that fails ends the run: nothing after it is stored.
+  while (!interruptRequested() && !store_.writeFailed() && log.read(&line)) {
     trimLine(line);
     if (markers::startsWith(line, markers::kNoteBlankLed) || markers::startsWith(line, markers::kNotePlain)) {
       articles_.captureArticle(line, log, &counts.basenotes, &counts.responses);
@@ -103,8 +105,19 @@ void LogImporter::importLogFile(std::string& path) {
   articles_.finishLog();
   if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
   consoleWrite("\n");
+  if (store_.writeFailed()) {
+    // The counts would name articles that may not have reached the store.
+    console().flush();
+    reportError(store_.writeFailure().message() + ": the import of '" + path + "' stopped there");
+    return false;
+  }
   consoleWrite(summaryLine(counts));
   console().flush();
+  if (!articles_.notStored()) {
+    reportError(articles_.notStored().message() + ": some of '" + path + "' was not stored");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kobs

@@ -6,7 +6,7 @@
 // What must stay true: the log is read once, sequentially, through a large buffer and
 // never held in memory; each log's counters start from zero; the board open at the end of
 // a log is closed (sorted) and forgotten; an interruption (SIGINT, SIGTERM, SIGHUP) ends
-// the import in order, closing and sorting the open board.
+// the import in order, closing and sorting the open board; so does the first failed write.
 #pragma once
 
 #include <functional>
@@ -31,8 +31,11 @@ class LogImporter {
   LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
-  // name typed is left in path).
-  void importLogFile(std::string& path);
+  // name typed is left in path). False when a write of the store failed (the import
+  // stopped there, said so on standard error and printed no counts) or something could not
+  // be stored for another reason (a board that cannot be opened, a scratch file that
+  // cannot be written: said so after the counts).
+  bool importLogFile(std::string& path);
 
  private:
   NoteStore& store_;

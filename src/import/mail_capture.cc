@@ -99,6 +99,12 @@ void MailCapture::selectMailbox(const std::string& id) {
 }
 
 void MailCapture::deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails) {
+  // A mail whose text did not reach the scratch file whole is not stored.
+  text.rewind();
+  if (!text.status()) {
+    articles_.noteNotStored(text.status());
+    return;
+  }
   auto to = [&](const std::string& id) {
     selectMailbox(id);
     addMailToMailbox(text.rewind(), entry, mail.basenote, mail.article, mails);
@@ -144,7 +150,10 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
   MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
   if (!entry) return 0;
   TempFile text(env_, tempPath("readmail.tmp"));
-  if (!text.isOpen()) return 0;
+  if (!text.isOpen()) {
+    articles_.noteNotStored(text.status());
+    return 0;
+  }
 
   std::string line;
   MailText t(text, line);
@@ -167,7 +176,10 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
 int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
   *readLines = false;
   TempFile text(env_, tempPath("readmail.tmp"));
-  if (!text.isOpen()) return 0;
+  if (!text.isOpen()) {
+    articles_.noteNotStored(text.status());
+    return 0;
+  }
   // Every mail starts afresh: no "From: " line and no recipients of the mail before.
   Mail mail;
   clearRecords(&mail.basenote, &mail.article);
@@ -222,8 +234,12 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   NoteRecord& pa = store_.pendingArticle;
   if (sender < 0) {
     ScratchFile greeting(env_, tempPath("basenote.tmp"));
-    if (!greeting.isOpen()) return 0;
     greeting.write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
+    greeting.rewind();
+    if (!greeting.status()) {
+      articles_.noteNotStored(greeting.status());
+      return 0;
+    }
     pb.number = largest + 1;
     pa.basenote = largest + 1;
     pa.response = 0;

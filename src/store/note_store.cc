@@ -194,32 +194,32 @@ int NoteStore::selectBoard() {
 int NoteStore::openBoardFiles() {
   closeBoard();
   wide_ = isMailboxBoard();
+  openFailure_ = Status::ok();
   if (!isGeneratedBoardFileName(openBoardName)) {
-    reportError("board file name '" + openBoardName + "' is not one this program makes: board skipped");
+    openFailure_ = Status::error(EINVAL, "board file name '" + openBoardName + "' is not one this program makes");
+    reportError(openFailure_.message() + ": board skipped");
     return 0;
   }
   if (recoveryPending_) {
     if (Status st = recoverBoardFiles(env_, paths_, openBoardName); !st) {
+      openFailure_ = st;
       reportError(st.message() + ": board " + openBoardName + " left as it is");
       return 0;
     }
   }
   bool ok = true;
+  auto opened = [&](const std::string& path, const Status& st) {
+    if (st) return;
+    reportCantOpen(path);
+    if (ok) openFailure_ = st;
+    ok = false;
+  };
   std::string path = paths_.indexFile(openBoardName);
-  if (!index_.open(env_, path, IndexRecord::length(wide_))) {
-    reportCantOpen(path);
-    ok = false;
-  }
+  opened(path, index_.open(env_, path, IndexRecord::length(wide_)));
   path = paths_.noteFile(openBoardName);
-  if (!note_.open(env_, path, NoteRecord::length(wide_))) {
-    reportCantOpen(path);
-    ok = false;
-  }
+  opened(path, note_.open(env_, path, NoteRecord::length(wide_)));
   path = paths_.textFile(openBoardName);
-  if (!text_.open(env_, path)) {
-    reportCantOpen(path);
-    ok = false;
-  }
+  opened(path, text_.open(env_, path));
   indexSorted_ = index_.count();
   noteSorted_ = note_.count();
   unsortedMarked_ = false;
@@ -323,6 +323,14 @@ int NoteStore::closeBoard() {
   note_.close();
   text_.close();
   return ok ? 1 : 0;
+}
+
+bool NoteStore::flushBoard() {
+  if (writeFailed()) return false;
+  Status st = index_.isOpen() ? index_.sync() : Status::ok();
+  if (st && note_.isOpen()) st = note_.sync();
+  if (st && text_.isOpen()) st = text_.sync();
+  return st ? true : fail(st);
 }
 
 int NoteStore::boardFilesOpen() const { return index_.isOpen() && note_.isOpen() && text_.isOpen() ? 1 : 0; }

@@ -96,11 +96,16 @@ class NoteStore {
   void forgetOpenBoard() { openBoardName.clear(); }
   // Opens the three files of the board named openBoardName. 1 when all three are open.
   int openBoardFiles();
+  // Why the last openBoardFiles answered 0 (ok when it did not).
+  const Status& openFailure() const { return openFailure_; }
   // Closes the open board's files, sorting the index and note files first when the
   // sort-on-close switch is on and records lie behind their sorted parts. 1 when every
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
+  // Puts everything written to the open board on the disk, in the store's order. False
+  // when that failed (kept as the store's failure).
+  bool flushBoard();
   // The board of pendingCatalog is a mailbox board (wide records).
   bool isMailboxBoard() const { return pendingCatalog.isMailbox(); }
 
@@ -192,6 +197,7 @@ class NoteStore {
   bool sortOnClose_ = false;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
+  Status openFailure_;
   size_t sortBound_;
   std::vector<int8_t> unread_;
 };

@@ -14,6 +14,7 @@
 #include "config/config.h"
 #include "import/log_importer.h"
 #include "platform/env.h"
+#include "platform/error_report.h"
 #include "store/note_store.h"
 #include "support/fake_terminal.h"
 #include "support/temp_dir.h"
@@ -137,6 +138,8 @@ class ImportTest : public ::testing::Test {
   // The same through another Env (a FaultEnv: failing opens, a full disk).
   std::string importLogsWith(Env& through, std::initializer_list<std::string> logs) {
     CapturedConsole console;
+    ScopedErrorCapture errorLines;
+    lastRunOk = true;
     {
       NoteStore store(through, config);
       UserFile users(through, config);
@@ -148,9 +151,10 @@ class ImportTest : public ::testing::Test {
         dir.write(name, log);
         LogImporter importer(store, users, through, config, []() -> Console& { std::abort(); });
         std::string path = dir.file(name);
-        importer.importLogFile(path);
+        lastRunOk = importer.importLogFile(path) && lastRunOk;
       }
     }
+    errors = errorLines.lines();
     return console.output();
   }
 
@@ -167,6 +171,8 @@ class ImportTest : public ::testing::Test {
   TempDir dir;
   Config config;
   Env& env = Env::host();
+  bool lastRunOk = true;  // every import of the last run answered true
+  std::string errors;     // what the last run reported on standard error
 };
 
 }  // namespace kobs::testing
