@@ -119,5 +119,10 @@ Status readWholeFile(Env& env, const std::string& path, std::string* contents);
 Status readWholeFile(File& file, std::string* contents);
 // Writes a whole file, created or emptied first.
 Status writeWholeFile(Env& env, const std::string& path, const std::string& contents);
+// Replaces a whole file so that a crash leaves it as it was or with the new contents,
+// never mixed: the contents go into workPath (whatever had that name is removed first; the
+// file is made new and owner-only), reach the disk, and the work file is renamed over
+// path. On a failure the work file is gone and the file is as it was.
+Status replaceWholeFile(Env& env, const std::string& path, const std::string& workPath, std::string_view contents);
 
 }  // namespace kobs

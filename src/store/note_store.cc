@@ -123,7 +123,6 @@ int NoteStore::writeCatalogRecord(int32_t k) {
 // it, so that a crash leaves the record as it was or as it is meant to be.
 bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
   const std::string path = paths_.catalog();
-  const std::string work = paths_.catalogWork();
   std::string contents;
   Status st = catalog_.flush();
   if (st) st = readWholeFile(*catalog_.file(), &contents);
@@ -131,18 +130,7 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
   if (st && at + record.size() > contents.size()) st = Status::error(EIO, "read " + path + ": shorter than its count");
   if (!st) return fail(st);
   contents.replace(at, record.size(), record);
-  std::unique_ptr<File> out;
-  st = removeIfThere(env_, work);
-  if (st) st = env_.openFile(work, OpenMode::kCreateNew, &out);
-  if (st) st = out->writeAt(0, contents.data(), contents.size());
-  if (st) st = out->sync();
-  out.reset();
-  if (st) st = env_.renameFile(work, path);
-  if (!st) {
-    (void)env_.removeFile(work);
-    return fail(st);
-  }
-  if (st = env_.syncDirectoryOf(path); !st) return fail(st);
+  if (st = replaceWholeFile(env_, path, paths_.catalogWork(), contents); !st) return fail(st);
   catalog_.close();
   if (st = catalog_.open(env_, path, CatalogRecord::kLength); !st) return fail(st);
   return true;

@@ -54,6 +54,8 @@ class SeqFile {
 
  private:
   std::string readAt(int32_t index);
+  // Sorts a new record into the file; false when the file could not be replaced.
+  bool insertRecord(const std::string& record);
   void findBlockEnd();
   bool selected() const { return seq_flag_ != 0 && blockFirst_ >= 0; }
 
