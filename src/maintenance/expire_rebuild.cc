@@ -434,7 +434,7 @@ std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, c
   }
   if (rebuildLeavesAsItIs(*prepared, date)) return prepared;
   prepared->work = std::make_unique<BoardReplacement>(env, store, board.fileName);
-  if (st = prepared->work->create(); !st) {
+  if (st = prepared->work->create(!workFilesLeft); !st) {
     problems.report(board.boardName, st);
     return nullptr;
   }
@@ -513,9 +513,10 @@ class BoardStage {
     const uint64_t bytes = work->work->bytes();
     std::unique_lock<std::mutex> lock(mutex_);
     if (threads_.empty()) {
-      Batch batch;
-      batch.push_back(std::move(work));
-      apply(std::move(batch), lock);
+      // The step is done here, on the same batches a thread would take.
+      waitingBytes_ += bytes;
+      waiting_.push_back({std::move(work), bytes});
+      if (ready()) applyWaiting(lock);
       return;
     }
     auto room = [&] {
@@ -534,6 +535,10 @@ class BoardStage {
   // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (threads_.empty()) {
+      if (!waiting_.empty()) applyWaiting(lock);
+      return;
+    }
     hurry_ = true;
     if (ready()) work_.notify_all();
     waitForProgress(lock, [this] { return waiting_.empty() && inStep_ == 0; });
@@ -581,19 +586,24 @@ class BoardStage {
     madeProgress();
   }
 
+  // Takes the next batch (every board waiting, or one board) and applies the step to it.
+  void applyWaiting(std::unique_lock<std::mutex>& lock) {
+    Batch batch;
+    do {
+      waitingBytes_ -= waiting_.front().bytes;
+      batch.push_back(std::move(waiting_.front().work));
+      waiting_.pop_front();
+    } while (batches_ && !waiting_.empty());
+    madeProgress();
+    apply(std::move(batch), lock);
+  }
+
   void run() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
       work_.wait(lock, [this] { return stopping_ || ready(); });
       if (waiting_.empty()) return;
-      Batch batch;
-      do {
-        waitingBytes_ -= waiting_.front().bytes;
-        batch.push_back(std::move(waiting_.front().work));
-        waiting_.pop_front();
-      } while (batches_ && !waiting_.empty());
-      madeProgress();
-      apply(std::move(batch), lock);
+      applyWaiting(lock);
     }
   }
 
@@ -619,7 +629,10 @@ class BoardStage {
 // its files, or is left for its recovery when a rename failed.
 class BoardsPutInPlace {
  public:
-  explicit BoardsPutInPlace(RunProblems& problems) : problems_(problems) {}
+  BoardsPutInPlace(RunProblems& problems, const RebuildThreads& threads)
+      : problems_(problems),
+        release_([](BoardStage::Batch&) {}, {.batches = false, .threads = threads.release}),
+        commit_([this](BoardStage::Batch& batch) { commit(batch); }, {.batches = true, .threads = threads.commit}) {}
   void add(std::unique_ptr<CopiedBoard> board) { commit_.add(std::move(board)); }
   // Waits until every board handed over is in place, or left as it was.
   void finish() {
@@ -642,8 +655,8 @@ class BoardsPutInPlace {
   RunProblems& problems_;
   // Freeing a file can wait for the disk (the discard of its blocks), and those waits
   // overlap. Declared first: the commit stage hands its boards on to it.
-  BoardStage release_{[](BoardStage::Batch&) {}, {.batches = false, .threads = 4}};
-  BoardStage commit_{[this](BoardStage::Batch& batch) { commit(batch); }, {.batches = true, .threads = 1}};
+  BoardStage release_;
+  BoardStage commit_;
 };
 
 // The boards of the catalogue, in its order.
@@ -669,7 +682,7 @@ size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRec
 
 }  // namespace
 
-bool expireAndRebuild(Env& env, const Config& config, const std::string& date) {
+bool expireAndRebuild(Env& env, const Config& config, const std::string& date, const RebuildThreads& threads) {
   if (!isDateText(date)) {
     consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
     showUsage();
@@ -690,7 +703,7 @@ bool expireAndRebuild(Env& env, const Config& config, const std::string& date) {
   // directory through, would make a store of many boards cost the square of their number.
   const bool workFilesLeft = env.anyFileMatches(storePaths.rebuildAny("*"));
   RunProblems problems;
-  BoardsPutInPlace putInPlace(problems);
+  BoardsPutInPlace putInPlace(problems, threads);
   std::vector<char> window(kWindowBytes);
   for (size_t begin = 0; begin < boards.size();) {
     const size_t end = endOfDistinctBoards(storePaths, boards, begin);

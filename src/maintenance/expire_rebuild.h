@@ -21,6 +21,14 @@ namespace kobs {
 // date message and the usage screen (which sets the exit status to 1) and changes nothing.
 // False when a board could not be rebuilt for another reason than missing files (each such
 // board is reported on standard error and keeps its files), or the date was refused.
-bool expireAndRebuild(Env& env, const Config& config, const std::string& date);
+// The threads that put copied boards in place while the next ones are copied: one commits
+// them in batches, others close the replaced files. 0 does that step on the copying thread
+// (the benchmark compares the two).
+struct RebuildThreads {
+  int commit = 1;
+  int release = 4;
+};
+
+bool expireAndRebuild(Env& env, const Config& config, const std::string& date, const RebuildThreads& threads = {});
 
 }  // namespace kobs

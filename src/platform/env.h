@@ -53,6 +53,10 @@ enum class OpenMode {
   // that name, a symbolic link included, which is then never followed. For scratch, work
   // and screen files that someone else might have placed a link under.
   kCreateNew,
+  // As kCreateNew, for a name the caller has found missing whatever its case (a look at the
+  // whole directory found none): only the exact name is refused, which spares a search of
+  // the directory for every file made.
+  kCreateNewMissing,
 };
 
 // Held while a process owns a lock file; released when destroyed.

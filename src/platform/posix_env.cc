@@ -236,12 +236,14 @@ class PosixEnv final : public Env {
       case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kCreateTruncate:
       case OpenMode::kCreateMissing: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+      case OpenMode::kCreateNew:
+      case OpenMode::kCreateNewMissing: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
-    std::string host = mode == OpenMode::kCreateMissing ? resolveMissingHostPath(path) : resolveHostPath(path);
+    const bool missing = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNewMissing;
+    std::string host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
     int fd;
     do {
-      fd = ::open(host.c_str(), flags, mode == OpenMode::kCreateNew ? 0600 : 0666);
+      fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::fromErrno("open " + path);
     struct stat st;

@@ -1,16 +1,14 @@
-// The replacement of a board's files and its recovery. The mark's bytes are fixed: a mark
-// cut short by a kill while it was written, or emptied by a power loss before its flush,
-// differs from them and counts as no mark.
+// The replacement of a board's files and its recovery. The mark is an empty file: its
+// creation is one step, which a kill cannot cut in half, and the flush of the directory
+// that holds it is all a power loss needs (no data of its own to wait for). A file of the
+// mark's name that is not empty is no mark of this program's.
 #include "store/board_replacement.h"
 
 #include <cerrno>
-#include <string_view>
 
 namespace kobs {
 
 namespace {
-
-constexpr std::string_view kMarkText = "work files complete\r\n";
 
 struct WorkName {
   BoardFile which;
@@ -29,8 +27,9 @@ std::vector<WorkName> workNames(const StorePaths& paths, const std::string& file
 
 bool markIsComplete(Env& env, const std::string& mark) {
   if (!env.fileExists(mark)) return false;
-  std::string contents;
-  return readWholeFile(env, mark, &contents).isOk() && contents == kMarkText;
+  std::unique_ptr<File> file;
+  uint64_t size = 1;
+  return env.openFile(mark, OpenMode::kRead, &file).isOk() && file->size(&size).isOk() && size == 0;
 }
 
 Status removeIfThere(Env& env, const std::string& path) {
@@ -49,10 +48,12 @@ BoardReplacement::BoardReplacement(Env& env, const StorePaths& paths, const std:
 
 BoardReplacement::~BoardReplacement() { discard(); }
 
-Status BoardReplacement::create() {
+Status BoardReplacement::create(bool namesFree) {
   discard();
+  namesFree_ = namesFree;
+  const OpenMode mode = namesFree ? OpenMode::kCreateNewMissing : OpenMode::kCreateNew;
   for (Part& p : parts_) {
-    Status st = env_.openFile(p.work, OpenMode::kCreateNew, &p.file);
+    Status st = env_.openFile(p.work, mode, &p.file);
     if (!st) {
       discard();
       return status_ = st;
@@ -138,34 +139,19 @@ Status commitBoardReplacements(const std::vector<BoardReplacement*>& batch) {
   }
 
   // 2. The marks, on the disk with their directory entries, before any rename.
-  std::vector<std::unique_ptr<File>> marks(live.size());
-  std::vector<File*> markFiles;
-  for (size_t i = 0; i < live.size(); ++i) {
-    Status st = env.openFile(live[i]->mark_, OpenMode::kCreateNew, &marks[i]);
-    if (st) st = marks[i]->writeAt(0, kMarkText.data(), kMarkText.size());
-    if (!st) {
-      // Not a complete mark: its recovery would remove the work files, as here.
-      if (marks[i]) {
-        marks[i].reset();
-        (void)env.removeFile(live[i]->mark_);
-      }
-      for (size_t j = 0; j < i; ++j) {
-        marks[j].reset();
-        (void)env.removeFile(live[j]->mark_);
-      }
-      for (BoardReplacement* r : live) fail(r, st);
-      return first;
-    }
-    markFiles.push_back(marks[i].get());
+  Status st;
+  size_t made = 0;
+  for (; st && made < live.size(); ++made) {
+    std::unique_ptr<File> mark;
+    st = env.openFile(live[made]->mark_, live[made]->namesFree_ ? OpenMode::kCreateNewMissing : OpenMode::kCreateNew,
+                      &mark);
+    if (!st) break;
   }
-  Status st = env.syncFiles(markFiles);
   if (st) st = env.syncDirectoryOf(live.front()->mark_);
-  marks.clear();
   if (!st) {
-    for (BoardReplacement* r : live) {
-      (void)env.removeFile(r->mark_);
-      fail(r, st);
-    }
+    // Marks that may not be on the disk: their recovery would remove the work files, as here.
+    for (size_t j = 0; j < made; ++j) (void)env.removeFile(live[j]->mark_);
+    for (BoardReplacement* r : live) fail(r, st);
     return first;
   }
 

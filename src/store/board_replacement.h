@@ -3,9 +3,9 @@
 //
 // The steps: the new contents are written into work files beside the board's files
 // (created new, owner-only, never through a link); the work files are flushed to the disk;
-// a small commit mark is written and flushed, saying that the work files are complete; the
-// work files are renamed over the board's files in the order index, note, text; the mark
-// is removed. recoverBoardFiles, run before anything reads or writes a board, finishes the
+// a commit mark (an empty file) is made and its directory flushed, saying that the work
+// files are complete; the work files are renamed over the board's files in the order
+// index, note, text; the mark is removed. recoverBoardFiles, run before anything reads or writes a board, finishes the
 // renames when the mark is there and removes the work files when it is not, so a work file
 // that was not recorded as complete (a stray or empty one) never replaces a board's file.
 //
@@ -41,7 +41,9 @@ class BoardReplacement {
 
   // Creates the work files, empty. Fails when one cannot be made or a file of its name is
   // there already (the board's recovery removes those); the ones made are removed again.
-  Status create();
+  // `namesFree`: the caller has found no work file or mark of any case in the directory
+  // (the whole store's look for "*?.tmp"), which spares a search of it for each name.
+  Status create(bool namesFree = false);
   // The open work file for one of the board's files; null when that file is not replaced,
   // before create() and after commit() or discard().
   File* file(BoardFile which) const;
@@ -75,6 +77,7 @@ class BoardReplacement {
   Env& env_;
   std::string fileName_;
   std::string mark_;
+  bool namesFree_ = false;
   std::vector<Part> parts_;  // in the order of the renames
   bool created_ = false;
   size_t made_ = 0;  // work files created, the first of parts_
@@ -83,7 +86,7 @@ class BoardReplacement {
 };
 
 // Commits several boards' replacements with one wait for the disk for all their work files
-// and one for all their marks. Each replacement's status() says how it went; the answer is
+// and one for the directory holding all their marks. Each replacement's status() says how it went; the answer is
 // the first failure. All of them must come from the same Env and log directory.
 Status commitBoardReplacements(const std::vector<BoardReplacement*>& batch);
 

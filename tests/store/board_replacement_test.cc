@@ -110,7 +110,7 @@ TEST_F(BoardReplacementTest, StrayOrEmptyWorkFilesWithoutMarkNeverReplaceTheBoar
   dir_.write(std::string(kBoard) + "i.tmp", "");
   dir_.write(std::string(kBoard) + "n.tmp", "half a note file");
   ASSERT_EQ(::symlink(dir_.file("elsewhere").c_str(), dir_.file(std::string(kBoard) + "r.tmp").c_str()), 0);
-  dir_.write(std::string(kBoard) + "c.tmp", "work");  // a mark cut short
+  dir_.write(std::string(kBoard) + "c.tmp", "work");  // no mark of the program's: not empty
 
   ASSERT_TRUE(recoverBoardFiles(Env::host(), *paths_, kBoard).isOk());
 
@@ -143,8 +143,8 @@ TEST_F(BoardReplacementTest, FullDiskAtTheMarkLeavesTheBoardAsItWas) {
   CrashEnv counting;
   ASSERT_TRUE(replace(counting).isOk());
   const long writes = counting.count(IoKind::kWrite);
-  // The last writes are the mark's creation and its bytes.
-  for (long n : {writes - 1, writes}) {
+  // The last write is the mark's creation.
+  for (long n : {writes}) {
     SetUp();
     CrashEnv env;
     env.failAt(IoKind::kWrite, n, ENOSPC, true);

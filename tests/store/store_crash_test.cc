@@ -253,7 +253,7 @@ TEST_F(StoreCrashTest, ReplacementCutShortIsFinishedBeforeTheBoardIsOpened) {
     ASSERT_TRUE(r.file(kBoardNote)->writeAt(0, notes.data(), notes.size()).isOk());
     std::string more = text + "trailing text no record points at";
     ASSERT_TRUE(r.file(kBoardText)->writeAt(0, more.data(), more.size()).isOk());
-    env.crashAfter(env.changes() + 9 - env.changes());  // sync x3, mark x3, dir, first rename
+    env.crashAfter(6);  // three flushes, the mark, its directory, the first rename
     r.commit();
   }
   ASSERT_TRUE(dir_.exists("001pcgec.tmp"));

@@ -47,7 +47,7 @@ class CrashFile final : public PassThroughFile {
 
 bool mayChange(OpenMode mode) {
   return mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing ||
-         mode == OpenMode::kCreateNew;
+         mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
 }
 
 }  // namespace
