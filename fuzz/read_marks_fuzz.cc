@@ -4,6 +4,7 @@
 //   checked against a plain model of the marks, so a lost, lowered or misplaced mark aborts.
 // - even: the rest is a damaged read-mark file, worked on by the same operations (which
 //   must neither crash nor overrun), and a user record parsed from it must fit its widths.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -54,6 +55,9 @@ class MemoryEnv final : public kobs::Env {
   std::map<std::string, std::string> files;
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     auto it = files.find(path);
+    if (it != files.end() && (mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing)) {
+      return Status::error(EEXIST, path);
+    }
     if (it == files.end()) {
       if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(2, path);
       it = files.emplace(path, std::string()).first;
@@ -66,7 +70,15 @@ class MemoryEnv final : public kobs::Env {
     files.erase(path);
     return Status::ok();
   }
-  Status renameFile(const std::string&, const std::string&) override { return Status::error(1, "rename"); }
+  // Replaces `to`; a File open on `to` goes on seeing the string it had, now the new bytes.
+  Status renameFile(const std::string& from, const std::string& to) override {
+    auto it = files.find(from);
+    if (it == files.end()) return Status::error(ENOENT, from);
+    if (from == to) return Status::ok();
+    files[to] = std::move(it->second);
+    files.erase(from);
+    return Status::ok();
+  }
   bool fileExists(const std::string& path) override { return files.count(path) != 0; }
   bool anyFileMatches(const std::string&) override { return false; }
   Status createDirectory(const std::string&) override { return Status::ok(); }
