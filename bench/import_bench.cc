@@ -1,11 +1,12 @@
-// Benchmark of the log import: generates a log of more than 50 MB (over 100,000 articles
-// on over 100 boards, with mail listings and announcements), then times `kobs l` on it
-// beside `iconv -f CP932 -t UTF-8` on the same file (what a user would otherwise run to
-// read the log in a pager), imports it a second time (every article a duplicate), and
-// prints both times, their ratios and the import's peak memory. Every time is the best of
+// Benchmark of the log import on logs of several shapes: for each, a log is generated and
+// `kobs l` is timed beside `iconv -f CP932 -t UTF-8` on the same file (what a user would
+// otherwise run to read the log in a pager), and the ratio printed; the goal is at most 1
+// for every shape. The benchmark's own log (more than 50 MB: over 100,000 articles on over
+// 100 boards, with mail listings and announcements) is also imported a second time (every
+// article a duplicate), and the import's peak memory is shown. Every time is the best of
 // three runs.
 //
-// Usage: import_bench [scale]  (scale 1 = the full log; 0.1 for a quick look)
+// Usage: import_bench [scale]  (scale 1 = the full logs; 0.1 for a quick look)
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -13,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +58,82 @@ RunFigures runTimed(const std::vector<std::string>& argv, const std::string& dir
   return r;
 }
 
+struct Shape {
+  const char* name;
+  kobs::bench::LogShape log;
+};
+
+// The shapes: the benchmark's own log first, then logs that stress one thing each.
+std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  kobs::bench::LogShape own;
+  out.push_back({"benchmark log", own});
+  kobs::bench::LogShape busy;  // many short articles over many boards, mail, mostly ASCII
+  busy.boards = 700;
+  busy.basenotesPerBoard = 40;
+  busy.maxResponses = 6;
+  busy.textLines = 1;
+  busy.mailBlocks = 700;
+  busy.announceBlocks = 70;
+  busy.asciiPercent = 90;
+  out.push_back({"busy: short, ASCII, mail", busy});
+  kobs::bench::LogShape longer;
+  longer.boards = 40;
+  longer.basenotesPerBoard = 40;
+  longer.maxResponses = 4;
+  longer.textLines = 120;
+  out.push_back({"long articles", longer});
+  kobs::bench::LogShape ascii;
+  ascii.boards = 60;
+  ascii.asciiPercent = 100;
+  out.push_back({"all ASCII", ascii});
+  kobs::bench::LogShape kanji;
+  kanji.boards = 60;
+  kanji.asciiPercent = 0;
+  out.push_back({"no ASCII", kanji});
+  kobs::bench::LogShape mail;
+  mail.boards = 800;
+  mail.basenotesPerBoard = 3;
+  mail.maxResponses = 2;
+  mail.mailBlocks = 800;
+  mail.announceBlocks = 0;
+  mail.asciiPercent = 50;
+  out.push_back({"mostly mail", mail});
+  kobs::bench::LogShape boards;
+  boards.boards = 999;
+  boards.basenotesPerBoard = 12;
+  boards.maxResponses = 3;
+  boards.textLines = 3;
+  boards.mailBlocks = 0;
+  boards.announceBlocks = 0;
+  out.push_back({"999 boards", boards});
+  return out;
+}
+
+// Each figure is the best of three runs, so that other work on the machine shows less.
+RunFigures best(RunFigures a, const RunFigures& b) {
+  if (b.seconds < a.seconds) a.seconds = b.seconds;
+  if (b.peakKb > a.peakKb) a.peakKb = b.peakKb;
+  if (b.status != 0) a.status = b.status;
+  return a;
+}
+
+bool shell(const std::string& cmd) { return std::system(cmd.c_str()) == 0; }
+
+// The summary line of a run's output.
+std::string summaryOf(const std::string& path) {
+  std::string tail;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) tail.append(buf, n);
+    std::fclose(f);
+  }
+  size_t inc = tail.rfind(" included.");
+  size_t start = inc == std::string::npos ? std::string::npos : tail.rfind('\n', inc);
+  return start == std::string::npos ? std::string("(no summary)") : tail.substr(start + 1, inc - start + 9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -65,67 +143,57 @@ int main(int argc, char** argv) {
   if (const char* k = std::getenv("KOBS")) kobs = k;
   kobs = realpath(kobs.c_str(), nullptr) ? std::string(realpath(kobs.c_str(), nullptr)) : kobs;
 
-  char tmpl[] = "/tmp/kobs-import-bench-XXXXXX";
-  if (!mkdtemp(tmpl)) return 1;
-  std::string work = tmpl;
-  kobs::bench::LogFigures figures;
-  std::string log = work + "/bench.log";
-  if (!kobs::bench::prepareImportDirectory(work, scale, &figures)) {
-    std::fprintf(stderr, "cannot write %s\n", log.c_str());
-    return 1;
-  }
-  std::printf("log: %.1f MB, %lld articles on %d boards, %lld mails, %lld announcements and news\n",
-              figures.bytes / 1e6, static_cast<long long>(figures.articles), figures.boards,
-              static_cast<long long>(figures.mails), static_cast<long long>(figures.announcements));
+  double worst = 0;
+  bool first = true;
+  for (Shape shape : shapes()) {
+    shape.log.boards = std::max(2, static_cast<int>(shape.log.boards * scale));
+    char tmpl[] = "/tmp/kobs-import-bench-XXXXXX";
+    if (!mkdtemp(tmpl)) return 1;
+    std::string work = tmpl;
+    kobs::bench::LogFigures figures;
+    if (!kobs::bench::prepareImportDirectory(work, shape.log, &figures)) {
+      std::fprintf(stderr, "cannot write %s/bench.log\n", work.c_str());
+      return 1;
+    }
+    std::printf("== %s: %.1f MB, %lld articles on %d boards, %lld mails, %lld announcements and news\n", shape.name,
+                figures.bytes / 1e6, static_cast<long long>(figures.articles), figures.boards,
+                static_cast<long long>(figures.mails), static_cast<long long>(figures.announcements));
+    RunFigures conv, once;
+    for (int i = 0; i < 3; ++i) {
+      RunFigures c = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
+      conv = i == 0 ? c : best(conv, c);
+      // An import into an empty store.
+      if (!shell("rm -rf '" + work + "/log' && mkdir '" + work + "/log'")) return 1;
+      RunFigures f = runTimed({kobs, "l", "bench.log"}, work, work + "/first.out");
+      once = i == 0 ? f : best(once, f);
+    }
+    std::printf("iconv -f CP932 -t UTF-8: %.3f s (status %d)\n", conv.seconds, conv.status);
+    std::printf("kobs l:                  %.3f s (status %d), peak memory %.1f MB\n", once.seconds, once.status,
+                once.peakKb / 1024.0);
+    std::printf("ratio kobs l / iconv:    %.2f (goal: at most 1)\n", once.seconds / conv.seconds);
+    std::printf("import: %s\n", summaryOf(work + "/first.out").c_str());
+    worst = std::max(worst, once.seconds / conv.seconds);
 
-  // Each figure is the best of three runs, so that other work on the machine shows less.
-  auto shell = [](const std::string& cmd) { return std::system(cmd.c_str()) == 0; };
-  auto best = [](RunFigures a, const RunFigures& b) {
-    if (b.seconds < a.seconds) a.seconds = b.seconds;
-    if (b.peakKb > a.peakKb) a.peakKb = b.peakKb;
-    if (b.status != 0) a.status = b.status;
-    return a;
-  };
-  RunFigures conv, first, second;
-  for (int i = 0; i < 3; ++i) {
-    RunFigures c = runTimed({"iconv", "-f", "CP932", "-t", "UTF-8", "bench.log"}, work, work + "/bench.utf8");
-    conv = i == 0 ? c : best(conv, c);
-    // A first import into an empty store.
-    if (!shell("rm -rf '" + work + "/log' && mkdir '" + work + "/log'")) return 1;
-    RunFigures f = runTimed({kobs, "l", "bench.log"}, work, work + "/first.out");
-    first = i == 0 ? f : best(first, f);
+    if (first) {
+      // The benchmark's own log a second time, into the store of one import.
+      if (!shell("cp -r '" + work + "/log' '" + work + "/log.once'")) return 1;
+      RunFigures second;
+      for (int i = 0; i < 3; ++i) {
+        if (!shell("rm -rf '" + work + "/log' && cp -r '" + work + "/log.once' '" + work + "/log'")) return 1;
+        RunFigures r = runTimed({kobs, "l", "bench.log"}, work, work + "/second.out");
+        second = i == 0 ? r : best(second, r);
+      }
+      std::printf("kobs l, second import:   %.3f s (status %d), peak memory %.1f MB (every article a duplicate)\n",
+                  second.seconds, second.status, second.peakKb / 1024.0);
+      std::printf("ratio second / first import: %.2f (goal: at most 1)\n", second.seconds / once.seconds);
+      first = false;
+    }
+    if (!std::getenv("KOBS_BENCH_KEEP")) {
+      if (!shell("rm -rf '" + work + "'")) return 1;
+    } else {
+      std::printf("work directory kept: %s\n", work.c_str());
+    }
   }
-  if (!shell("cp -r '" + work + "/log' '" + work + "/log.once'")) return 1;
-  for (int i = 0; i < 3; ++i) {
-    // A second import into the store of one import.
-    if (!shell("rm -rf '" + work + "/log' && cp -r '" + work + "/log.once' '" + work + "/log'")) return 1;
-    RunFigures r = runTimed({kobs, "l", "bench.log"}, work, work + "/second.out");
-    second = i == 0 ? r : best(second, r);
-  }
-  double iconvBest = conv.seconds;
-
-  std::printf("iconv -f CP932 -t UTF-8: %.3f s (status %d)\n", iconvBest, conv.status);
-  std::printf("kobs l, first import:    %.3f s (status %d), peak memory %.1f MB\n", first.seconds, first.status,
-              first.peakKb / 1024.0);
-  std::printf("kobs l, second import:   %.3f s (status %d), peak memory %.1f MB (every article a duplicate)\n",
-              second.seconds, second.status, second.peakKb / 1024.0);
-  std::printf("ratio first import / iconv:  %.2f (goal: at most 1)\n", first.seconds / iconvBest);
-  std::printf("ratio second / first import: %.2f (goal: at most 1)\n", second.seconds / first.seconds);
-  std::string tail;
-  if (FILE* f = std::fopen((work + "/first.out").c_str(), "rb")) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) tail.append(buf, n);
-    std::fclose(f);
-  }
-  size_t inc = tail.rfind(" included.");
-  size_t start = inc == std::string::npos ? std::string::npos : tail.rfind('\n', inc);
-  if (start != std::string::npos) std::printf("first import: %s\n", tail.substr(start + 1, inc - start + 9).c_str());
-  if (!std::getenv("KOBS_BENCH_KEEP")) {
-    std::string cmd = "rm -rf '" + work + "'";
-    if (std::system(cmd.c_str()) != 0) return 1;
-  } else {
-    std::printf("work directory kept: %s\n", work.c_str());
-  }
+  std::printf("worst ratio kobs l / iconv over all shapes: %.2f (goal: at most 1)\n", worst);
   return 0;
 }

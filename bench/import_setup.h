@@ -26,12 +26,9 @@ inline std::string userRecord(const std::string& id, const std::string& stem) {
   return pad(id, 8) + ' ' + pad("bench user", 18) + " " + pad("", 18) + " " + pad(stem, 33) + "\r\n";
 }
 
-// Fills `work` (an existing directory) for an import of the log at the given scale (1: the
-// full log of more than 50 MB; the number of boards scales with it).
-inline bool prepareImportDirectory(const std::string& work, double scale, LogFigures* figures) {
+// Fills `work` (an existing directory) for an import of a log of the given shape.
+inline bool prepareImportDirectory(const std::string& work, const LogShape& shape, LogFigures* figures) {
   for (const char* d : {"log", "usr", "upl", "tmp", "prf", "mcr"}) mkdir((work + "/" + d).c_str(), 0755);
-  LogShape shape;
-  shape.boards = std::max(2, static_cast<int>(shape.boards * scale));
   std::string cfg = "#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n"
                     "#ann\r\n" + LogGenerator::announceHeader() + "\r\n\r\n";
   if (!writeFile(work + "/kobs.cfg", cfg)) return false;
@@ -41,6 +38,14 @@ inline bool prepareImportDirectory(const std::string& work, double scale, LogFig
   }
   LogGenerator generator(shape);
   return generator.write(work + "/bench.log", figures);
+}
+
+// The same for the benchmark's own log at the given scale (1: the full log of more than
+// 50 MB; the number of boards scales with it).
+inline bool prepareImportDirectory(const std::string& work, double scale, LogFigures* figures) {
+  LogShape shape;
+  shape.boards = std::max(2, static_cast<int>(shape.boards * scale));
+  return prepareImportDirectory(work, shape, figures);
 }
 
 }  // namespace kobs::bench

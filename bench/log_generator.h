@@ -16,8 +16,9 @@ struct LogShape {
   int basenotesPerBoard = 180;
   int maxResponses = 8;       // responses per basenote: 0 .. maxResponses
   int textLines = 7;          // average lines of text per article
-  int mailBlocks = 20;        // listings of 10 mails each
+  int mailBlocks = 20;        // listings of 10 mails each (at most one after each board)
   int announceBlocks = 10;    // announcement board visits of 20 items each
+  int asciiPercent = 20;      // share of ASCII characters in the texts; the rest kana and kanji
   uint64_t seed = 12345;
 };
 
@@ -75,20 +76,22 @@ inline std::string LogGenerator::textLine() {
   std::string s;
   int n = 20 + below(25);  // characters
   for (int i = 0; i < n; ++i) {
-    int kind = below(10);
+    if (below(100) < shape_.asciiPercent) {
+      s += static_cast<char>('a' + below(26));
+      if (below(3) == 0) s += ' ';
+      continue;
+    }
+    int kind = below(8);
     if (kind < 3) {
       s += static_cast<char>(0x82);
       s += static_cast<char>(0x9F + below(0xF1 - 0x9F + 1));  // hiragana
     } else if (kind < 5) {
       s += static_cast<char>(0x83);
       s += static_cast<char>(0x40 + below(0x7E - 0x40 + 1));  // katakana
-    } else if (kind < 8) {
+    } else {
       s += static_cast<char>(0x89 + below(0x97 - 0x89 + 1));  // kanji of the first level
       int t = below(188);
       s += static_cast<char>(t < 63 ? 0x40 + t : 0x80 + (t - 63));
-    } else {
-      s += static_cast<char>('a' + below(26));
-      if (below(3) == 0) s += ' ';
     }
   }
   return s;
@@ -114,8 +117,9 @@ inline bool LogGenerator::write(const std::string& path, LogFigures* figures) {
       "\x8Ds\x90\x94/\x83T\x83\x43\x83Y \x83^\x83\x43\x83g\x83\x8B";
   const std::string mailNumber = "\x83\x81\x81[\x83\x8B\x94\xD4\x8D\x86";
   char buf[512];
-  int mailEvery = shape_.mailBlocks ? shape_.boards / shape_.mailBlocks + 1 : 0;
-  int annEvery = shape_.announceBlocks ? shape_.boards / shape_.announceBlocks + 1 : 0;
+  auto every = [&](int blocks) { return blocks == 0 ? 0 : blocks >= shape_.boards ? 1 : shape_.boards / blocks + 1; };
+  int mailEvery = every(shape_.mailBlocks);
+  int annEvery = every(shape_.announceBlocks);
   int itemNumber = 0;
 
   for (int b = 0; b < shape_.boards; ++b) {

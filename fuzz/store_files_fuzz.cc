@@ -23,7 +23,6 @@
 #include "import/log_importer.h"
 #include "maintenance/expire_rebuild.h"
 #include "platform/env.h"
-#include "platform/error_report.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
 #include "users/user_file.h"
@@ -37,6 +36,7 @@ class NullTerminal final : public Terminal {
  public:
   void write(std::string_view) override {}
   void flush() override {}
+  void writeError(std::string_view) override {}
   int readByte() override { return kEndOfInput; }
   bool byteWaiting(int) override { return false; }
   bool inputEnded() const override { return true; }
@@ -94,7 +94,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullTerminal terminal;
   ScopedConsole scope(&terminal);
-  ScopedErrorCapture quiet;
   const std::vector<std::string> p = split(std::string(reinterpret_cast<const char*>(data), size));
 
   const std::string work = gRoot + "/w";

@@ -1,20 +1,34 @@
 #!/usr/bin/env bash
-# `make demo`: sets up a fresh working directory for kobs under demo/work (its kobs.cfg and
-# the six working directories) and shows what kobs does there. kobs prints Shift-JIS here
-# (#enc sjis) and iconv turns it into UTF-8, so the demo looks the same on any terminal.
+# `make demo`: sets up a fresh working directory for kobs under demo/work (kobs --init:
+# its kobs.cfg, the six working directories and the help files) and shows what kobs does
+# there. The terminal's encoding is left to the locale, as a user's kobs.cfg leaves it;
+# the demo runs kobs in a UTF-8 locale so that it looks the same on any terminal, and
+# shows the Shift-JIS store files through iconv.
 set -uo pipefail
 kobs=$(realpath "${1:-build/kobs}")
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/demo/work
-rm -rf "$work"
-mkdir -p "$work"/{log,usr,upl,tmp,prf,mcr}
-printf '#log\r\nlog\\\r\n#usr\r\nusr\\\r\n#upl\r\nupl\\\r\n#tmp\r\ntmp\\\r\n#prf\r\nprf\\\r\n#mcr\r\nmcr\\\r\n#enc\r\nsjis\r\n' >"$work/kobs.cfg"
+export LC_ALL=C.UTF-8
+# A demo/work that holds only what the last demo left (nothing changed after its closing
+# mark) is made anew; one that the person used is kept aside, never removed.
+if [ -e "$work" ]; then
+  if [ -f "$work/.demo-done" ] && [ -z "$(find "$work" -newer "$work/.demo-done" -print -quit)" ]; then
+    echo "demo: starting afresh in demo/work"
+    rm -rf "$work"
+  else
+    kept=$root/demo/work.$(date +%Y%m%d-%H%M%S)
+    mv "$work" "$kept"
+    echo "demo: starting afresh; the previous demo/work is kept as ${kept#"$root"/}"
+  fi
+fi
+mkdir -p "$work"
+(cd "$work" && "$kobs" --init >/dev/null) || { echo "demo: kobs --init failed"; exit 1; }
 
 # Runs kobs in the demo directory with the arguments and shows its output and status.
 run() {
   echo "\$ kobs $*"
-  (cd "$work" && "$kobs" "$@" </dev/null) | iconv -f CP932 -t UTF-8
-  echo "(exit status ${PIPESTATUS[0]})"
+  (cd "$work" && "$kobs" "$@" </dev/null)
+  echo "(exit status $?)"
   echo
 }
 
@@ -38,3 +52,6 @@ for f in "$work"/log/*n.kob; do
 done
 echo "001pcchr.kob (the texts of board pc.chat, each closed by the #mes line):"
 iconv -f CP932 -t UTF-8 "$work/log/001pcchr.kob"
+
+# The closing mark: files changed after it are the person's own.
+touch "$work/.demo-done"

@@ -9,7 +9,9 @@ packages=(
   libbenchmark-dev
   libsodium-dev
   libncurses-dev
+  libvterm-dev
   clang libclang-rt-14-dev
+  man-db groff-base dpkg-dev
 )
 
 missing=()

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/first_run.h"
 #include "app/modes.h"
+#include "app/usage_screen.h"
 #include "config/config_loader.h"
 #include "console/program_texts.h"
 #include "platform/env.h"
@@ -30,10 +32,10 @@ Charset charsetFor(TerminalEncoding encoding) {
   return Charset::kAuto;
 }
 
-int finish() {
+int finish(int status) {
   console().flush();
   finishInterruption();
-  return exitStatus();
+  return status;
 }
 
 }  // namespace
@@ -66,6 +68,9 @@ int runEntry(int argc, char** argv) {
   Env& env = Env::host();
   std::vector<std::string> args(argv, argv + argc);
   if (args.empty()) args.push_back("kobs");
+  if (StartOption option = startOptionOf(args); option != StartOption::kNone) {
+    return finish(runStartOption(env, option, args));
+  }
 
   Config config;
   bool usable = loadConfig(env, &config, args[0]);
@@ -73,54 +78,52 @@ int runEntry(int argc, char** argv) {
   // terminal's character set as #enc (or the locale) gives it.
   console().setCharset(charsetFor(config.encoding));
   if (!usable) {
-    showUsage();
-    return finish();
+    int status = showUsage();
+    if (workingDirectoryMissing(env, config)) {
+      reportError("a working directory is missing; \"kobs --init\" sets one up here");
+    }
+    return finish(status);
   }
+  int status = 1;
   {
     ModeContext context(env, config);
     if (context.open()) {
-      dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
+      status = dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
       showClosing();
     }
   }  // the user file, then the store, are closed here
-  return finish();
+  return finish(status);
 }
 
-void dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCount) {
+int dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCount) {
   std::string argument = cmd.argument;
   switch (cmd.mode) {
     case 'a':
       if (argument.empty()) argument = context.config().defaultUser;
-      context.registerUser(argument);
-      break;
+      return context.registerUser(argument);
     case 'd':
       if (argument.empty()) argument = kRebuildOnly;
-      context.expireAndRebuild(argument);
-      break;
-    case 'l':
+      return context.expireAndRebuild(argument);
+    case 'l': {
+      // A log that failed does not stop the others; the run then ends with status 1.
+      int status = 0;
       for (const std::string& file : cmd.logFiles) {
         // An interruption ends the import after the log being read, not just that log.
         if (interruptRequested()) break;
-        context.importLogFile(file);
+        if (context.importLogFile(file) != 0) status = 1;
       }
-      break;
+      return status;
+    }
     case 'r':
-      if (argumentCount == 2) {
-        context.expireAndRebuild(kRebuildOnly);
-      } else {
-        showUsage();
-      }
-      break;
+      if (argumentCount == 2) return context.expireAndRebuild(kRebuildOnly);
+      return showUsage();
     case 'u':
-      context.writeSelectiveReadList();
-      break;
+      return context.writeSelectiveReadList();
     case 'v':
       if (argument.empty()) argument = context.config().defaultUser;
-      context.runReader(argument);
-      break;
+      return context.runReader(argument);
     default:
-      showUsage();
-      break;
+      return showUsage();
   }
 }
 

@@ -20,9 +20,10 @@ struct CommandLine {
 // letter; with more, only the letter l is kept.
 CommandLine parseCommandLine(const std::vector<std::string>& args);
 
-// Runs the one mode that the command line names, or shows the usage screen.
+// Runs the one mode that the command line names, or shows the usage screen; answers the
+// exit status (1 when the usage screen was shown or the mode failed at something asked).
 // argumentCount is the number of command-line words, the program's path included.
-void dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCount);
+int dispatchMode(ModeContext& context, const CommandLine& cmd, int argumentCount);
 
 // Runs kobs with the command line; returns the exit status.
 int runEntry(int argc, char** argv);

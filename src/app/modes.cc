@@ -2,15 +2,15 @@
 // clearly marked stand-in reports that the mode is not in this build.
 #include "app/modes.h"
 
+#include "app/usage_screen.h"
 #include "console/console.h"
-#include "console/program_texts.h"
-#include "import/log_importer.h"
 #include "import/log_importer.h"
 #include "platform/terminal.h"
 #include "maintenance/expire_rebuild.h"
 #include "store/note_store.h"
 #include "users/registration.h"
 #include "maintenance/selective_read.h"
+#include "text/sjis.h"
 #include "users/user_file.h"
 
 namespace kobs {
@@ -18,7 +18,10 @@ namespace kobs {
 namespace {
 
 // STUB: stands in for a mode whose module is not in this build yet.
-void notInThisBuild(const char* what) { consolePrintf("%s is not part of this build yet\n", what); }
+int notInThisBuild(const char* what) {
+  consolePrintf("%s is not part of this build yet\n", what);
+  return 0;
+}
 
 }  // namespace
 
@@ -40,7 +43,6 @@ ModeContext::~ModeContext() {
 bool ModeContext::open() {
   if (store_->openCatalog() == CatalogOpen::kLocked) {
     // Another kobs is using the store: its message has been printed.
-    setExitStatus(1);
     return false;
   }
   // An unopened user file has said so; every mode copes with it.
@@ -53,23 +55,31 @@ Console& ModeContext::dialogueConsole() {
   return *console_;
 }
 
-void ModeContext::runReader(const std::string&) { notInThisBuild("the reader"); }
+int ModeContext::runReader(const std::string&) { return notInThisBuild("the reader"); }
 
-void ModeContext::registerUser(const std::string& userId) {
+int ModeContext::registerUser(const std::string& userId) {
   std::string id = userId;
-  ::kobs::registerUser(dialogueConsole(), *users_, config_, id);
+  if (!::kobs::registerUser(dialogueConsole(), *users_, config_, id)) return showUsage();
+  return 0;
 }
 
-void ModeContext::importLogFile(const std::string& path) {
+int ModeContext::importLogFile(const std::string& path) {
   std::string name = path;
   LogImporter importer(*store_, *users_, env_, config_, [this]() -> Console& { return dialogueConsole(); });
-  if (!importer.importLogFile(name)) setExitStatus(1);
+  return importer.importLogFile(name) ? 0 : 1;
 }
 
-void ModeContext::expireAndRebuild(const std::string& date) {
-  if (!::kobs::expireAndRebuild(env_, config_, date)) setExitStatus(1);
+int ModeContext::expireAndRebuild(const std::string& date) {
+  if (!isExpiryDate(date)) {
+    consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
+    return showUsage();
+  }
+  return ::kobs::expireAndRebuild(env_, config_, date) ? 0 : 1;
 }
 
-void ModeContext::writeSelectiveReadList() { ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_); }
+int ModeContext::writeSelectiveReadList() {
+  ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_);
+  return 0;
+}
 
 }  // namespace kobs

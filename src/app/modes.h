@@ -1,6 +1,7 @@
 // What one run owns while its mode runs (the notes store, then the user file, both opened
 // here and closed in reverse order when the context ends) and the entry into each mode.
-// Modes whose module is not in this build say so and return.
+// Modes whose module is not in this build say so and return. Each mode entry answers the
+// run's exit status: 0, or 1 when something asked for failed or the usage screen was shown.
 #pragma once
 
 #include <memory>
@@ -23,8 +24,8 @@ class ModeContext {
   ModeContext(const ModeContext&) = delete;
   ModeContext& operator=(const ModeContext&) = delete;
 
-  // Opens the store's catalogue and the user file. False ends the run at once (the store
-  // is locked by another kobs: its message has been printed and the exit status set).
+  // Opens the store's catalogue and the user file. False ends the run at once with status 1
+  // (the store is locked by another kobs: its message has been printed).
   virtual bool open();
 
   Config& config() { return config_; }
@@ -36,11 +37,11 @@ class ModeContext {
   Console& dialogueConsole();
 
   // The mode entries (virtual so that tests can watch the dispatch).
-  virtual void runReader(const std::string& userId);
-  virtual void registerUser(const std::string& userId);
-  virtual void importLogFile(const std::string& path);
-  virtual void expireAndRebuild(const std::string& date);
-  virtual void writeSelectiveReadList();
+  virtual int runReader(const std::string& userId);
+  virtual int registerUser(const std::string& userId);
+  virtual int importLogFile(const std::string& path);
+  virtual int expireAndRebuild(const std::string& date);
+  virtual int writeSelectiveReadList();
 
  private:
   Env& env_;

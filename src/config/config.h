@@ -54,6 +54,8 @@ struct Config {
 
   // Whether #edt was given (by kobs.cfg or a user's settings file).
   bool editorSet = false;
+  // Whether #lin was given; without it the page height follows the terminal's size.
+  bool pageHeightSet = false;
 };
 
 }  // namespace kobs

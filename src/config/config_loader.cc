@@ -48,7 +48,7 @@ int32_t settingNumber(std::string_view text) {
 }
 
 // How the value lines of a key are read.
-enum class KeyKind { kText, kNumber, kPageHeight, kYesNo, kTerminal, kEncoding, kSignatures, kQuoting, kAnnouncements };
+enum class KeyKind { kText, kDirectory, kNumber, kPageHeight, kYesNo, kTerminal, kEncoding, kSignatures, kQuoting, kAnnouncements };
 
 struct KeyEntry {
   const char* name;
@@ -59,12 +59,12 @@ struct KeyEntry {
 };
 
 constexpr KeyEntry kKeys[] = {
-    {"#log", KeyKind::kText, kShortTextBytes, &Config::logDir, nullptr},
-    {"#usr", KeyKind::kText, kShortTextBytes, &Config::userDir, nullptr},
-    {"#upl", KeyKind::kText, kShortTextBytes, &Config::uploadDir, nullptr},
-    {"#tmp", KeyKind::kText, kShortTextBytes, &Config::tempDir, nullptr},
-    {"#prf", KeyKind::kText, kShortTextBytes, &Config::profileDir, nullptr},
-    {"#mcr", KeyKind::kText, kShortTextBytes, &Config::macroDir, nullptr},
+    {"#log", KeyKind::kDirectory, kShortTextBytes, &Config::logDir, nullptr},
+    {"#usr", KeyKind::kDirectory, kShortTextBytes, &Config::userDir, nullptr},
+    {"#upl", KeyKind::kDirectory, kShortTextBytes, &Config::uploadDir, nullptr},
+    {"#tmp", KeyKind::kDirectory, kShortTextBytes, &Config::tempDir, nullptr},
+    {"#prf", KeyKind::kDirectory, kShortTextBytes, &Config::profileDir, nullptr},
+    {"#mcr", KeyKind::kDirectory, kShortTextBytes, &Config::macroDir, nullptr},
     {"#edt", KeyKind::kText, kShortTextBytes, &Config::editor, nullptr},
     {"#def", KeyKind::kText, kShortTextBytes, &Config::defaultUser, nullptr},
     {"#prm", KeyKind::kText, kShortTextBytes, &Config::menuPrompt, nullptr},
@@ -115,6 +115,11 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
         if (key.text == &Config::editor) config->editorSet = true;
       }
       break;
+    case KeyKind::kDirectory:
+      // File names are put right behind a directory, so one given without its separator
+      // would become a prefix of every name ("store" + "notefile.kob") instead.
+      if (in.readLine(&line, key.bytes)) config->*key.text = withTrailingSeparator(trimmed(line));
+      break;
     case KeyKind::kSignatures:
       for (std::string& s : config->signatures) readTemplate(in, &s);
       break;
@@ -130,6 +135,7 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
       in.readLine(&line, key.bytes);
       int64_t height = static_cast<int64_t>(settingNumber(cText(line))) - 2;
       config->pageHeight = static_cast<int32_t>(height < 5 ? 5 : height);
+      config->pageHeightSet = true;
       break;
     }
     case KeyKind::kYesNo:

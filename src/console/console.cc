@@ -78,8 +78,13 @@ Console::Console(const Config& config, Env& env)
       translateKeys_(config.translateKeys),
       pageHeight_(config.pageHeight) {
   terminal_.setCharset(charsetOf(config.encoding));
-  fullScreen_ = config.terminal == TerminalKind::kPc98 && terminal_.canAddressScreen();
+  canBeFullScreen_ = config.terminal == TerminalKind::kPc98 && terminal_.canAddressScreen();
+  fullScreen_ = canBeFullScreen_;
   smallScreenKind_ = fullScreen_ && pageHeight_ <= 18;
+  pageHeightSet_ = config.pageHeightSet;
+  configuredHeight_ = config.pageHeight;
+  if (terminal_.isInteractive()) installResizeHandler();
+  fitScreen();
   terminal_.enterRawMode();
 }
 
@@ -129,6 +134,38 @@ void Console::scrollLines(int top, int bottom, int count) {
   if (fullScreen_) terminal_.scrollLines(top, bottom, count);
 }
 
+// A terminal of at least 80 columns and 6 lines holds a full-screen page (5 rows and the
+// prompt line); the page height is the terminal's lines - 1 unless #lin says otherwise, and
+// never more than the terminal holds.
+void Console::fitScreen() {
+  constexpr int kLeastHeight = 5;
+  fullScreen_ = canBeFullScreen_;
+  pageHeight_ = configuredHeight_;
+  int columns = 0, lines = 0;
+  if (!terminal_.screenSize(&columns, &lines)) return;
+  if (!pageHeightSet_) pageHeight_ = lines - 1 < kLeastHeight ? kLeastHeight : lines - 1;
+  if (!canBeFullScreen_) return;
+  std::string note;
+  if (columns < 80 || lines < kLeastHeight + 1) {
+    fullScreen_ = false;
+    note = formatText("kobs: the terminal has %d columns and %d lines; pages are printed line by line "
+                      "until it has at least 80 columns and %d lines.\n", columns, lines, kLeastHeight + 1);
+  } else if (pageHeight_ + 1 > lines) {
+    pageHeight_ = lines - 1;
+    note = formatText("kobs: the terminal has %d lines; pages are %d lines high.\n", lines, pageHeight_);
+  }
+  if (!note.empty() && note != lastScreenNote_) terminal_.writeDiagnostic(note);
+  lastScreenNote_ = note;
+}
+
+bool Console::followScreenSize() {
+  if (!takeResize()) return false;
+  int32_t height = pageHeight_;
+  bool full = fullScreen_;
+  fitScreen();
+  return height != pageHeight_ || full != fullScreen_ || fullScreen_;
+}
+
 // ---- Keyboard -----------------------------------------------------------------------
 
 bool Console::inputEnded() const { return terminal_.inputEnded() || interruptRequested(); }
@@ -151,7 +188,58 @@ bool Console::byteWaitingWithin(int timeoutMs) {
 
 bool Console::keyWaiting() { return byteWaitingWithin(0); }
 
-int Console::readKey() {
+int Console::readKey() { return readKey(translateKeys_); }
+
+void Console::dropTypeAhead() {
+  if (terminal_.isInteractive() && keyWaiting()) readKey(translateKeys_);
+}
+
+// The key of an escape sequence whose Escape and second byte have been read: the cursor
+// keys (ESC [ A or ESC O A), Page Up and Down, Home and End in their common forms and as
+// the terminal's description gives them. Any other control sequence (function keys,
+// modified keys) is read to its end and yields Escape.
+int Console::decodeEscapeSequence(int second) {
+  std::string sequence = {static_cast<char>(kKeyEscape), static_cast<char>(second)};
+  std::string parameters;
+  int final = kKeyEndOfInput;
+  while (byteWaitingWithin(kEscapeSequenceWaitMs)) {
+    int c = nextByte();
+    if (c == kKeyEndOfInput) break;
+    sequence.push_back(static_cast<char>(c));
+    if (second == '[' && c >= 0x20 && c <= 0x3F) {
+      parameters.push_back(static_cast<char>(c));
+      continue;
+    }
+    final = c;
+    break;
+  }
+  if (final == kKeyEndOfInput) return kKeyEscape;
+  Terminal::KeySequences keys = terminal_.keySequences();
+  if (!keys.pageUp.empty() && sequence == keys.pageUp) return kKeyPageUp;
+  if (!keys.pageDown.empty() && sequence == keys.pageDown) return kKeyPageDown;
+  if (!keys.home.empty() && sequence == keys.home) return kKeyHome;
+  if (!keys.end.empty() && sequence == keys.end) return kKeyEnd;
+  if (parameters.empty()) {
+    switch (final) {
+      case 'A': return kKeyUp;
+      case 'B': return kKeyDown;
+      case 'C': return kKeyRight;
+      case 'D': return kKeyLeft;
+      case 'H': return kKeyHome;
+      case 'F': return kKeyEnd;
+      default: return kKeyEscape;
+    }
+  }
+  if (final == '~') {
+    if (parameters == "5") return kKeyPageUp;
+    if (parameters == "6") return kKeyPageDown;
+    if (parameters == "1" || parameters == "7") return kKeyHome;
+    if (parameters == "4" || parameters == "8") return kKeyEnd;
+  }
+  return kKeyEscape;
+}
+
+int Console::readKey(bool shiftTranslation) {
   for (;;) {
     int b = nextByte();
     if (b == kKeyEndOfInput) return b;
@@ -168,33 +256,8 @@ int Console::readKey() {
     if (!byteWaitingWithin(kEscapeSequenceWaitMs)) return kKeyEscape;
     int second = nextByte();
     if (second == kKeyEndOfInput) return kKeyEscape;
-    if (second == '[' || second == 'O') {
-      // A cursor key of today's keyboards: ESC [ A or ESC O A. Any other control
-      // sequence (function keys, modified keys) is read to its end and yields Escape.
-      std::string parameters;
-      int final = kKeyEndOfInput;
-      while (byteWaitingWithin(kEscapeSequenceWaitMs)) {
-        int c = nextByte();
-        if (c == kKeyEndOfInput) break;
-        if (second == '[' && c >= 0x20 && c <= 0x3F) {
-          parameters.push_back(static_cast<char>(c));
-          continue;
-        }
-        final = c;
-        break;
-      }
-      if (parameters.empty()) {
-        switch (final) {
-          case 'A': return kKeyUp;
-          case 'B': return kKeyDown;
-          case 'C': return kKeyRight;
-          case 'D': return kKeyLeft;
-          default: break;
-        }
-      }
-      return kKeyEscape;
-    }
-    if (translateKeys_) {
+    if (second == '[' || second == 'O') return decodeEscapeSequence(second);
+    if (shiftTranslation) {
       switch (second) {
         case '<': return kKeyLeft;
         case '>': return kKeyRight;
@@ -308,6 +371,7 @@ HiddenText Console::readHidden(std::string_view prompt) {
       write("\n");
       break;
     }
+    if (key > 255) continue;  // a page key is no character of a password
     if (key == kKeyBackspace && entry.size() > 0) {
       entry.removeLast();
     } else if (key == kKeyCtrlU) {
@@ -349,5 +413,31 @@ int Console::waitKeyWithClock() {
 }
 
 int Console::fileExists(const std::string& path) { return env_.anyFileMatches(path) ? 1 : 0; }
+
+// ---- Other programs -----------------------------------------------------------------
+
+void Console::handOverTerminal() {
+  setCursor(2);
+  if (smallScreen()) setLineMode(25);
+  setAttribute(kAttrPlain);
+  terminal_.suspendForChild();
+}
+
+void Console::takeBackTerminal() {
+  takeBackKeyboard();
+  takeBackScreen();
+}
+
+void Console::takeBackKeyboard() { terminal_.resumeAfterChild(); }
+
+void Console::takeBackScreen() {
+  if (smallScreen()) setLineMode(20);
+  setCursor(0);
+}
+
+int Console::runProgram(const std::string& command) {
+  TerminalHandOver handOver(*this);
+  return env_.runCommand(command);
+}
 
 }  // namespace kobs

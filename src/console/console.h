@@ -35,6 +35,12 @@ inline constexpr int kKeyLeft = 8;
 inline constexpr int kKeyRight = 12;
 inline constexpr int kKeyUp = 11;
 inline constexpr int kKeyDown = 10;
+// Keys of today's keyboards beyond the PC-98 codes; never a byte, so no dialogue types them.
+// The pager and the list browser take them as a page forward, a page back, 'g' and 'G'.
+inline constexpr int kKeyPageUp = 0x101;
+inline constexpr int kKeyPageDown = 0x102;
+inline constexpr int kKeyHome = 0x103;
+inline constexpr int kKeyEnd = 0x104;
 // readKey's answer once input has ended (or an interruption has been asked for).
 inline constexpr int kKeyEndOfInput = Terminal::kEndOfInput;
 
@@ -96,8 +102,15 @@ class Console {
 
   // True when the screen operations address the screen (pc98 on a capable terminal).
   bool fullScreen() const { return fullScreen_; }
-  // The page height L: the stored #lin value; the prompt line is L + 1.
+  // The page height L: the stored #lin value; the prompt line is L + 1. Without #lin it
+  // follows the terminal's size (its lines - 1), where the terminal tells it.
   int32_t pageHeight() const { return pageHeight_; }
+  // Fits the page to the terminal after a change of its size (SIGWINCH): the page height
+  // follows it where #lin is not set; a terminal shorter than the page gets the page height
+  // clamped, one narrower than 80 columns the line-by-line form, each with a note on
+  // standard error. True when the page must be painted afresh (any change of size of a
+  // full screen, or a change of the page height or the form).
+  bool followScreenSize();
   // pc98 and a page height of at most 18: the reader runs in the 20-line mode.
   bool smallScreen() const;
 
@@ -121,6 +134,12 @@ class Console {
 
   // The keyboard.
   int readKey();
+  // readKey with or without the #ksh translation of Escape sequences (the line-by-line
+  // pager reads its keys without it); today's cursor and page keys are decoded either way.
+  int readKey(bool shiftTranslation);
+  // Reads and drops one key already waiting, as a whole (all bytes of its sequence); only
+  // from a keyboard, since every byte of a script or pipe is a key meant for a prompt.
+  void dropTypeAhead();
   bool keyWaiting();
   // True once input has ended (a closed pipe, a hung-up terminal) or an interruption
   // (SIGINT, SIGTERM, SIGHUP) has been asked for.
@@ -144,19 +163,52 @@ class Console {
   // 1 when at least one ordinary file matches the DOS path (wildcards allowed), else 0.
   int fileExists(const std::string& path);
 
+  // Another program, or text printed unpaged, gets the terminal as a shell would leave it:
+  // the cursor shown, 25 lines under the small-screen rule, the keyboard in its normal
+  // mode, plain attributes. takeBackTerminal returns to raw mode, the reader's line mode
+  // and a hidden cursor; the caller then paints its screen afresh. Calls pair up (see
+  // TerminalHandOver).
+  void handOverTerminal();
+  void takeBackTerminal();
+  // takeBackTerminal in two steps, for a "press any key" read between them: the keyboard
+  // in raw mode first, the line mode and cursor afterwards.
+  void takeBackKeyboard();
+  void takeBackScreen();
+  // Runs the command through the shell with the terminal handed over, and waits. Its exit
+  // status; -1 when it could not be started (the shell answers 127 for a missing program).
+  int runProgram(const std::string& command);
+
  private:
   int nextByte();
+  int decodeEscapeSequence(int second);
+  void fitScreen();
   bool byteWaitingWithin(int timeoutMs);
   void write(std::string_view text);
 
   Env& env_;
   Terminal& terminal_;
   bool fullScreen_ = false;
+  bool canBeFullScreen_ = false;  // pc98 on a terminal that addresses its screen
+  bool pageHeightSet_ = false;    // #lin given
+  int32_t configuredHeight_ = 23;
   bool translateKeys_ = false;
   bool smallScreenKind_ = false;
   int32_t pageHeight_ = 23;
   bool lastWasCarriageReturn_ = false;
   std::deque<int> pending_;
+  std::string lastScreenNote_;
+};
+
+// Holds the terminal handed over for as long as it lives.
+class TerminalHandOver {
+ public:
+  explicit TerminalHandOver(Console& console) : console_(console) { console_.handOverTerminal(); }
+  ~TerminalHandOver() { console_.takeBackTerminal(); }
+  TerminalHandOver(const TerminalHandOver&) = delete;
+  TerminalHandOver& operator=(const TerminalHandOver&) = delete;
+
+ private:
+  Console& console_;
 };
 
 }  // namespace kobs

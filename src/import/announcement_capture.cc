@@ -19,11 +19,14 @@ void AnnouncementCapture::selectAnnounceBoard(const std::string& entry) {
   p.boardTitle = board.title;
   p.fileName.clear();  // the new-board name, given by the selection when needed
   p.kind = '*';
-  articles_.selectBoard();
+  announceBoard_ = articles_.selectBoard() ? store_.openBoardName : std::string();
   store_.lastItemNumber = 0;
 }
 
 int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, int32_t* counter) {
+  // An item is stored only into the announcement board that a header line selected, and
+  // only while that board is the open one: not into a board of articles read before it.
+  if (announceBoard_.empty() || store_.openBoardName != announceBoard_) return 0;
   if (store_.lastItemNumber >= number) {
     articles_.closeBoard();
     return 0;

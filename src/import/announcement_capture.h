@@ -3,7 +3,8 @@
 // "[ NEWS n" item is stored there as a basenote by the service's manager whose text is the
 // item's title, with the item's text as response 1. Item numbers must rise: an item whose
 // number is not above the last one closes the board, and nothing more is stored in it
-// until another board has been selected in between.
+// until another board has been selected in between. An item that follows no header line,
+// or follows one but another board has been selected since, is not stored anywhere.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,7 @@ class AnnouncementCapture {
   NoteStore& store_;
   Env& env_;
   const Config& config_;
+  std::string announceBoard_;  // file name of the board the last header line selected
 };
 
 }  // namespace kobs

@@ -37,6 +37,26 @@ int64_t countedLength(const std::string& raw, bool oneByteLineEnds) {
 
 constexpr int32_t kArchiveFirst = 10001;
 
+// Reads an article's text from the source, as far as the announced size (-1: to the end of
+// the source) and the most bytes stored (0: no limit) take it, and hands each line to
+// `take`. The service's continue prompts are no part of the text: neither handed on nor
+// counted, so that storing an article and skipping it read exactly the same lines. False
+// when an interruption cut the text short.
+template <typename Take>
+bool readText(LineSource& source, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
+  int64_t counted = 0;
+  std::string raw;
+  while (size == -1 || counted < size) {
+    if (interruptRequested()) return false;
+    if (!source.read(&raw)) break;
+    if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
+    take(raw);
+    counted += countedLength(raw, oneByteLineEnds);
+    if (maximum != 0 && counted > maximum) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 ArticleCapture::ArticleCapture(NoteStore& store, Env& env, const Config& config)
@@ -313,20 +333,13 @@ bool ArticleCapture::moveBasenote(int32_t position) {
 bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter) {
   NoteRecord note = store_.pendingArticle;
   note.offset = store_.textEnd();
-  int64_t counted = 0;
-  int64_t size = note.size;
-  std::string raw;
-  // A text the store could not take whole gets no note record: the store is left as it was
-  // before the article (its failure ends the import).
+  // An interrupted article is abandoned without its note record; the next import stores
+  // it whole. A text the store could not take whole gets no note record either: the store
+  // is left as it was before the article (its failure ends the import).
   bool written = true;
-  while (size == -1 || counted < size) {
-    // An interrupted article is abandoned without its note record; the next import
-    // stores it whole.
-    if (interruptRequested()) return false;
-    if (!source.read(&raw)) break;
-    written = store_.appendText(raw) && written;
-    counted += countedLength(raw, oneByteLineEnds);
-    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) break;
+  if (!readText(source, note.size, config_.maxArticleBytes, oneByteLineEnds,
+                [&](const std::string& raw) { written = store_.appendText(raw) && written; })) {
+    return false;
   }
   store_.currentNote = note;
   std::string closing;
@@ -344,16 +357,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
 }
 
 void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
-  int64_t counted = 0;
-  int64_t size = store_.pendingArticle.size;
-  std::string raw;
-  while (size == -1 || counted < size) {
-    if (interruptRequested()) return;
-    if (!source.read(&raw)) return;
-    if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
-    counted += countedLength(raw, oneByteLineEnds);
-    if (config_.maxArticleBytes != 0 && counted > config_.maxArticleBytes) return;
-  }
+  readText(source, store_.pendingArticle.size, config_.maxArticleBytes, oneByteLineEnds, [](const std::string&) {});
 }
 
 int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {

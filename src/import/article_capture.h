@@ -15,6 +15,8 @@
 //   once into memory (4 bytes per basenote, 8 per article of the open board) and searched
 //   there with the same probes, so that a second import of a log costs no more than the
 //   first.
+// - Storing an article and skipping it (already stored) read exactly the same log lines;
+//   the service's continue prompts are neither stored nor counted.
 // - A record is written only when all its numbers fit their fields; an article that does
 //   not fit is skipped and the import goes on.
 // - A note record is written only after its whole text has been appended, and a new

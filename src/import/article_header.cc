@@ -14,8 +14,9 @@ namespace {
 constexpr size_t npos = std::string_view::npos;
 
 // Two digits of a value kept below 100 ("%02d").
+// A number that reads as negative ("1:-5pm", "05/-1/93") gives 00: the article is kept.
 void appendTwo(std::string& out, int32_t v) {
-  v %= 100;
+  v = v < 0 ? 0 : v % 100;
   out += static_cast<char>('0' + v / 10);
   out += static_cast<char>('0' + v % 10);
 }
@@ -85,7 +86,6 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   } else if (line[m + 2] != 'a') {
     return false;
   }
-  if (minutes < 0) return false;
   appendTwo(out->time, hour);
   out->time += ':';
   appendTwo(out->time, minutes);
@@ -99,7 +99,6 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   if (s2 == npos) return false;
   size_t p3 = s2 + 1;
   int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
-  if (first < 0 || second < 0 || third < 0) return false;
   appendTwo(out->date, third);
   out->date += '/';
   appendTwo(out->date, first);

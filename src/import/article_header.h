@@ -45,7 +45,8 @@ struct BytesLine {
 // Parses "Bytes: n ... Date: hh:mm[ap]m mm/dd/yy ... Author: id (handle)". False when any
 // of date, time with am or pm, "Author:", an ID followed by a blank or the handle in
 // parentheses is missing. Every date and time number is kept to two digits (its value
-// modulo 100) so that the record fields keep their widths.
+// modulo 100) so that the record fields keep their widths; one that reads as negative
+// gives 00.
 bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out);
 
 }  // namespace kobs

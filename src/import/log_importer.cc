@@ -1,6 +1,8 @@
 // The log import driver.
 #include "import/log_importer.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "console/console.h"
@@ -10,7 +12,6 @@
 #include "import/log_source.h"
 #include "import/mail_header.h"
 #include "import/progress_bar.h"
-#include "platform/error_report.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
@@ -36,6 +37,21 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
+// Opens the log, or says why it cannot be read: a missing file as "not found", anything
+// else (a directory, no permission) as what it is.
+bool LogImporter::openLog(const std::string& path, std::unique_ptr<File>* file) {
+  Status opened = path.empty() ? Status::error(ENOENT, "no name") : env_.openFile(path, OpenMode::kRead, file);
+  if (opened.isOk()) return true;
+  if (opened.code() == ENOENT) {
+    consolePrintf("Log file '%s' is not found.\n", path.c_str());
+  } else if (opened.code() == EISDIR) {
+    consolePrintf("Log file '%s' is a directory.\n", path.c_str());
+  } else {
+    consolePrintf("Log file '%s' cannot be read: %s\n", path.c_str(), std::strerror(opened.code()));
+  }
+  return false;
+}
+
 bool LogImporter::importLogFile(std::string& path) {
   if (interruptRequested()) return true;
   if (path.empty()) {
@@ -48,10 +64,7 @@ bool LogImporter::importLogFile(std::string& path) {
   }
 
   std::unique_ptr<File> file;
-  if (path.empty() || !env_.openFile(path, OpenMode::kRead, &file)) {
-    consolePrintf("Log file '%s' is not found.\n", path.c_str());
-    return true;
-  }
+  if (!openLog(path, &file)) return false;
   users_.open();
   store_.setSortOnClose(true);
   uint64_t size = 0;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "config/config.h"
@@ -31,13 +32,16 @@ class LogImporter {
   LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
-  // name typed is left in path). False when a write of the store failed (the import
-  // stopped there, said so on standard error and printed no counts) or something could not
-  // be stored for another reason (a board that cannot be opened, a scratch file that
-  // cannot be written: said so after the counts).
+  // name typed is left in path). False when the log could not be opened (its message has
+  // been printed and nothing was touched), when a write of the store failed (the import
+  // stopped there, said so on standard error and printed no counts), or when something
+  // could not be stored for another reason (a board that cannot be opened, a scratch file
+  // that cannot be written: said so after the counts).
   bool importLogFile(std::string& path);
 
  private:
+  bool openLog(const std::string& path, std::unique_ptr<File>* file);
+
   NoteStore& store_;
   UserFile& users_;
   Env& env_;

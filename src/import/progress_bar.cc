@@ -9,6 +9,7 @@ namespace kobs {
 
 ProgressBar::ProgressBar(uint64_t total) : total_(total) {
   consoleWrite(std::string(kWidth, '.') + std::string(kWidth, '\b'));
+  console().flush();
 }
 
 void ProgressBar::update(uint64_t position) {
@@ -18,6 +19,7 @@ void ProgressBar::update(uint64_t position) {
   if (static_cast<int>(p) > shown_) {
     consoleWrite(std::string(p - shown_, 'o'));
     shown_ = static_cast<int>(p);
+    console().flush();  // at most 78 times: the bar is there to be seen as it moves
   }
 }
 

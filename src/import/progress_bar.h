@@ -1,6 +1,7 @@
 // The import's progress bar: 78 full stops, the cursor moved back over them with 78
 // backspaces, then one 'o' for every 1/78 of the log read. The marks only ever advance,
-// and never beyond 78, whatever the positions reported.
+// and never beyond 78, whatever the positions reported; each step reaches the terminal at
+// once (the console's output is flushed).
 #pragma once
 
 #include <cstdint>

@@ -43,10 +43,8 @@
 #include <utility>
 #include <vector>
 
-#include "console/program_texts.h"
 #include "platform/buffered_io.h"
 #include "platform/dos_path.h"
-#include "platform/error_report.h"
 #include "platform/terminal.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
@@ -72,6 +70,7 @@ class ProgressBar {
   explicit ProgressBar(uint64_t total) : total_(total) {
     consoleWrite(std::string(kBarWidth, '.'));
     consoleWrite(std::string(kBarWidth, '\b'));
+    console().flush();
   }
   void update(uint64_t done) {
     if (total_ == 0) return;
@@ -79,6 +78,7 @@ class ProgressBar {
     if (p > shown_) {
       consoleWrite(std::string(static_cast<size_t>(p - shown_), 'o'));
       shown_ = p;
+      console().flush();  // each step is seen as it happens
     }
   }
 
@@ -392,12 +392,22 @@ bool rebuildLeavesAsItIs(PreparedBoard& p, const std::string& date) {
   return walkPreparedBoard(p, index, textSize, date, same) && same.same(p.noteSize);
 }
 
-// What the run met that makes it end with status 1; shared by the threads of the run.
+// What the run met that makes it end with status 1; shared by the threads of the run. The
+// messages are told by the copying thread (tell()), which alone writes to the console.
 class RunProblems {
  public:
   void report(const std::string& boardName, const Status& st) {
-    reportError(boardName + ": left as it was: " + st.message());
+    std::lock_guard<std::mutex> lock(mutex_);
+    untold_.push_back(boardName + ": left as it was: " + st.message());
     failed_ = true;
+  }
+  void tell() {
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines.swap(untold_);
+    }
+    for (const std::string& line : lines) reportError(line);
   }
   bool any() const { return failed_; }
   // Some board was left between its renames: later boards check for work files too.
@@ -405,6 +415,8 @@ class RunProblems {
   bool recoveryNeeded() const { return recoveryNeeded_; }
 
  private:
+  std::mutex mutex_;
+  std::vector<std::string> untold_;
   std::atomic<bool> failed_{false};
   std::atomic<bool> recoveryNeeded_{false};
 };
@@ -683,11 +695,6 @@ size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRec
 }  // namespace
 
 bool expireAndRebuild(Env& env, const Config& config, const std::string& date, const RebuildThreads& threads) {
-  if (!isDateText(date)) {
-    consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
-    showUsage();
-    return false;
-  }
   if (date == kRebuildOnly) {
     consoleWrite("<<< REBUILD >>>\n");
   } else {
@@ -719,9 +726,11 @@ bool expireAndRebuild(Env& env, const Config& config, const std::string& date, c
       if (auto prepared = prepareBoard(env, storePaths, board, date, recover, problems)) {
         if (auto copied = copyPreparedBoard(*prepared, date, window, problems)) putInPlace.add(std::move(copied));
       }
+      problems.tell();
     }
   }
   putInPlace.finish();
+  problems.tell();
   return !problems.any();
 }
 

@@ -17,13 +17,13 @@
 namespace kobs {
 
 // Rebuilds every board of the catalogue in config.logDir. `date` is "yy/mm/dd": responses
-// dated before it are dropped; "00/00/00" drops nothing. A date of another form prints the
-// date message and the usage screen (which sets the exit status to 1) and changes nothing.
+// dated before it are dropped; "00/00/00" drops nothing. The caller has checked the date.
 // False when a board could not be rebuilt for another reason than missing files (each such
-// board is reported on standard error and keeps its files), or the date was refused.
+// board is reported on standard error and keeps its files).
+//
 // The threads that put copied boards in place while the next ones are copied: one commits
 // them in batches, others close the replaced files. 0 does that step on the copying thread
-// (the benchmark compares the two).
+// (the benchmark compares the arrangements).
 struct RebuildThreads {
   int commit = 1;
   int release = 4;

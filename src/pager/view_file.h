@@ -18,6 +18,10 @@ struct ViewFile {
   std::string name;       // file name inside #tmp, no directory part
   std::string status;     // message shown with the next page; empty for none
   int32_t lineCount = 0;  // lines of the screen file, header lines included
+  // Names the write of the screen file (ScreenFileWriter::finish sets it, different for
+  // every write), so that the line-by-line pager can tell a page it printed last from a
+  // new one under the same name.
+  uint32_t revision = 0;
 };
 
 }  // namespace kobs

@@ -62,9 +62,16 @@ Cp932ToUtf8::~Cp932ToUtf8() {
 }
 
 void Cp932ToUtf8::convert(std::string_view text, std::string* out) {
-  std::string input = carry_;
-  input.append(text);
-  carry_.clear();
+  // Most writes carry nothing over and are read where they lie; only a lead byte left by the
+  // write before is joined to this one.
+  std::string joined;
+  std::string_view input = text;
+  if (!carry_.empty()) {
+    joined.reserve(carry_.size() + text.size());
+    joined.append(carry_).append(text);
+    input = joined;
+    carry_.clear();
+  }
   size_t i = 0;
   while (i < input.size()) {
     unsigned char c = static_cast<unsigned char>(input[i]);
@@ -79,14 +86,14 @@ void Cp932ToUtf8::convert(std::string_view text, std::string* out) {
     size_t length = 1;
     if (isSjisLeadByte(c)) {
       if (i + 1 == input.size()) {
-        carry_.assign(input, i, 1);  // its trail byte comes with the next write
+        carry_.assign(1, input[i]);  // its trail byte comes with the next write
         break;
       }
       if (isSjisTrailByte(static_cast<unsigned char>(input[i + 1]))) length = 2;
     }
     std::string utf8;
     int error = 0;
-    runIconv(cd_, std::string_view(input).substr(i, length), &utf8, &error);
+    runIconv(cd_, input.substr(i, length), &utf8, &error);
     if (error != 0) {
       ::iconv(cd_, nullptr, nullptr, nullptr, nullptr);
       out->push_back('?');
@@ -112,9 +119,16 @@ Utf8ToCp932::~Utf8ToCp932() {
 }
 
 void Utf8ToCp932::convert(std::string_view text, std::string* out) {
-  std::string input = carry_;
-  input.append(text);
-  carry_.clear();
+  // Most writes carry nothing over and are read where they lie; only a lead byte left by the
+  // write before is joined to this one.
+  std::string joined;
+  std::string_view input = text;
+  if (!carry_.empty()) {
+    joined.reserve(carry_.size() + text.size());
+    joined.append(carry_).append(text);
+    input = joined;
+    carry_.clear();
+  }
   std::string_view rest = input;
   while (!rest.empty()) {
     int error = 0;

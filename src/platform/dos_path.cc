@@ -37,6 +37,12 @@ size_t lastPathSeparator(std::string_view path) {
   return last;
 }
 
+std::string withTrailingSeparator(std::string_view directory) {
+  std::string out(directory);
+  if (!out.empty() && lastPathSeparator(out) != out.size() - 1) out += '\\';
+  return out;
+}
+
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

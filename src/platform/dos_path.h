@@ -15,6 +15,10 @@ std::string dosToHostSeparators(std::string_view dosPath);
 // std::string_view::npos when there is none.
 size_t lastPathSeparator(std::string_view path);
 
+// A directory prefix that file names can be put behind: a separator is added unless the
+// path is empty (the current directory) or already ends in one.
+std::string withTrailingSeparator(std::string_view directory);
+
 // DOS wildcard match of one file name: '*' any run, '?' any one character; letters compare
 // without regard to ASCII case.
 bool wildcardMatch(std::string_view pattern, std::string_view name);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "platform/dos_path.h"
+
 namespace kobs {
 
 Status File::copyTo(uint64_t offset, uint64_t n, File& to, uint64_t toOffset, uint64_t* copied) {
@@ -31,6 +33,8 @@ Status File::writePiecesAt(uint64_t offset, const std::vector<std::string_view>&
   }
   return Status::ok();
 }
+
+std::string Env::hostPath(const std::string& path) { return dosToHostSeparators(path); }
 
 Status Env::syncFiles(const std::vector<File*>& files) {
   for (File* f : files) {

@@ -107,9 +107,13 @@ class Env {
   // Takes an exclusive advisory lock on the file (created when missing) without waiting.
   // Fails with EWOULDBLOCK when another process holds it.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
-  // Runs the command through the shell and waits; returns its exit status, -1 when it
-  // could not be started.
+  // Runs the command through the shell and waits; returns its exit status (128 + the
+  // signal for a child ended by one), -1 when it could not be started. While it runs, SIGINT and SIGQUIT reach only the child (kobs
+  // ignores them, the child gets their default action), as the C library's system() does.
   virtual int runCommand(const std::string& command) = 0;
+  // The host's form of a program path, for a command line that names the file: the path
+  // of the existing file whatever its case, else the path with the case given.
+  virtual std::string hostPath(const std::string& path);
   virtual LocalTime localTime() = 0;
   // Reads an environment variable; empty when unset.
   virtual std::string environmentVariable(const std::string& name) = 0;

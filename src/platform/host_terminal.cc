@@ -140,6 +140,14 @@ class HostTerminal final : public Terminal {
   bool inputEnded() const override { return ended_ && keys_.empty(); }
   bool isInteractive() const override { return ::isatty(0) && ::isatty(1); }
 
+  void writeError(std::string_view text) override {
+    if (!utf8_) return Terminal::writeError(text);
+    std::string converted;
+    Cp932ToUtf8 encoder;
+    encoder.convert(text, &converted);
+    Terminal::writeError(converted);
+  }
+
   void setCharset(Charset charset) override {
     utf8_ = charset == Charset::kUtf8 || (charset == Charset::kAuto && localeIsUtf8());
   }
@@ -173,6 +181,34 @@ class HostTerminal final : public Terminal {
     removeEmergencyHook(restoreKeyboard);
   }
 
+  void suspendForChild() override {
+    flush();
+    if (terminfoLoaded_ && terminfo_.usable()) {
+      std::string restore = terminfo_.restore();
+      size_t done = 0;
+      while (done < restore.size()) {
+        ssize_t w = ::write(1, restore.data() + done, restore.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        done += static_cast<size_t>(w);
+      }
+    }
+    suspendedRaw_ = g_rawActive != 0;
+    if (suspendedRaw_) {
+      ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
+      g_rawActive = 0;
+    }
+  }
+
+  void resumeAfterChild() override {
+    if (!suspendedRaw_) return;
+    suspendedRaw_ = false;
+    // The child may have left the keyboard in any state: the settings to return to are
+    // taken again from the start's, not from what the child left.
+    g_rawActive = 1;
+    ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
+  }
+
   bool canAddressScreen() const override {
     if (!terminfoLoaded_) {
       terminfoLoaded_ = true;
@@ -194,6 +230,30 @@ class HostTerminal final : public Terminal {
   }
   // The number of lines of today's terminals is the user's to choose.
   bool setScreenLines(int) override { return false; }
+
+  bool screenSize(int* columns, int* lines) override {
+    struct winsize size {};
+    if (::ioctl(1, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return false;
+    *columns = size.ws_col;
+    *lines = size.ws_row;
+    return true;
+  }
+
+  KeySequences keySequences() override {
+    if (!canAddressScreen()) return {};
+    return {terminfo_.keyPageUp(), terminfo_.keyPageDown(), terminfo_.keyHome(), terminfo_.keyEnd()};
+  }
+
+  void writeDiagnostic(std::string_view text) override {
+    flush();
+    size_t done = 0;
+    while (done < text.size()) {
+      ssize_t w = ::write(2, text.data() + done, text.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+  }
 
  private:
   // Control sequences go out as they are, past the character-set conversion.
@@ -224,6 +284,7 @@ class HostTerminal final : public Terminal {
   Cp932ToUtf8 encoder_;
   Utf8ToCp932 decoder_;
   int rawDepth_ = 0;
+  bool suspendedRaw_ = false;
   bool exitHandlerSet_ = false;
   mutable bool terminfoLoaded_ = false;
   mutable Terminfo terminfo_;

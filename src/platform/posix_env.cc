@@ -10,11 +10,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
 
+#include "platform/directory_names.h"
 #include "platform/dos_path.h"
 #include "platform/env.h"
 
@@ -41,21 +43,36 @@ bool hostEntryExists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
+// The names of the directories looked into, kept between lookups; every change made here
+// is told to it.
+DirectoryNames& directoryNames() {
+  static DirectoryNames names([](const std::string& entry) { return std::vector<std::string>{lowerAsciiCase(entry)}; });
+  return names;
+}
+
+// The directory and the name of a host path.
+std::pair<std::string, std::string> splitHostPath(const std::string& host) {
+  size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return {".", host};
+  return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
+}
+
+void noteAdded(const std::string& host) {
+  auto [dir, name] = splitHostPath(host);
+  directoryNames().added(dir, name);
+}
+void noteRemoved(const std::string& host) {
+  auto [dir, name] = splitHostPath(host);
+  directoryNames().removed(dir, name);
+}
+
 // Finds the entry of `dir` whose name equals `name` without regard to ASCII case.
 // Returns false when there is none.
 bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
-  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return false;
-  bool ok = false;
-  while (struct dirent* e = ::readdir(d)) {
-    if (equalsIgnoringAsciiCase(e->d_name, name)) {
-      *found = e->d_name;
-      ok = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return ok;
+  // The directory named as splitHostPath names it, so that changes find its kept names.
+  std::string key = dir.empty() ? "." : dir;
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return directoryNames().find(key, lowerAsciiCase(name), found);
 }
 
 // Maps a DOS-style path to the host path of the existing entry it names (whatever the
@@ -246,6 +263,7 @@ class PosixEnv final : public Env {
       fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::fromErrno("open " + path);
+    if (flags & O_CREAT) noteAdded(host);
     struct stat st;
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
       ::close(fd);
@@ -256,14 +274,17 @@ class PosixEnv final : public Env {
   }
 
   Status removeFile(const std::string& path) override {
-    if (::unlink(resolveHostPath(path).c_str()) != 0) return Status::fromErrno("remove " + path);
+    const std::string host = resolveHostPath(path);
+    if (::unlink(host.c_str()) != 0) return Status::fromErrno("remove " + path);
+    noteRemoved(host);
     return Status::ok();
   }
 
   Status renameFile(const std::string& from, const std::string& to) override {
-    if (::rename(resolveHostPath(from).c_str(), resolveHostPath(to).c_str()) != 0) {
-      return Status::fromErrno("rename " + from + " to " + to);
-    }
+    const std::string hostFrom = resolveHostPath(from), hostTo = resolveHostPath(to);
+    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return Status::fromErrno("rename " + from + " to " + to);
+    noteRemoved(hostFrom);
+    noteAdded(hostTo);
     return Status::ok();
   }
 
@@ -324,15 +345,19 @@ class PosixEnv final : public Env {
   }
 
   Status createDirectory(const std::string& path) override {
-    if (::mkdir(resolveHostPath(path).c_str(), 0777) != 0 && errno != EEXIST) {
+    const std::string host = resolveHostPath(path);
+    if (::mkdir(host.c_str(), 0777) != 0 && errno != EEXIST) {
       return Status::fromErrno("mkdir " + path);
     }
+    noteAdded(host);
     return Status::ok();
   }
 
   Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) override {
-    int fd = ::open(resolveHostPath(path).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const std::string host = resolveHostPath(path);
+    int fd = ::open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) return Status::fromErrno("open " + path);
+    noteAdded(host);
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       Status st = Status::fromErrno("lock " + path);
       ::close(fd);
@@ -343,18 +368,32 @@ class PosixEnv final : public Env {
   }
 
   int runCommand(const std::string& command) override {
+    // The keys that interrupt the child must not end kobs meanwhile.
+    struct sigaction ignore {}, savedInt {}, savedQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &savedInt);
+    ::sigaction(SIGQUIT, &ignore, &savedQuit);
     pid_t pid = ::fork();
-    if (pid < 0) return -1;
     if (pid == 0) {
+      ::signal(SIGINT, SIG_DFL);
+      ::signal(SIGQUIT, SIG_DFL);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) return -1;
+    bool waited = pid > 0;
+    while (waited && ::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) waited = false;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ::sigaction(SIGINT, &savedInt, nullptr);
+    ::sigaction(SIGQUIT, &savedQuit, nullptr);
+    if (!waited) return -1;
+    // A child ended by a signal answers as a shell does: 128 + the signal.
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
+
+  std::string hostPath(const std::string& path) override { return resolveHostPath(path); }
 
   LocalTime localTime() override {
     std::time_t now = std::time(nullptr);

@@ -64,6 +64,25 @@ void removeEmergencyHook(EmergencyHook hook) {
   }
 }
 
+namespace {
+std::atomic<bool> g_resized{false};
+bool g_resizeInstalled = false;
+void onResize(int) { g_resized.store(true); }
+}  // namespace
+
+void installResizeHandler() {
+  if (g_resizeInstalled) return;
+  g_resizeInstalled = true;
+  struct sigaction sa {};
+  sa.sa_handler = onResize;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a size change is no reason to end a read
+  ::sigaction(SIGWINCH, &sa, nullptr);
+}
+
+bool takeResize() { return g_resized.exchange(false); }
+void noteResize() { g_resized.store(true); }
+
 void finishInterruption() {
   int sig = g_signal.load();
   if (sig == 0) return;

@@ -18,6 +18,14 @@ int interruptSignal();
 // Forgets an interruption (tests).
 void clearInterrupt();
 
+// A change of the terminal's size (SIGWINCH) only sets a flag; the console takes it at its
+// next page and fits the page to the new size. Calling it again does nothing.
+void installResizeHandler();
+// True when the size changed since the last call (once per change).
+bool takeResize();
+// Raises the flag as SIGWINCH does (tests).
+void noteResize();
+
 // Called from a fatal-signal handler, most recent first. At most 8 hooks.
 using EmergencyHook = void (*)();
 void addEmergencyHook(EmergencyHook hook);

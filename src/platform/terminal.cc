@@ -1,6 +1,9 @@
 // The process-wide console: which Terminal receives output, and printf-style formatting.
 #include "platform/terminal.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <vector>
 
@@ -41,6 +44,26 @@ void consolePrintf(const char* format, ...) {
   consoleWrite(s);
 }
 
+void reportError(std::string_view text) {
+  std::string line = "kobs: ";
+  line.append(text);
+  line.push_back('\n');
+  console().writeError(line);
+}
+
+void Terminal::writeError(std::string_view text) {
+  flush();
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = ::write(2, text.data() + done, text.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return;  // standard error is gone; there is nowhere else to say it
+    }
+    done += static_cast<size_t>(w);
+  }
+}
+
 // The PC-98 console's own sequences: the default full-screen forms of every Terminal.
 void Terminal::clearScreen() { write("\x1b[2J"); }
 void Terminal::clearToEndOfLine() { write("\x1b[K"); }
@@ -78,6 +101,11 @@ void Terminal::scrollLines(int top, int bottom, int count) {
 bool Terminal::setScreenLines(int lines) {
   write(lines == 20 ? "\x1b[>3h" : "\x1b[>3l");
   return true;
+}
+
+void Terminal::writeDiagnostic(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 ScopedConsole::ScopedConsole(Terminal* terminal) : previous_(g_console) { g_console = terminal; }

@@ -36,10 +36,19 @@ class Terminal {
 
   // The character set of the screen and keyboard (the host converts for UTF-8).
   virtual void setCharset(Charset) {}
+  // Writes a diagnostic that no screen of the program defines (a store error, a log that
+  // is a directory) to standard error, after the screen output written so far, so that
+  // scripts can tell the two apart. The host converts it as it converts the screen text.
+  virtual void writeError(std::string_view text);
   // Raw keyboard while at least one caller holds it: no echo, no line buffering, Enter
   // gives 13; "\n" still returns the carriage and Ctrl-C still interrupts. Calls nest.
   virtual void enterRawMode() {}
   virtual void leaveRawMode() {}
+  // Around another program that gets the terminal (an editor, a shell command): the
+  // keyboard's settings found at the start and the screen's plain attributes and visible
+  // cursor come back before it starts, and raw mode returns after it. Calls pair up.
+  virtual void suspendForChild() {}
+  virtual void resumeAfterChild() {}
 
   // Full-screen operations, used only when canAddressScreen(). The forms given here write
   // the escape sequences of the PC-98 console (which tests capture); the host terminal
@@ -59,6 +68,17 @@ class Terminal {
   virtual void scrollLines(int top, int bottom, int count);
   // Switches to 20 or 25 text lines; false when the terminal's size cannot be set.
   virtual bool setScreenLines(int lines);
+
+  // The screen's size; false when it is not known (a pipe, a test's terminal).
+  virtual bool screenSize(int* /*columns*/, int* /*lines*/) { return false; }
+  // What the keyboard sends for the keys beyond the cursor keys, where the terminal's
+  // description says (empty when unknown); the console also knows the common forms.
+  struct KeySequences {
+    std::string pageUp, pageDown, home, end;
+  };
+  virtual KeySequences keySequences() { return {}; }
+  // A note for the user that no screen of the program's shows: standard error.
+  virtual void writeDiagnostic(std::string_view text);
 };
 
 // The process's terminal: the host terminal unless a test has installed another.
@@ -67,6 +87,8 @@ Terminal& console();
 // The one console output function.
 void consoleWrite(std::string_view text);
 void consolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// One diagnostic line on standard error: "kobs: " + text + line end.
+void reportError(std::string_view text);
 std::string formatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string formatTextV(const char* format, va_list args);
 

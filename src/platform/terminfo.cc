@@ -62,6 +62,10 @@ bool Terminfo::load() {
   ri_ = stringCap("ri");
   il1_ = stringCap("il1");
   dl1_ = stringCap("dl1");
+  kpp_ = stringCap("kpp");
+  knp_ = stringCap("knp");
+  khome_ = stringCap("khome");
+  kend_ = stringCap("kend");
   int colours = ::tigetnum(const_cast<char*>("colors"));
   colours_ = colours > 0 ? colours : 0;
   bool canScroll = (!csr_.empty() && !ind_.empty() && !ri_.empty()) || (!il1_.empty() && !dl1_.empty());

@@ -25,6 +25,11 @@ class Terminfo {
   // Moves lines top..bottom (from 1) up by count, down when negative. screenLines is
   // the terminal's height, to give the scroll region back afterwards.
   std::string scrollLines(int top, int bottom, int count, int screenLines) const;
+  // What the keyboard sends for Page Up, Page Down, Home and End; empty when unknown.
+  const std::string& keyPageUp() const { return kpp_; }
+  const std::string& keyPageDown() const { return knp_; }
+  const std::string& keyHome() const { return khome_; }
+  const std::string& keyEnd() const { return kend_; }
   // What puts the screen back as the program found it: plain attributes, visible cursor.
   std::string restore() const;
 
@@ -32,7 +37,7 @@ class Terminfo {
   bool usable_ = false;
   int colours_ = 0;
   std::string clear_, clearEol_, cup_, civis_, cnorm_, sgr0_, setaf_, bold_, blink_, rev_,
-      smul_, csr_, ind_, ri_, il1_, dl1_;
+      smul_, csr_, ind_, ri_, il1_, dl1_, kpp_, knp_, khome_, kend_;
 };
 
 }  // namespace kobs

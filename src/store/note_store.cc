@@ -4,8 +4,6 @@
 
 #include <cerrno>
 
-#include "platform/error_report.h"
-#include "platform/terminal.h"
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
 #include "store/record_sort.h"
@@ -14,7 +12,7 @@ namespace kobs {
 
 namespace {
 
-void reportCantOpen(const std::string& path) { consolePrintf("Can't open '%s' file.\n", path.c_str()); }
+void reportCantOpen(MessageSink& sink, const std::string& path) { sink.reportf("Can't open '%s' file.\n", path.c_str()); }
 
 // Bytes below 32 would not survive the trimming of the record's reader, so a name holding
 // them could never be found again.
@@ -69,7 +67,7 @@ CatalogOpen NoteStore::openCatalog() {
     Status st = env_.lockFile(paths_.lock(), &lock_);
     if (!st && (st.code() == EWOULDBLOCK || st.code() == EAGAIN)) {
       lockHeld_ = true;
-      consolePrintf("The notes store in '%s' is in use by another kobs.\n", paths_.logDir().c_str());
+      messages_->reportf("The notes store in '%s' is in use by another kobs.\n", paths_.logDir().c_str());
       return CatalogOpen::kLocked;
     }
     // Any other failure (a read-only log directory, say) leaves the store unlocked; the
@@ -82,7 +80,7 @@ CatalogOpen NoteStore::openCatalog() {
   recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
   std::string path = paths_.catalog();
   if (!catalog_.open(env_, path, CatalogRecord::kLength)) {
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     return CatalogOpen::kFailed;
   }
   unread_.assign(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
@@ -185,20 +183,18 @@ int NoteStore::openBoardFiles() {
   openFailure_ = Status::ok();
   if (!isGeneratedBoardFileName(openBoardName)) {
     openFailure_ = Status::error(EINVAL, "board file name '" + openBoardName + "' is not one this program makes");
-    reportError(openFailure_.message() + ": board skipped");
     return 0;
   }
   if (recoveryPending_) {
     if (Status st = recoverBoardFiles(env_, paths_, openBoardName); !st) {
-      openFailure_ = st;
-      reportError(st.message() + ": board " + openBoardName + " left as it is");
+      openFailure_ = Status::error(st.code(), st.message() + ": board " + openBoardName + " left as it is");
       return 0;
     }
   }
   bool ok = true;
   auto opened = [&](const std::string& path, const Status& st) {
     if (st) return;
-    reportCantOpen(path);
+    reportCantOpen(*messages_, path);
     if (ok) openFailure_ = st;
     ok = false;
   };

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "console/message_sink.h"
 #include "platform/env.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
@@ -63,6 +64,10 @@ class NoteStore {
   const StorePaths& paths() const { return paths_; }
   Env& env() { return env_; }
   const Config& config() const { return config_; }
+  // Where the store reports files it cannot open (the console unless the caller says
+  // otherwise). The sink must outlive its use here.
+  void setMessageSink(MessageSink& sink) { messages_ = &sink; }
+  MessageSink& messageSink() const { return *messages_; }
 
   // --- The catalogue ---
 
@@ -96,7 +101,10 @@ class NoteStore {
   void forgetOpenBoard() { openBoardName.clear(); }
   // Opens the three files of the board named openBoardName. 1 when all three are open.
   int openBoardFiles();
-  // Why the last openBoardFiles answered 0 (ok when it did not).
+  // Why the last openBoardFiles answered 0 (ok when it did not): a file that could not be
+  // opened or made ("Can't open" went to the message sink), a catalogue file name that is
+  // not one the program makes, or a recovery of the board's files that failed. The caller
+  // decides how to tell it.
   const Status& openFailure() const { return openFailure_; }
   // Closes the open board's files, sorting the index and note files first when the
   // sort-on-close switch is on and records lie behind their sorted parts. 1 when every
@@ -183,6 +191,7 @@ class NoteStore {
 
   Env& env_;
   const Config& config_;
+  MessageSink* messages_ = &consoleMessages();
   StorePaths paths_;
   std::unique_ptr<FileLock> lock_;
   bool lockHeld_ = false;

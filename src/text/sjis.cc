@@ -23,18 +23,34 @@ int sjisByteType(std::string_view text, long p) {
   return kSjisIllegal;
 }
 
+namespace {
+
+// Whether the byte at k (in the lead range) is a lead byte, as sjisByteType would find it
+// scanning from the start. A byte outside the lead range always ends a character (it is a
+// single byte, a trail byte or an illegal one), and every byte of the lead range is also a
+// valid trail byte, so from the last byte outside the range on the bytes alternate lead,
+// trail, lead...: k is a lead byte exactly when an even number of lead-range bytes stand
+// right before it. (The text holds no zero byte here.)
+bool isLeadAt(std::string_view text, size_t k) {
+  size_t run = 0;
+  while (run < k && isSjisLeadByte(static_cast<unsigned char>(text[k - run - 1]))) ++run;
+  return run % 2 == 0;
+}
+
+}  // namespace
+
 size_t trimLine(std::string& text) {
   size_t nul = text.find('\0');
   if (nul != std::string::npos) text.resize(nul);
   long k = static_cast<long>(text.size()) - 1;
   while (k >= 0 && static_cast<unsigned char>(text[k]) <= 0x20) --k;
   long cut = k + 1;
-  // Only a byte in the lead range can be a lead byte: the scan from the start is needed
-  // for those alone.
-  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && sjisByteType(text, k) == kSjisLead) cut = k;
+  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && isLeadAt(text, static_cast<size_t>(k))) cut = k;
   text.resize(static_cast<size_t>(cut));
+  // Written without a branch so that the compiler can replace many bytes at once.
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+    const unsigned char u = static_cast<unsigned char>(c);
+    c = u < 0x20 && c != '\t' ? '_' : c;
   }
   return text.size();
 }
@@ -76,6 +92,14 @@ bool isDateText(std::string_view text) {
     }
   }
   return true;
+}
+
+bool isExpiryDate(std::string_view text) {
+  if (!isDateText(text)) return false;
+  if (text == "00/00/00") return true;
+  const int month = (text[3] - '0') * 10 + (text[4] - '0');
+  const int day = (text[6] - '0') * 10 + (text[7] - '0');
+  return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
 }  // namespace kobs

@@ -47,4 +47,8 @@ inline std::string cutAndTrim(std::string_view text, size_t width) { return trim
 // True when the text has the form "yy/mm/dd" (digits are not range-checked).
 bool isDateText(std::string_view text);
 
+// True when the text is a date the expiry can take: "00/00/00" (expire nothing), or the
+// form "yy/mm/dd" with a month of 01 to 12 and a day of 01 to 31.
+bool isExpiryDate(std::string_view text);
+
 }  // namespace kobs

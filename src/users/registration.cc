@@ -45,13 +45,14 @@ std::string idRefusal(const Config& config, const std::string& id) {
   return std::string();
 }
 
-void refuse(const std::string& reason) {
+// Every refusal ends the same way; the caller then shows the usage screen.
+bool refuse(const std::string& reason) {
   if (!reason.empty()) consolePrintf("%s\n", reason.c_str());
   consoleWrite("Sorry.\n");
-  showUsage();
+  return false;
 }
 
-void changePassword(Console& console, UserFile& users) {
+bool changePassword(Console& console, UserFile& users) {
   {
     HiddenText old = console.readHidden("User Password:");
     if (!users.checkPassword(old.text())) return refuse("");
@@ -67,9 +68,10 @@ void changePassword(Console& console, UserFile& users) {
   if (console.inputEnded()) return refuse(kInputEnded);
   if (!users.saveCurrentUser()) return refuse("The user file could not be written.");
   consoleWrite("Password changed.\n");
+  return true;
 }
 
-void registerNewUser(Console& console, UserFile& users, const Config& config, const std::string& id) {
+bool registerNewUser(Console& console, UserFile& users, const Config& config, const std::string& id) {
   std::string reason = idRefusal(config, id);
   if (reason.empty() && !users.isOpen()) reason = "The user file is not open, so nobody can be registered.";
   if (!reason.empty()) return refuse(reason);
@@ -97,21 +99,19 @@ void registerNewUser(Console& console, UserFile& users, const Config& config, co
   consoleWrite("\n");
   if (!saved) return refuse("The user file could not be written.");
   consoleWrite("Thank you for your join!\n");
+  return true;
 }
 
 }  // namespace
 
-void registerUser(Console& console, UserFile& users, Config& config, std::string& userId) {
+bool registerUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
-  if (users.findUser(userId)) {
-    changePassword(console, users);
-  } else {
-    registerNewUser(console, users, config, userId);
-  }
+  if (users.findUser(userId)) return changePassword(console, users);
+  return registerNewUser(console, users, config, userId);
 }
 
-int loginUser(Console& console, UserFile& users, Config& config, std::string& userId) {
+LoginResult loginUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
   if (!userId.empty() && userId.back() == '?') {
@@ -120,15 +120,15 @@ int loginUser(Console& console, UserFile& users, Config& config, std::string& us
   }
   if (!users.findUser(userId)) {
     consoleWrite("Who are you?\n");
-    return 0;
+    return LoginResult::kUnknownUser;
   }
-  if (!config.askPassword) return 1;
+  if (!config.askPassword) return LoginResult::kLoggedIn;
   HiddenText password = console.readHidden("User Password:");
   if (!users.checkPassword(password.text())) {
     refuse("");
-    return 0;
+    return LoginResult::kWrongPassword;
   }
-  return 1;
+  return LoginResult::kLoggedIn;
 }
 
 }  // namespace kobs

@@ -13,13 +13,19 @@ namespace kobs {
 
 // Registers a new user (password twice, handle) or changes a registered user's password
 // (old one, new one twice). On any refusal prints a reason where there is one, then
-// "Sorry." and the usage screen (which sets the exit status to 1); nothing is written then.
+// "Sorry.", writes nothing and answers false: the caller shows the usage screen.
 // A new ID must be usable in file names: 1 to 8 printable characters, none of
 // \ / : * ? " < > |, and #usr + ID must fit the 33 characters of the file stem.
-void registerUser(Console& console, UserFile& users, Config& config, std::string& userId);
+bool registerUser(Console& console, UserFile& users, Config& config, std::string& userId);
+
+enum class LoginResult {
+  kLoggedIn,       // the user may go on
+  kUnknownUser,    // "Who are you?" has been printed; the run ends without the usage screen
+  kWrongPassword,  // "Sorry." has been printed; the caller shows the usage screen
+};
 
 // Identifies the user (a trailing "?" is removed and switches the board list's unread
-// marks off for this run) and, with #cpw on, checks the password. 1 when the user may go on.
-int loginUser(Console& console, UserFile& users, Config& config, std::string& userId);
+// marks off for this run) and, with #cpw on, checks the password.
+LoginResult loginUser(Console& console, UserFile& users, Config& config, std::string& userId);
 
 }  // namespace kobs

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 
-#include "platform/terminal.h"
 #include "text/record_helpers.h"
 #include "users/read_mark_record.h"
 #include "users/user_paths.h"
@@ -45,7 +44,7 @@ int SeqFile::open() {
   std::unique_ptr<File> file;
   uint64_t length = 0;
   if (!env_.openFile(filename_, OpenMode::kReadWriteCreate, &file) || !file->size(&length)) {
-    consolePrintf("Can't open '%s' file.\n", filename_.c_str());
+    messages_->reportf("Can't open '%s' file.\n", filename_.c_str());
     return 0;
   }
   file_ = std::move(file);
@@ -128,6 +127,16 @@ void SeqFile::setBoard(const std::string& board) {
   }
   blockFirst_ = first;
   findBlockEnd();
+}
+
+std::string SeqFile::allRecords() {
+  std::string all;
+  if (!isOpen()) return all;
+  all.resize(static_cast<size_t>(seq_max_) * kLen);
+  size_t got = 0;
+  if (!file_->readAt(0, all.data(), all.size(), &got)) got = 0;
+  all.resize(got - got % kLen);
+  return all;
 }
 
 int32_t SeqFile::getMark(int32_t basenote) {

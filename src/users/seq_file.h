@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "console/message_sink.h"
 #include "platform/env.h"
 
 namespace kobs {
@@ -28,6 +29,9 @@ class SeqFile {
   // The path of the read-mark file, set before open (readMarkPath of the user's stem).
   void setFilename(const std::string& path) { filename_ = path; }
   const std::string& filename() const { return filename_; }
+  // Where open() reports a file it cannot open (the console unless the caller says
+  // otherwise). The sink must outlive its use here.
+  void setMessageSink(MessageSink& sink) { messages_ = &sink; }
 
   // Opens (creating when missing) the file; no board is selected afterwards. On failure
   // prints "Can't open '%s' file.\n" and returns 0; else 1.
@@ -48,6 +52,10 @@ class SeqFile {
   // record (also when the file is not open or no board is selected).
   int32_t setMark(int32_t basenote, int32_t value);
 
+  // The whole file's records in one read, for a pass over every board at once (the board
+  // list); empty when the file is not open or cannot be read.
+  std::string allRecords();
+
   // The current board's records in order: 1 and the record, or 0 behind the last.
   int firstMark(int32_t* basenote, int32_t* value);
   int nextMark(int32_t* basenote, int32_t* value);
@@ -60,6 +68,7 @@ class SeqFile {
   bool selected() const { return seq_flag_ != 0 && blockFirst_ >= 0; }
 
   Env& env_;
+  MessageSink* messages_ = &consoleMessages();
   std::string filename_;
   std::string boardname_;
   std::string paddedBoard_;

@@ -5,7 +5,6 @@
 #include "users/user_file.h"
 
 #include "config/config_loader.h"
-#include "platform/terminal.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
 #include "users/password_hash.h"
@@ -23,7 +22,7 @@ int UserFile::open() {
   std::unique_ptr<File> file;
   uint64_t length = 0;
   if (!env_.openFile(name, OpenMode::kReadWriteCreate, &file) || !file->size(&length)) {
-    consolePrintf("Can't open '%s' file.\n", name.c_str());
+    messages_->reportf("Can't open '%s' file.\n", name.c_str());
     return 0;
   }
   file_ = std::move(file);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/config.h"
+#include "console/message_sink.h"
 #include "platform/env.h"
 #include "users/user_record.h"
 
@@ -29,6 +30,9 @@ class UserFile {
   int open();
   void close();
   bool isOpen() const { return file_ != nullptr; }
+  // Where open() reports a file it cannot open (the console unless the caller says
+  // otherwise). The sink must outlive its use here.
+  void setMessageSink(MessageSink& sink) { messages_ = &sink; }
   // Whole records in the file (a shorter piece at the end is not counted).
   int32_t recordCount() const { return count_; }
 
@@ -75,6 +79,7 @@ class UserFile {
  private:
   Env& env_;
   Config& config_;
+  MessageSink* messages_ = &consoleMessages();
   std::unique_ptr<File> file_;
   int32_t count_ = 0;
   UserRecord current_;

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "app/modes.h"
-#include "console/program_texts.h"
 #include "platform/signals.h"
 #include "support/fake_terminal.h"
 
@@ -20,11 +19,18 @@ class RecordingContext final : public ModeContext {
  public:
   RecordingContext(Env& env, Config& config) : ModeContext(env, config) {}
   std::vector<std::string> calls;
-  void runReader(const std::string& id) override { calls.push_back("v:" + id); }
-  void registerUser(const std::string& id) override { calls.push_back("a:" + id); }
-  void importLogFile(const std::string& path) override { calls.push_back("l:" + path); }
-  void expireAndRebuild(const std::string& date) override { calls.push_back("d:" + date); }
-  void writeSelectiveReadList() override { calls.push_back("u"); }
+  std::string failing;  // the call that answers status 1
+  int runReader(const std::string& id) override { return record("v:" + id); }
+  int registerUser(const std::string& id) override { return record("a:" + id); }
+  int importLogFile(const std::string& path) override { return record("l:" + path); }
+  int expireAndRebuild(const std::string& date) override { return record("d:" + date); }
+  int writeSelectiveReadList() override { return record("u"); }
+
+ private:
+  int record(const std::string& call) {
+    calls.push_back(call);
+    return call == failing ? 1 : 0;
+  }
 };
 
 TEST(ModeDispatch, CommandLines) {
@@ -54,19 +60,34 @@ TEST(ModeDispatch, CommandLines) {
   };
   for (const Case& c : cases) {
     testing::CapturedConsole out;
-    setExitStatus(0);
     Config config;
     config.defaultUser = "DEFAULT";
     RecordingContext context(Env::host(), config);
     std::vector<std::string> args = {"kobs"};
     args.insert(args.end(), c.args.begin(), c.args.end());
-    dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
+    int status = dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
     std::string shown = args.size() > 1 ? args[1] : "(none)";
     EXPECT_EQ(context.calls, c.calls) << shown;
-    EXPECT_EQ(exitStatus(), c.usage ? 1 : 0) << shown;
+    EXPECT_EQ(status, c.usage ? 1 : 0) << shown;
     EXPECT_EQ(!out.output().empty(), c.usage) << shown;
   }
-  setExitStatus(0);
+}
+
+TEST(ModeDispatch, StatusOfTheMode) {
+  for (const char* mode : {"v", "a", "d", "r", "u"}) {
+    Config config;
+    RecordingContext context(Env::host(), config);
+    dispatchMode(context, parseCommandLine({"kobs", mode}), 2);
+    ASSERT_EQ(context.calls.size(), 1u) << mode;
+    context.failing = context.calls[0];
+    EXPECT_EQ(dispatchMode(context, parseCommandLine({"kobs", mode}), 2), 1) << mode;
+  }
+  // A log that fails does not stop the logs after it, and the run ends with status 1.
+  Config config;
+  RecordingContext context(Env::host(), config);
+  context.failing = "l:a.log";
+  EXPECT_EQ(dispatchMode(context, parseCommandLine({"kobs", "l", "a.log", "b.log"}), 4), 1);
+  EXPECT_EQ(context.calls, (std::vector<std::string>{"l:a.log", "l:b.log"}));
 }
 
 TEST(ModeDispatch, EmptyDefaultUserLeavesTheIdToTheLogin) {
@@ -82,9 +103,10 @@ TEST(ModeDispatch, InterruptionStopsTheImportAfterTheCurrentLog) {
    public:
     using ModeContext::ModeContext;
     std::vector<std::string> imported;
-    void importLogFile(const std::string& path) override {
+    int importLogFile(const std::string& path) override {
       imported.push_back(path);
       std::raise(SIGINT);  // the user presses Ctrl-C while this log is read
+      return 0;
     }
   };
   installInterruptHandlers();

@@ -116,7 +116,19 @@ TEST(ReadSettings, ValueRules) {
       {"a blank before the key makes no key", " #def\r\nA\r\n", [](const Config& c) { return c.defaultUser.empty(); }},
       {"text after the key makes no key", "#def x\r\nA\r\n", [](const Config& c) { return c.defaultUser.empty(); }},
       {"comments between entries", "; settings\r\n\r\n#def\r\nA\r\nrem\r\n", [](const Config& c) { return c.defaultUser == "A"; }},
-      {"a directory without its backslash is kept as given", "#tmp\r\ntmp\r\n", [](const Config& c) { return c.tempDir == "tmp"; }},
+      {"a directory without its backslash gets one", "#tmp\r\ntmp\r\n", [](const Config& c) { return c.tempDir == "tmp\\"; }},
+      {"every directory key", "#log\r\na\r\n#usr\r\nb\r\n#upl\r\nc\r\n#prf\r\nd\r\n#mcr\r\ne\\f\r\n",
+       [](const Config& c) {
+         return c.logDir == "a\\" && c.userDir == "b\\" && c.uploadDir == "c\\" && c.profileDir == "d\\" &&
+                c.macroDir == "e\\f\\";
+       }},
+      {"a directory with its backslash is kept", "#log\r\nstore\\\r\n", [](const Config& c) { return c.logDir == "store\\"; }},
+      {"a directory with a slash is kept", "#log\r\nstore/\r\n", [](const Config& c) { return c.logDir == "store/"; }},
+      // 0x5C as the second byte of a double-byte character is no separator.
+      {"a directory ending in a double-byte character", "#log\r\n\x95\\\r\n",
+       [](const Config& c) { return c.logDir == "\x95\\\\"; }},
+      {"a double-byte character and a backslash", "#log\r\n\x95\\\\\r\n",
+       [](const Config& c) { return c.logDir == "\x95\\\\"; }},
       {"an empty directory is the current one", "#log\r\n\r\n", [](const Config& c) { return c.logDir.empty(); }},
       {"lines without CR", "#def\nA\n#lin\n30\n", [](const Config& c) { return c.defaultUser == "A" && c.pageHeight == 28; }},
       {"enc sjis", "#enc\r\nSJIS\r\n", [](const Config& c) { return c.encoding == TerminalEncoding::kSjis; }},
@@ -203,7 +215,7 @@ TEST(ReadSettings, BinaryJunkStaysWithinEverySize) {
       }
     }
     Config c = readConfig(junk);
-    EXPECT_LE(c.logDir.size(), 39u);
+    EXPECT_LE(c.logDir.size(), 40u);  // 39 and the separator added
     EXPECT_LE(c.closingTemplate.size(), 99u);
     for (const std::string& s : c.signatures) EXPECT_LE(s.size(), 99u);
     for (const std::string& s : c.quoting) EXPECT_LE(s.size(), 99u);

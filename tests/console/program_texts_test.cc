@@ -1,4 +1,4 @@
-// The fixed texts and the exit status that only the usage screen sets.
+// The fixed texts that several layers print.
 #include "console/program_texts.h"
 
 #include <string>
@@ -11,21 +11,15 @@
 namespace kobs {
 namespace {
 
-TEST(ProgramTexts, UsageScreenSetsTheExitStatus) {
+TEST(ProgramTexts, Closing) {
   testing::CapturedConsole out;
-  setExitStatus(0);
   showClosing();
-  EXPECT_EQ(exitStatus(), 0);
-  showUsage();
-  EXPECT_EQ(exitStatus(), 1);
-  EXPECT_EQ(out.output(), testing::expectedClosing() + testing::expectedUsage());
-  setExitStatus(0);
+  EXPECT_EQ(out.output(), testing::expectedClosing());
 }
 
 TEST(ProgramTexts, BannerLayout) {
   testing::CapturedConsole out;
   showBanner();
-  setExitStatus(0);
   std::string b = out.output();
   // Empty line, 25-character slogan of spaced capitals, empty line, five rows of the
   // drawing, the version line, the viewer line, an empty line.
@@ -42,7 +36,6 @@ TEST(ProgramTexts, BannerLayout) {
   EXPECT_EQ(lines[8], "==< Kob Reader ver0.70 >==");
   EXPECT_EQ(lines[9], "    ASCII-NET LOG VIEWER");
   EXPECT_EQ(lines[10], "");
-  EXPECT_EQ(exitStatus(), 0);
 }
 
 }  // namespace

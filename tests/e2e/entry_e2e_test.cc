@@ -82,14 +82,27 @@ TEST(EntryE2E, DirectoriesAreCheckedInOrderUpToTheFirstFailure) {
   EXPECT_EQ(r.exitStatus, 1);
 }
 
-TEST(EntryE2E, TempDirectoryWithoutBackslashUsesTheCurrentDirectory) {
+// A directory given without its backslash is that directory, not a prefix of file names.
+TEST(EntryE2E, DirectoryWithoutBackslashIsTheDirectory) {
   KobsSandbox box;
   std::filesystem::remove(box.file("tmp"));
   box.addConfig("#tmp\r\ntmp\r\n");
   testing::KobsRunResult r = box.run({"l"});
-  EXPECT_EQ(r.output, expectedClosing());
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.output, "Error #TMP\n   -> tmp\\\n" + expectedUsage());
+  EXPECT_EQ(r.exitStatus, 1);
   EXPECT_FALSE(box.exists("tmpkobstemp.tmp"));
+
+  std::filesystem::create_directory(box.file("tmp"));
+  std::filesystem::create_directory(box.file("store"));
+  box.addConfig("#log\r\nstore\r\n");
+  box.write("a.log", " Note 1  Chat (pc.chat)\r\n[ BASENOTE ]\r\nTitle: Hi\r\n"
+                     "Bytes: 4  Date: 10:23pm 03/07/95  Author: abc12345 (Taro)\r\ntext\r\n");
+  r = box.run({"l", "a.log"});
+  EXPECT_EQ(r.exitStatus, 0) << r.output;
+  EXPECT_NE(r.output.find("1 basenote included."), std::string::npos) << r.output;
+  EXPECT_TRUE(box.exists("store/notefile.kob"));
+  EXPECT_TRUE(box.exists("store/001pcchr.kob"));
+  EXPECT_FALSE(box.exists("storenotefile.kob"));
 }
 
 TEST(EntryE2E, ModesReachTheirModules) {
@@ -105,10 +118,11 @@ TEST(EntryE2E, ModesReachTheirModules) {
   ASSERT_GE(r.output.size(), expectedClosing().size());
   EXPECT_EQ(r.output.substr(r.output.size() - expectedClosing().size()), expectedClosing());
 
-  // Each log named is imported in its order, a missing one too (which says so).
+  // Each log named is imported in its order, a missing one too (which says so, and makes
+  // the status 1).
   box.write("a.log", "no screens here\r\n");
   r = box.run({"lx", "a.log", "b.log"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 1);
   size_t a = r.output.find("'a.log'"), b = r.output.find("'b.log'");
   ASSERT_NE(a, std::string::npos);
   ASSERT_NE(b, std::string::npos);

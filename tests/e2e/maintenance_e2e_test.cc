@@ -83,7 +83,9 @@ TEST_F(MaintenanceE2E, MalformedDateGivesTheMessageAndTheUsageWithStatus1) {
   Board b("pc.general", "001pcge");
   b.add(kBase1).garbage("xx").add(kResp1);
   writeStore({b});
-  for (const char* date : {"92/1/06", "921206", "92-12-06", "92/12/066"}) {
+  // A month outside 01-12 or a day outside 01-31 is no date either: 95/13/45 would delete
+  // every response.
+  for (const char* date : {"92/1/06", "921206", "92-12-06", "92/12/066", "95/13/45", "95/00/10", "95/12/32"}) {
     KobsRunResult r = box_.run({"d", date});
     EXPECT_EQ(r.output, "Illegal date format. (ex. \"92/12/06\")\n" + expectedUsage() + expectedClosing()) << date;
     EXPECT_EQ(r.exitStatus, 1) << date;

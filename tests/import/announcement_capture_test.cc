@@ -82,5 +82,53 @@ TEST_F(AnnouncementCaptureTest, FirstMatchingEntryWinsAndAnEmptyEntryStopsTheSea
   EXPECT_EQ(catalog(), before);
 }
 
+// Items go only into the announcement board that a header line selected: not into a board
+// of articles read before them or between the header line and them.
+TEST_F(AnnouncementCaptureTest, ItemsWithoutTheirHeaderLineGoNowhere) {
+  Screen game;
+  game.board = "game.board";
+  game.boardTitle = "Games";
+  game.text = {"play"};
+  game.sized();
+  Screen later = game;
+  later.number = 2;
+  const std::string gameIndex = indexRec(false, 1, ' ', "95/03/07", "abc12345", 0, " Hello") +
+                                indexRec(false, 2, ' ', "95/03/07", "abc12345", 0, " Hello");
+  struct Case {
+    const char* what;
+    std::vector<std::string> headers;
+    std::string log;
+    std::string summary;
+  } cases[] = {
+      {"no header entries", {}, game.render() + item("ANNOUNCE", 1, "Notice", {"n"}) + later.render(),
+       "2 basenotes included.\n"},
+      {"no header line", {kHeader}, game.render() + item("NEWS", 1, "Notice", {"n"}) + later.render(),
+       "2 basenotes included.\n"},
+      {"an article after the header line", {kHeader},
+       kHeader + "\r\n" + item("NEWS", 1, "One", {"1"}) + game.render() + item("NEWS", 2, "Two", {"2"}) +
+           later.render(),
+       "2 basenotes & 1 news included.\n"},
+  };
+  for (const Case& c : cases) {
+    TempDir fresh;
+    for (const char* d : {"log", "usr", "tmp"}) fresh.makeDir(d);
+    config.logDir = fresh.path() + "/log\\";
+    config.announcementHeaders = c.headers;
+    dir.write("one.log", c.log);
+    CapturedConsole console;
+    {
+      NoteStore store(env, config);
+      UserFile users(env, config);
+      store.openCatalog();
+      LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
+      std::string path = dir.file("one.log");
+      importer.importLogFile(path);
+    }
+    EXPECT_EQ(summary(console.output()), c.summary) << c.what;
+    const std::string gameFile = c.headers.empty() || c.log.find(kHeader) != 0 ? "001gabo" : "002gabo";
+    EXPECT_EQ(fresh.read("log/" + gameFile + "i.kob"), gameIndex) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kobs::testing

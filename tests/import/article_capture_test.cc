@@ -5,13 +5,38 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "import/import_fixture.h"
+#include "import/log_source.h"
+#include "text/sjis.h"
 #include "users/seq_file.h"
 
 namespace kobs::testing {
 namespace {
 
-class ArticleCaptureTest : public ImportTest {};
+class ArticleCaptureTest : public ImportTest {
+ protected:
+  // Where the log stands once captureArticle has read the article at its start, into the
+  // store as it is.
+  uint64_t positionBehindArticle(const std::string& log, int32_t* stored) {
+    dir.write("one.log", log);
+    NoteStore store(env, config);
+    store.openCatalog();
+    ArticleCapture capture(store, env, config);
+    std::unique_ptr<File> file;
+    EXPECT_TRUE(env.openFile(dir.file("one.log"), OpenMode::kRead, &file).isOk());
+    LineSource source(file.get());
+    std::string header;
+    EXPECT_TRUE(source.read(&header));
+    trimLine(header);
+    int32_t basenotes = 0, responses = 0;
+    capture.captureArticle(header, source, &basenotes, &responses);
+    capture.finishLog();
+    *stored = basenotes + responses;
+    return source.position();
+  }
+};
 
 TEST_F(ArticleCaptureTest, StoresBothHeaderFormsWithClosingTemplate) {
   config.closingTemplate = "-- $N/$R $A$C";
@@ -255,7 +280,48 @@ TEST_F(ArticleCaptureTest, MalformedScreensStoreNothingAndTheImportGoesOn) {
   EXPECT_EQ(store("001pcchr.kob"), "kept\r\n");
 }
 
-TEST_F(ArticleCaptureTest, ContinuePromptsInsideTextAreStoredAndCounted) {
+// The service's continue prompt is no part of an article: storing it and skipping it (the
+// article is already stored) read exactly the same log lines, and the prompt is neither
+// stored nor counted.
+TEST_F(ArticleCaptureTest, StoringAndSkippingAnArticleConsumeTheSameLines) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> text;
+    bool blankLed;
+    int64_t maximum;
+  } cases[] = {
+      {"prompt inside", {"one", kPrompt, "two"}, true, 0},
+      {"prompt with the answer typed", {"one", kPrompt + "y", "two", "three"}, true, 0},
+      {"prompts first and last", {kPrompt, "one", kPrompt, "two"}, true, 0},
+      {"plain form", {"one", kPrompt, "two"}, false, 0},
+      {"cut by the maximum size", {std::string(60, 'a'), kPrompt, std::string(60, 'b'), "c"}, true, 100},
+  };
+  for (const Case& c : cases) {
+    TempDir fresh;
+    for (const char* d : {"log", "usr", "tmp"}) fresh.makeDir(d);
+    config.logDir = fresh.path() + "/log\\";
+    config.maxArticleBytes = c.maximum;
+    Screen s;
+    s.blankLed = c.blankLed;
+    s.text = c.text;
+    s.sized();
+    const std::string log = s.render() + logLines({"behind the article", "and more"});
+    int32_t storedFirst = 0, storedAgain = 0;
+    uint64_t stored = positionBehindArticle(log, &storedFirst);
+    uint64_t skipped = positionBehindArticle(log, &storedAgain);
+    EXPECT_EQ(storedFirst, 1) << c.what;
+    EXPECT_EQ(storedAgain, 0) << c.what;
+    EXPECT_EQ(stored, skipped) << c.what;
+    if (c.maximum == 0) {
+      EXPECT_EQ(stored, s.render().size()) << c.what;
+      EXPECT_EQ(fresh.read("log/001pcchr.kob"), s.stored()) << c.what;
+    }
+  }
+}
+
+// A log whose stored article held a prompt, imported again with a new article behind it:
+// the new article's header is not swallowed.
+TEST_F(ArticleCaptureTest, ReimportOfAnArticleWithAPromptLosesTheNextArticleNot) {
   Screen s;
   s.text = {"one", kPrompt, "two"};
   s.sized();
@@ -263,10 +329,10 @@ TEST_F(ArticleCaptureTest, ContinuePromptsInsideTextAreStoredAndCounted) {
   next.number = 2;
   next.text = {"n"};
   next.sized();
-  importLog(s.render() + next.render());
-  EXPECT_EQ(store("001pcchr.kob"), s.stored() + "n\r\n");
+  EXPECT_EQ(summary(importLog(s.render())), "1 basenote included.\n");
+  EXPECT_EQ(summary(importLog(s.render() + next.render())), "1 basenote included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), "one\r\ntwo\r\nn\r\n");
 }
-
 
 // Enough articles on one board that the second import searches the sorted records from
 // memory: it must find exactly what the store's searches find.

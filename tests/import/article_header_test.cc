@@ -134,6 +134,27 @@ TEST(BytesLine, HandleCutInsideADoubleByteCharacterLosesTheWholeCharacter) {
   EXPECT_EQ(b.handle, std::string(17, 'h'));
 }
 
+// A number that reads as negative gives 00 in its field; the article is kept.
+TEST(BytesLine, NegativeNumbersGiveZeroFields) {
+  struct Case {
+    std::string dateAndTime;
+    std::string date;
+    std::string time;
+  } cases[] = {
+      {"1:-5pm 03/07/95", "95/03/07", "13:00"},
+      {"10:23pm 05/-1/93", "93/05/00", "22:23"},
+      {"10:23pm -5/01/93", "93/05/01", "22:23"},  // the first number starts at its first digit
+      {"10:23am 05/01/-93", "00/05/01", "10:23"},
+  };
+  for (const Case& c : cases) {
+    BytesLine b;
+    std::string line = "Bytes: 10  Date: " + c.dateAndTime + "  Author: abc12345 (h)";
+    ASSERT_TRUE(parseBytesLine(line, false, &b)) << line;
+    EXPECT_EQ(b.date, c.date) << line;
+    EXPECT_EQ(b.time, c.time) << line;
+  }
+}
+
 TEST(BytesLine, RefusesLinesMissingAPiece) {
   const char* lines[] = {
       "Bytes: 100",                                                  // no D

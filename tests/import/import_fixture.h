@@ -14,7 +14,6 @@
 #include "config/config.h"
 #include "import/log_importer.h"
 #include "platform/env.h"
-#include "platform/error_report.h"
 #include "store/note_store.h"
 #include "support/fake_terminal.h"
 #include "support/temp_dir.h"
@@ -94,19 +93,26 @@ struct Screen {
     for (const std::string& l : text) out += l + "\r\n";
     return out;
   }
-  // The text lines as stored: exactly as read, line ends included.
+  // The text lines as stored: exactly as read, line ends included; the service's continue
+  // prompts are no part of the text.
   std::string stored() const {
     std::string out;
-    for (const std::string& l : text) out += l + "\r\n";
+    for (const std::string& l : text) {
+      if (!isPrompt(l)) out += l + "\r\n";
+    }
     return out;
   }
-  // Sets "Bytes:" to the size that the text exactly completes in this header form.
+  // Sets "Bytes:" to the size that the text exactly completes in this header form (the
+  // service does not count its continue prompts).
   Screen& sized() {
     long n = 0;
-    for (const std::string& l : text) n += static_cast<long>(l.size()) + (blankLed ? 1 : 2);
+    for (const std::string& l : text) {
+      if (!isPrompt(l)) n += static_cast<long>(l.size()) + (blankLed ? 1 : 2);
+    }
     bytes = blankLed ? n : n - 2;
     return *this;
   }
+  static bool isPrompt(const std::string& line) { return line.compare(0, kPrompt.size(), kPrompt) == 0; }
 };
 
 class ImportTest : public ::testing::Test {
@@ -138,7 +144,6 @@ class ImportTest : public ::testing::Test {
   // The same through another Env (a FaultEnv: failing opens, a full disk).
   std::string importLogsWith(Env& through, std::initializer_list<std::string> logs) {
     CapturedConsole console;
-    ScopedErrorCapture errorLines;
     lastRunOk = true;
     {
       NoteStore store(through, config);
@@ -154,7 +159,7 @@ class ImportTest : public ::testing::Test {
         lastRunOk = importer.importLogFile(path) && lastRunOk;
       }
     }
-    errors = errorLines.lines();
+    errors = console.errors();
     return console.output();
   }
 

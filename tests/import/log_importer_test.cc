@@ -1,10 +1,13 @@
 // The import driver: its output, the screens it recognises and how logs follow each other.
 #include "import/log_importer.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "console/console.h"
 #include "import/import_fixture.h"
+#include "support/fault_env.h"
 #include "support/kobs_run.h"
 
 namespace kobs::testing {
@@ -18,19 +21,59 @@ TEST_F(LogImporterTest, EmptyLogPrintsTheEmptyBarAndNoMessage) {
                      std::string(78, '\b') + "\nNo message include.\n");
 }
 
-TEST_F(LogImporterTest, MissingLogIsReportedAndNothingIsTouched) {
+// A log that cannot be opened says why, touches nothing and answers false.
+TEST_F(LogImporterTest, LogThatCannotBeOpenedIsReportedAndNothingIsTouched) {
+  dir.makeDir("adir");
+  dir.write("locked.log", " Note 1  Chat (pc.chat)\r\n");
+  FaultEnv failing;
+  failing.failOpen("locked.log");
+  struct Case {
+    std::string name;
+    std::string message;
+  } cases[] = {
+      {"missing.log", "' is not found.\n"},
+      {"adir", "' is a directory.\n"},
+      {"locked.log", "' cannot be read: Permission denied\n"},
+  };
+  for (const Case& c : cases) {
+    CapturedConsole console;
+    {
+      NoteStore store(failing, config);
+      UserFile users(failing, config);
+      store.openCatalog();
+      LogImporter importer(store, users, failing, config, []() -> Console& { std::abort(); });
+      std::string path = dir.file(c.name);
+      EXPECT_FALSE(importer.importLogFile(path)) << c.name;
+      EXPECT_FALSE(users.isOpen()) << c.name;
+    }
+    EXPECT_EQ(console.output(), "Log file '" + dir.file(c.name) + c.message) << c.name;
+    EXPECT_EQ(catalog(), "") << c.name;
+  }
+}
+
+// The bar reaches the screen as it moves, not only at the end of the log.
+TEST_F(LogImporterTest, ProgressBarIsFlushedAsItMoves) {
+  std::string log;
+  for (int n = 1; n <= 200; ++n) {
+    Screen s;
+    s.number = n;
+    s.text = {"text of " + std::to_string(n)};
+    log += s.sized().render();
+  }
+  dir.write("big.log", log);
   CapturedConsole console;
   {
     NoteStore store(env, config);
     UserFile users(env, config);
     store.openCatalog();
     LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
-    std::string path = dir.file("missing.log");
-    importer.importLogFile(path);
-    EXPECT_FALSE(users.isOpen());
+    std::string path = dir.file("big.log");
+    ASSERT_TRUE(importer.importLogFile(path));
   }
-  EXPECT_EQ(console.output(), "Log file '" + dir.file("missing.log") + "' is not found.\n");
-  EXPECT_EQ(catalog(), "");
+  std::vector<int> marks = console.terminal().barMarksAtFlushes();
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](int m) { return m > 0 && m < 78; }))
+      << ::testing::PrintToString(marks);
+  EXPECT_TRUE(std::count(marks.begin(), marks.end(), 0) >= 1) << "the empty bar is shown first";
 }
 
 TEST_F(LogImporterTest, ProgressBarFillsAndSummaryFollows) {
@@ -114,15 +157,16 @@ TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
 }
 
 
-// The command line: `kobs l` with two logs, one missing.
+// The command line: `kobs l` with three logs, one missing.
 TEST(LogImportCommand, ImportsEveryLogNamedInOrder) {
   KobsSandbox box;
   Screen a;
   a.text = {"a"};
   a.sized();
   box.write("a.log", a.render());
+  // The logs after one that cannot be opened are imported, and the run ends with status 1.
   KobsRunResult r = box.run({"l", "a.log", "missing.log", "a.log"});
-  EXPECT_EQ(r.exitStatus, 0);
+  EXPECT_EQ(r.exitStatus, 1);
   std::string bar = std::string(78, '.') + std::string(78, '\b');
   std::string piling = "\nPiling up notes from log file 'a.log'....\n";
   EXPECT_EQ(r.output.substr(0, piling.size() + bar.size() + 78 + 22),

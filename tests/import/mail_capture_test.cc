@@ -270,18 +270,28 @@ TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {
   EXPECT_EQ(summary(importLogsWith(faults, {log})), "No message include.\n");
 }
 
+// A disk that fills at any point of the import leaves whole records only; budgets from none
+// to enough reach the states between.
 TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
   std::vector<std::vector<std::string>> mails;
   for (int i = 0; i < 30; ++i) mails.push_back(mailFrom("sender" + std::to_string(10 + i), "S", {"To: abcd1234"}, {"mail"}));
-  for (long budget : {300L, 2000L, 5000L}) {
+  importLogs({listedLog(mails)});
+  const size_t whole = store("abd1234i.kob").size() + store("abd1234n.kob").size() + store("abd1234r.kob").size();
+  ASSERT_GT(store("abd1234n.kob").size(), 0u);
+  bool partial = false;
+  for (long budget = 0; budget <= 200000; budget = budget * 3 / 2 + 500) {
     emptyStore();
     FaultEnv faults;
     faults.setWriteBudget(budget);
     importLogsWith(faults, {listedLog(mails)});
     EXPECT_EQ(catalog().size() % 82, 0u) << budget;
     EXPECT_EQ(store("abd1234i.kob").size() % 139, 0u) << budget;
-    EXPECT_EQ(store("abd1234n.kob").size() % 114, 0u) << budget;
+    const std::string notes = store("abd1234n.kob");
+    ASSERT_EQ(notes.size() % 114, 0u) << budget;
+    const size_t held = store("abd1234i.kob").size() + notes.size() + store("abd1234r.kob").size();
+    if (held > 0 && held < whole) partial = true;
   }
+  EXPECT_TRUE(partial) << "no budget stopped the import part of the way";
 }
 
 }  // namespace

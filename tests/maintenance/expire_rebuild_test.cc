@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
-#include "console/program_texts.h"
-#include "platform/error_report.h"
 #include "support/board_fixture.h"
 #include "support/crash_env.h"
 #include "support/fake_terminal.h"
@@ -38,12 +38,9 @@ using testing::rebuilt;
 class ExpireRebuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setExitStatus(0);
     dir_.makeDir("log");
     config_.logDir = dir_.prefix() + "log\\";
   }
-  void TearDown() override { setExitStatus(0); }
-
   std::string path(const std::string& name) const { return "log/" + name; }
 
   void writeStore(const std::vector<Board>& boards) {
@@ -68,9 +65,8 @@ class ExpireRebuildTest : public ::testing::Test {
 
   std::string run(const std::string& date, Env& env = Env::host()) {
     CapturedConsole console;
-    ScopedErrorCapture errors;
     ok_ = expireAndRebuild(env, config_, date);
-    errors_ = errors.lines();
+    errors_ = console.errors();
     return console.output();
   }
   // Runs quietly; whether every board could be rebuilt.
@@ -103,6 +99,20 @@ TEST_F(ExpireRebuildTest, IndexLineIsTheFirstMatchAndUnmatchedOnesGo) {
   run("00/00/00");
 
   EXPECT_EQ(dir_.read(path("001pcali.kob")), indexLine(false, 1, kBase1.date, kBase1.author, 5, "first"));
+}
+
+// The bar reaches the screen as it moves, not only when the board is done.
+TEST_F(ExpireRebuildTest, ProgressBarIsFlushedAsItMoves) {
+  Board b("pc.general", "001pcal");
+  b.garbage("dropped text\r\n");  // the board must be rewritten
+  for (int n = 1; n <= 200; ++n) b.add({n, 0, "92/11/01", "abc00001", "basenote " + std::to_string(n) + "\r\n"});
+  writeStore({b});
+  CapturedConsole console;
+  expireAndRebuild(Env::host(), config_, "00/00/00");
+  std::vector<int> marks = console.terminal().barMarksAtFlushes();
+  EXPECT_TRUE(std::any_of(marks.begin(), marks.end(), [](int m) { return m > 0 && m < 78; }))
+      << ::testing::PrintToString(marks);
+  EXPECT_TRUE(std::is_sorted(marks.begin(), marks.end()));
 }
 
 TEST_F(ExpireRebuildTest, MissingCatalogPrintsOnlyTheHeading) {

@@ -60,6 +60,24 @@ TEST(IndexRecordTest, ShortDateIsRightAlignedAndEmptyDateIsBlank) {
   EXPECT_EQ(rec.substr(7, 8), "   5/3/7");
 }
 
+// The widest numbers the fields hold come back as they went in, in both layouts.
+TEST(IndexRecordTest, WidestNumbersRoundTrip) {
+  IndexRecord r;
+  r.number = 999999;
+  r.responseCount = 999999;
+  r.flag = '@';
+  r.date = "99/12/31";
+  r.author = "abcdefgh";
+  r.title = std::string(73, 'T');
+  for (bool wide : {false, true}) {
+    std::string rec;
+    ASSERT_TRUE(r.format(wide, &rec));
+    EXPECT_EQ(rec.substr(0, 6), "999999");
+    EXPECT_EQ(rec.substr(wide ? 57 : 25, 6), "999999");
+    EXPECT_EQ(IndexRecord::parse(rec, wide), r) << wide;
+  }
+}
+
 TEST(IndexRecordTest, NumbersThatDoNotFitAreRefused) {
   struct Case {
     int32_t number;

@@ -49,6 +49,23 @@ TEST(NoteRecordTest, WideLayoutKeepsFortyCharacterAuthors) {
   EXPECT_EQ(NoteRecord::parse(rec, true), r);
 }
 
+// The widest numbers the fields hold come back as they went in, in both layouts.
+TEST(NoteRecordTest, WidestNumbersRoundTrip) {
+  NoteRecord r = sample();
+  r.author = "abcdefgh";
+  r.basenote = 999999;
+  r.response = 999999;
+  r.size = 9999999999LL;
+  r.offset = 999999999999LL;
+  for (bool wide : {false, true}) {
+    std::string rec;
+    ASSERT_TRUE(r.format(wide, &rec));
+    EXPECT_EQ(rec.substr(0, 14), "999999 999999 ");
+    EXPECT_EQ(rec.substr(rec.size() - 25), "9999999999 999999999999\r\n");
+    EXPECT_EQ(NoteRecord::parse(rec, wide), r) << wide;
+  }
+}
+
 TEST(NoteRecordTest, NumbersThatDoNotFitAreRefused) {
   struct Case {
     int32_t basenote, response;

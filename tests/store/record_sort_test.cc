@@ -178,6 +178,36 @@ TEST_F(RecordSortTest, FilesAlreadyInOrderAreCopiedWhole) {
   EXPECT_TRUE(report.complete);
 }
 
+// Records whose first eight bytes are equal are ordered by the bytes behind them, by every
+// method of the sort.
+TEST_F(RecordSortTest, RecordsEqualInTheirLeadingBytesSortByTheRest) {
+  std::vector<std::string> records;
+  for (int i = 0; i < 600; ++i) {
+    std::string r = record(7, 82);
+    std::snprintf(&r[40], 8, "%07d", (i * 337) % 600);  // differs only behind the key
+    r[47] = 'x';
+    records.push_back(r);
+  }
+  std::vector<std::string> expected = records;
+  std::sort(expected.begin(), expected.end());
+  FaultEnv noRunFile;
+  noRunFile.failOpen("kobstmps.tmp");
+  struct Case {
+    Env* env;
+    size_t bound;
+    SortMethod method;
+  } cases[] = {
+      {&Env::host(), kSortBufferBound, SortMethod::kInMemory},
+      {&Env::host(), 82 * 50, SortMethod::kMerged},
+      {&noRunFile, 82 * 50, SortMethod::kShell},
+  };
+  for (const Case& c : cases) {
+    SortReport report;
+    EXPECT_EQ(sortFile(*c.env, records, 0, c.bound, &report), expected) << static_cast<int>(c.method);
+    EXPECT_EQ(report.method, c.method);
+  }
+}
+
 TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
   std::mt19937 rng(20261220);
   const size_t lengths[] = {82, 107, 114, 139};
@@ -191,7 +221,12 @@ TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
     int sorted = n == 0 ? 0 : static_cast<int>(rng() % (n + 1));
     int keys = 1 + static_cast<int>(rng() % 3000);  // few keys give many equal records
     std::vector<std::string> records;
-    for (int i = 0; i < n; ++i) records.push_back(record(static_cast<int>(rng() % keys), length, "abc"[rng() % 3]));
+    for (int i = 0; i < n; ++i) {
+      // Records of one number may differ behind the first eight bytes too (the sort's key).
+      std::string r = record(static_cast<int>(rng() % keys), length, "abc"[rng() % 3]);
+      r[8 + rng() % (length - 10)] = "xyz"[rng() % 3];
+      records.push_back(r);
+    }
     std::sort(records.begin(), records.begin() + sorted);
     std::vector<std::string> expected = records;
     std::stable_sort(expected.begin(), expected.end());

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/error_report.h"
 #include "store/board_replacement.h"
 #include "store/note_store.h"
 #include "support/crash_env.h"
@@ -118,7 +117,6 @@ class StoreCrashTest : public ::testing::Test {
   TempDir dir_;
   Config config_;
   CapturedConsole console_;
-  ScopedErrorCapture errors_;
 };
 
 // Every change of the close of a board with appended records (the flushes in order, the
@@ -274,11 +272,12 @@ TEST_F(StoreCrashTest, CatalogueFileNameThatIsNoGeneratedNameIsReportedAndNeverO
     store.pendingCatalog = CatalogRecord{name, std::string("board ") + name, "title", ' '};
     EXPECT_EQ(store.selectBoard(), 0) << name;
     EXPECT_EQ(store.boardFilesOpen(), 0);
+    EXPECT_NE(store.openFailure().message().find(std::string("'") + name + "'"), std::string::npos)
+        << store.openFailure().message();
   }
   EXPECT_FALSE(dir_.exists("xi.kob"));
   EXPECT_FALSE(dir_.exists("../xi.kob"));
   EXPECT_FALSE(dir_.exists("log/a.bi.kob"));
-  EXPECT_NE(errors_.lines().find("'..\\..\\x'"), std::string::npos) << errors_.lines();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 #include "platform/terminal.h"
 
@@ -19,8 +20,32 @@ class FakeTerminal final : public Terminal {
   const std::string& output() const { return output_; }
   void clearOutput() { output_.clear(); }
 
+  // How much of the output had been flushed at each flush: what a screen would have shown.
+  const std::vector<size_t>& flushes() const { return flushes_; }
+  // The marks of the progress bar drawn last that the screen showed at each flush (-1 at a
+  // flush before any bar).
+  std::vector<int> barMarksAtFlushes() const {
+    const std::string back(78, '\b');
+    std::vector<int> marks;
+    for (size_t at : flushes_) {
+      size_t bar = output_.rfind(back, at < back.size() ? 0 : at - back.size());
+      if (bar == std::string::npos || bar + back.size() > at) {
+        marks.push_back(-1);
+        continue;
+      }
+      size_t start = bar + back.size();
+      size_t end = output_.find_first_not_of('o', start);
+      if (end == std::string::npos || end > at) end = at;
+      marks.push_back(static_cast<int>(end - start));
+    }
+    return marks;
+  }
+
   void write(std::string_view text) override { output_.append(text); }
-  void flush() override {}
+  void flush() override { flushes_.push_back(output_.size()); }
+  // Diagnostics for standard error, kept apart from the screen's output.
+  void writeError(std::string_view text) override { errors_.append(text); }
+  const std::string& errors() const { return errors_; }
   int readByte() override {
     if (input_.empty()) {
       ended_ = true;
@@ -33,11 +58,20 @@ class FakeTerminal final : public Terminal {
   bool byteWaiting(int) override { return !input_.empty(); }
   bool inputEnded() const override { return ended_; }
   bool isInteractive() const override { return false; }
+  void suspendForChild() override { ++suspended_; }
+  void resumeAfterChild() override { --suspended_; ++resumes_; }
+  // Hand-overs to another program not yet taken back, and those taken back.
+  int suspended() const { return suspended_; }
+  int resumes() const { return resumes_; }
 
  private:
   std::deque<int> input_;
+  std::string errors_;
   std::string output_;
+  std::vector<size_t> flushes_;
   bool ended_ = false;
+  int suspended_ = 0;
+  int resumes_ = 0;
 };
 
 // Installs a FakeTerminal for as long as it lives.
@@ -46,6 +80,7 @@ class CapturedConsole {
   explicit CapturedConsole(std::string input = "") : terminal_(std::move(input)), scope_(&terminal_) {}
   FakeTerminal& terminal() { return terminal_; }
   const std::string& output() const { return terminal_.output(); }
+  const std::string& errors() const { return terminal_.errors(); }
 
  private:
   FakeTerminal terminal_;

@@ -27,6 +27,7 @@ class PassThroughEnv : public Env {
     return base_.lockFile(path, lock);
   }
   int runCommand(const std::string& command) override { return base_.runCommand(command); }
+  std::string hostPath(const std::string& path) override { return base_.hostPath(path); }
   LocalTime localTime() override { return base_.localTime(); }
   std::string environmentVariable(const std::string& name) override { return base_.environmentVariable(name); }
   std::string executablePath() override { return base_.executablePath(); }

@@ -2,6 +2,8 @@
 // and cutting, alignment and zero bytes behave as the record layouts need.
 #include "text/record_fields.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,16 @@ TEST(RecordFields, NumbersAreZeroPadded) {
   putNumber(out, 9999999999LL, 10);
   putNumber(out, 123456789012LL, 12);
   EXPECT_EQ(out, "#000042000" "9999999999" "123456789012");
+  // As "%0*lld" writes them: a value wider than its field whole, a negative one signed.
+  for (int64_t v : {int64_t{0}, int64_t{7}, int64_t{1234567}, INT64_MAX, int64_t{-5}, INT64_MIN}) {
+    for (int width : {0, 1, 6, 12, 25}) {
+      char buf[48];
+      std::snprintf(buf, sizeof buf, "%0*lld", width, static_cast<long long>(v));
+      std::string got;
+      putNumber(got, v, width);
+      EXPECT_EQ(got, buf) << v << " " << width;
+    }
+  }
 }
 
 TEST(RecordFields, PaddedTextIsKeptWholeAndBlankFilled) {

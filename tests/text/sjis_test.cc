@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace kobs {
 namespace {
 
@@ -17,6 +20,27 @@ TEST(SjisByteType, ClassifiesSingleLeadTrailAndIllegal) {
   EXPECT_EQ(sjisByteType(text, 7), kSjisIllegal);  // blank after a lead byte
   EXPECT_EQ(sjisByteType(text, 8), kSjisIllegal);  // past the end
   EXPECT_EQ(sjisByteType(text, -1), kSjisIllegal);
+}
+
+// trimLine against its definition on random texts: trailing bytes up to the blank removed,
+// then a last byte that sjisByteType calls a lead byte, then control bytes but tab replaced.
+TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
+  std::mt19937 rng(1220);
+  const unsigned char pool[] = {'a', ' ', '\t', 0x01, 0x1F, 0x40, 0x5C, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xE0, 0xFC, 0xFD};
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    for (size_t n = rng() % 12; n > 0; --n) text += static_cast<char>(pool[rng() % sizeof pool]);
+    std::string expected = text;
+    long k = static_cast<long>(expected.size()) - 1;
+    while (k >= 0 && static_cast<unsigned char>(expected[k]) <= 0x20) --k;
+    expected.resize(static_cast<size_t>(k >= 0 && sjisByteType(expected, k) == kSjisLead ? k : k + 1));
+    for (char& c : expected) {
+      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+    }
+    std::string got = text;
+    trimLine(got);
+    ASSERT_EQ(got, expected) << ::testing::PrintToString(text);
+  }
 }
 
 TEST(TrimLine, Cases) {
@@ -62,6 +86,15 @@ TEST(IsDateText, Forms) {
   EXPECT_FALSE(isDateText("2/12/06"));
   EXPECT_FALSE(isDateText("92/12/6"));
   EXPECT_FALSE(isDateText("92/12/06 "));
+}
+
+TEST(IsExpiryDate, MonthAndDayInRangeOrTheRebuildDate) {
+  for (const char* date : {"00/00/00", "92/12/06", "95/01/01", "95/12/31", "00/02/31"}) {
+    EXPECT_TRUE(isExpiryDate(date)) << date;
+  }
+  for (const char* date : {"95/13/45", "95/00/10", "95/12/00", "95/12/32", "95/99/99", "00/00/01", "92/1/06"}) {
+    EXPECT_FALSE(isExpiryDate(date)) << date;
+  }
 }
 
 }  // namespace

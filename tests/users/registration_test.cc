@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/program_texts.h"
 #include "platform/env.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
@@ -19,13 +18,10 @@ using testing::layoutRecord;
 
 class RegistrationTest : public testing::UsersTest {
  protected:
-  RegistrationTest() { setExitStatus(0); }
-  ~RegistrationTest() override { setExitStatus(0); }
-
   // Runs one dialogue on scripted keys; returns what it printed from the ID line on (the
-  // banner before it is not this dialogue's own).
-  std::string dialogue(const std::string& keys, std::string& id, bool login = false, int* answer = nullptr,
-                       Env& env = Env::host()) {
+  // banner before it is not this dialogue's own). `done` is the registration's answer.
+  std::string dialogue(const std::string& keys, std::string& id, bool login = false,
+                       LoginResult* answer = nullptr, Env& env = Env::host()) {
     testing::CapturedConsole capture(keys);
     std::string out;
     {
@@ -33,10 +29,10 @@ class RegistrationTest : public testing::UsersTest {
       UserFile users(env, config);
       users.open();
       if (login) {
-        int a = loginUser(console, users, config, id);
+        LoginResult a = loginUser(console, users, config, id);
         if (answer) *answer = a;
       } else {
-        registerUser(console, users, config, id);
+        done = registerUser(console, users, config, id);
       }
     }
     out = capture.output();
@@ -49,7 +45,7 @@ class RegistrationTest : public testing::UsersTest {
   void registered(const std::string& id, const std::string& password, const std::string& handle = "Handle") {
     std::string buffer = id;
     dialogue(password + "\r" + password + "\r" + handle + "\r", buffer);
-    ASSERT_EQ(exitStatus(), 0);
+    ASSERT_TRUE(done);
   }
 
   int passwordWorks(const std::string& id, const std::string& password) {
@@ -58,7 +54,7 @@ class RegistrationTest : public testing::UsersTest {
     return users.findUser(id) && users.checkPassword(password);
   }
 
-  static bool usageShown(const std::string& out) { return out.find("KOBs(KobReader)") != std::string::npos; }
+  bool done = false;
 };
 
 TEST_F(RegistrationTest, HandleTypedToTheLastByteKeepsNoHalfCharacter) {
@@ -79,7 +75,7 @@ TEST_F(RegistrationTest, NewUserFromTheCommandLine) {
             "   Type Again:\n"
             "  Your handle: My handle\n"
             "Thank you for your join!\n");
-  EXPECT_EQ(exitStatus(), 0);
+  EXPECT_TRUE(done);
   std::string file = userFile();
   ASSERT_EQ(file.size(), 82u);
   const std::string stem = config.userDir + "abcd1234";
@@ -116,8 +112,7 @@ TEST_F(RegistrationTest, MismatchedNewPasswordWritesNothing) {
   const std::string expected = "login User ID: abcd1234\nUser Password:\n   Type Again:\nSorry.\n";
   EXPECT_EQ(out.substr(0, expected.size()), expected);
   EXPECT_EQ(out.find("Your handle"), std::string::npos);
-  EXPECT_TRUE(usageShown(out));
-  EXPECT_EQ(exitStatus(), 1);
+  EXPECT_FALSE(done);
   EXPECT_EQ(userFile(), "");
 }
 
@@ -155,14 +150,12 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
   registered("abcd1234", "old");
   const std::string before = userFile();
   for (const Case& c : cases) {
-    setExitStatus(0);
     std::string id = "abcd1234";
     std::string out = dialogue(c.keys, id);
     EXPECT_NE(out.find("Sorry.\n"), std::string::npos) << c.what;
     EXPECT_EQ(out.find(" New Password:") != std::string::npos, c.asksNew) << c.what;
     EXPECT_EQ(out.find("Password changed."), std::string::npos) << c.what;
-    EXPECT_TRUE(usageShown(out)) << c.what;
-    EXPECT_EQ(exitStatus(), 1) << c.what;
+    EXPECT_FALSE(done) << c.what;
     EXPECT_EQ(userFile(), before) << c.what;
     EXPECT_TRUE(passwordWorks("abcd1234", "old")) << c.what;
   }
@@ -170,12 +163,11 @@ TEST_F(RegistrationTest, PasswordChangeRefusals) {
 
 TEST_F(RegistrationTest, InputThatEndsEarlyRegistersNobody) {
   for (std::string keys : {std::string(""), std::string("secret\rsecret\r"), std::string("\r\r")}) {
-    setExitStatus(0);
     std::string id = "abcd1234";
     std::string out = dialogue(keys, id);
     EXPECT_NE(out.find("The input ended before every answer was given.\nSorry.\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Thank you"), std::string::npos);
-    EXPECT_EQ(exitStatus(), 1);
+    EXPECT_FALSE(done);
     EXPECT_EQ(userFile(), "");
   }
 }
@@ -188,7 +180,7 @@ TEST_F(RegistrationTest, FullDiskIsReportedAndLeavesNoRecord) {
   EXPECT_NE(out.find("  Your handle: My handle\nThe user file could not be written.\nSorry.\n"), std::string::npos)
       << out;
   EXPECT_EQ(out.find("Thank you"), std::string::npos);
-  EXPECT_EQ(exitStatus(), 1);
+  EXPECT_FALSE(done);
   UserFile users(Env::host(), config);
   ASSERT_EQ(users.open(), 1);
   EXPECT_EQ(users.recordCount(), 0);
@@ -208,14 +200,12 @@ TEST_F(RegistrationTest, IdsThatCannotMakeFileNamesAreRefused) {
       {"ab\x82\xa0", "A user ID holds only printable characters, none of \\ / : * ? \" < > |.\n"},
   };
   for (const Case& c : cases) {
-    setExitStatus(0);
     std::string id;
     std::string out = dialogue(c.id + "\rpw\rpw\rH\r", id);
     EXPECT_EQ(out.substr(0, 16 + c.id.size()), "login User ID: " + c.id + "\n") << c.id;
     EXPECT_EQ(out.substr(16 + c.id.size(), c.reason.size() + 7), c.reason + "Sorry.\n") << c.id;
     EXPECT_EQ(out.find("User Password:"), std::string::npos) << c.id;
-    EXPECT_TRUE(usageShown(out)) << c.id;
-    EXPECT_EQ(exitStatus(), 1) << c.id;
+    EXPECT_FALSE(done) << c.id;
     EXPECT_EQ(userFile(), "") << c.id;
   }
 }
@@ -234,10 +224,9 @@ TEST_F(RegistrationTest, UserDirectoryTooLongForTheFileStemIsRefused) {
   EXPECT_NE(out.find("Sorry.\n"), std::string::npos);
   EXPECT_EQ(deep.read(dirName + "/userfile.kob"), "");
   // Seven characters still fit.
-  setExitStatus(0);
   id = "abcd123";
   dialogue("pw\rpw\rH\r", id);
-  EXPECT_EQ(exitStatus(), 0);
+  EXPECT_TRUE(done);
   EXPECT_EQ(deep.read(dirName + "/userfile.kob").size(), 82u);
 }
 
@@ -251,33 +240,28 @@ TEST_F(RegistrationTest, LoginDialogues) {
     std::string id;
     std::string keys;
     bool askPassword;
-    int answer;
-    std::string output;  // from the ID line on; "..." ends a prefix
-    bool usage;
+    LoginResult answer;
+    std::string output;  // from the ID line on
   } cases[] = {
-      {"right password", "abcd1234", "secret\r", true, 1, "login User ID: abcd1234\nUser Password:\n", false},
-      {"wrong password", "abcd1234", "secreT\r", true, 0, "login User ID: abcd1234\nUser Password:\nSorry.\n...", true},
-      {"no password asked", "abcd1234", "", false, 1, "login User ID: abcd1234\n", false},
-      {"unknown user", "ABCD1234", "secret\r", true, 0, "login User ID: ABCD1234\nWho are you?\n", false},
-      {"empty password, empty answer", "nopass00", "\r", true, 1, "login User ID: nopass00\nUser Password:\n", false},
-      {"empty password, an answer", "nopass00", "x\r", true, 0, "login User ID: nopass00\nUser Password:\nSorry.\n...", true},
-      {"typed ID", "", "abcd1234\rsecret\r", true, 1, "login User ID: abcd1234\nUser Password:\n", false},
-      {"no ID typed", "", "\r\r", true, 0, "login User ID: \nWho are you?\n", false},
+      {"right password", "abcd1234", "secret\r", true, LoginResult::kLoggedIn, "login User ID: abcd1234\nUser Password:\n"},
+      {"wrong password", "abcd1234", "secreT\r", true, LoginResult::kWrongPassword,
+       "login User ID: abcd1234\nUser Password:\nSorry.\n"},
+      {"no password asked", "abcd1234", "", false, LoginResult::kLoggedIn, "login User ID: abcd1234\n"},
+      {"unknown user", "ABCD1234", "secret\r", true, LoginResult::kUnknownUser, "login User ID: ABCD1234\nWho are you?\n"},
+      {"empty password, empty answer", "nopass00", "\r", true, LoginResult::kLoggedIn,
+       "login User ID: nopass00\nUser Password:\n"},
+      {"empty password, an answer", "nopass00", "x\r", true, LoginResult::kWrongPassword,
+       "login User ID: nopass00\nUser Password:\nSorry.\n"},
+      {"typed ID", "", "abcd1234\rsecret\r", true, LoginResult::kLoggedIn, "login User ID: abcd1234\nUser Password:\n"},
+      {"no ID typed", "", "\r\r", true, LoginResult::kUnknownUser, "login User ID: \nWho are you?\n"},
   };
   for (const Case& c : cases) {
-    setExitStatus(0);
     config.askPassword = c.askPassword;
     std::string id = c.id;
-    int answer = -1;
+    LoginResult answer = LoginResult::kUnknownUser;
     std::string out = dialogue(c.keys, id, true, &answer);
     EXPECT_EQ(answer, c.answer) << c.what;
-    if (c.output.ends_with("...")) {
-      EXPECT_EQ(out.substr(0, c.output.size() - 3), c.output.substr(0, c.output.size() - 3)) << c.what;
-    } else {
-      EXPECT_EQ(out, c.output) << c.what;
-    }
-    EXPECT_EQ(usageShown(out), c.usage) << c.what;
-    EXPECT_EQ(exitStatus(), c.usage ? 1 : 0) << c.what;
+    EXPECT_EQ(out, c.output) << c.what;
   }
 }
 
@@ -285,9 +269,9 @@ TEST_F(RegistrationTest, TrailingQuestionMarkLogsInWithoutUnreadMarks) {
   registered("abcd1234", "secret");
   config.markNewBoards = true;
   std::string id;
-  int answer = -1;
+  LoginResult answer = LoginResult::kUnknownUser;
   dialogue("abcd1234?\rsecret\r", id, true, &answer);
-  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(answer, LoginResult::kLoggedIn);
   EXPECT_EQ(id, "abcd1234");
   EXPECT_FALSE(config.markNewBoards);
 }
@@ -297,9 +281,9 @@ TEST_F(RegistrationTest, LoginAppliesTheUsersOwnSettingsFile) {
   dir.write("abcd1234.cfg", "#gmr\r\nyes\r\n#cpw\r\nno\r\n");
   config.showGeneralMailbox = false;
   std::string id = "abcd1234";
-  int answer = -1;
+  LoginResult answer = LoginResult::kUnknownUser;
   std::string out = dialogue("secret\r", id, true, &answer);
-  EXPECT_EQ(answer, 1);
+  EXPECT_EQ(answer, LoginResult::kLoggedIn);
   EXPECT_TRUE(config.showGeneralMailbox);
   EXPECT_TRUE(config.askPassword);  // not one of the user's own settings
   EXPECT_NE(out.find("User Password:"), std::string::npos);

@@ -217,14 +217,15 @@ class RenumberTest : public testing::UsersTest {
 };
 
 TEST_F(RenumberTest, MovesTheMarkOfEveryUserAndLeavesOthersAlone) {
-  for (const char* id : {"aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}) addUser(id);
+  // The first user and the last have no read-mark file: the users after the first are
+  // still renumbered.
+  for (const char* id : {"a0000000", "aaaaaaaa", "bbbbbbbb", "cccccccc", "dddddddd"}) addUser(id);
   writeUsers();
   dir.write("aaaaaaaa.seq", mark("fj.comp", 5, 1) + mark("fj.comp", 12, 4) + mark("fj.comp", 30, 2) +
                                 mark("fj.comp.lang", 12, 9) + mark("zz", 1, 1));
   const std::string untouched = mark("fj.comp", 5, 1) + mark("fj.comp.lang", 12, 9);
   dir.write("bbbbbbbb.seq", untouched);
   dir.write("cccccccc.seq", mark("fj.comp", 12, 10000));
-  // dddddddd has no read-mark file.
   auto stamp = std::filesystem::last_write_time(dir.file("bbbbbbbb.seq"));
 
   renumberReadMarks(Env::host(), config, "fj.comp", 12, 10012);
@@ -234,6 +235,7 @@ TEST_F(RenumberTest, MovesTheMarkOfEveryUserAndLeavesOthersAlone) {
   EXPECT_EQ(dir.read("bbbbbbbb.seq"), untouched);
   EXPECT_EQ(std::filesystem::last_write_time(dir.file("bbbbbbbb.seq")), stamp);
   EXPECT_EQ(dir.read("cccccccc.seq"), mark("fj.comp", 10012, 10000));
+  EXPECT_FALSE(dir.exists("a0000000.seq"));
   EXPECT_FALSE(dir.exists("dddddddd.seq"));
 }
 

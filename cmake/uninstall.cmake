@@ -1,0 +1,11 @@
+# Removes every file named in an install manifest (make uninstall).
+if(NOT EXISTS ${MANIFEST})
+  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} not found (run make install first)")
+endif()
+file(STRINGS ${MANIFEST} files)
+foreach(f ${files})
+  if(EXISTS "$ENV{DESTDIR}${f}" OR IS_SYMLINK "$ENV{DESTDIR}${f}")
+    message(STATUS "Removing $ENV{DESTDIR}${f}")
+    file(REMOVE "$ENV{DESTDIR}${f}")
+  endif()
+endforeach()

@@ -1,0 +1,92 @@
+// Kept names of host directories.
+#include "platform/directory_names.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace kobs {
+
+namespace {
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+}  // namespace
+
+// Whether the kept names of hostDir are those the directory holds now; they are read
+// again when not. False when the directory cannot be read.
+bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
+  struct stat before;
+  if (::stat(hostDir.c_str(), &before) != 0) {
+    listings_.erase(hostDir);
+    return false;
+  }
+  auto it = listings_.find(hostDir);
+  if (it != listings_.end() && it->second.device == before.st_dev && it->second.inode == before.st_ino &&
+      sameTime(it->second.modified, before.st_mtim)) {
+    *listing = &it->second;
+    return true;
+  }
+  DIR* d = ::opendir(hostDir.c_str());
+  if (d == nullptr) {
+    listings_.erase(hostDir);
+    return false;
+  }
+  Listing fresh;
+  fresh.device = before.st_dev;
+  fresh.inode = before.st_ino;
+  fresh.modified = before.st_mtim;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    for (std::string& key : keys_(name)) fresh.entries.emplace(std::move(key), name);
+  }
+  ::closedir(d);
+  // A change while the names were read leaves them for this lookup alone.
+  struct stat after;
+  const bool steady = ::stat(hostDir.c_str(), &after) == 0 && sameTime(after.st_mtim, before.st_mtim);
+  if (!steady) {
+    listings_.erase(hostDir);
+    scratch_ = std::move(fresh);
+    *listing = &scratch_;
+    return true;
+  }
+  Listing& kept = listings_[hostDir];
+  kept = std::move(fresh);
+  *listing = &kept;
+  return true;
+}
+
+bool DirectoryNames::find(const std::string& hostDir, const std::string& key, std::string* entry) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Listing* listing = nullptr;
+  if (!current(hostDir, &listing)) return false;
+  auto it = listing->entries.find(key);
+  if (it == listing->entries.end()) return false;
+  *entry = it->second;
+  return true;
+}
+
+void DirectoryNames::changed(const std::string& hostDir, const std::string& entry, bool present) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = listings_.find(hostDir);
+  if (it == listings_.end()) return;
+  struct stat now;
+  if (::stat(hostDir.c_str(), &now) != 0) {
+    listings_.erase(it);
+    return;
+  }
+  Listing& l = it->second;
+  for (std::string& key : keys_(entry)) {
+    if (present) {
+      l.entries.emplace(std::move(key), entry);
+    } else {
+      auto e = l.entries.find(key);
+      if (e != l.entries.end() && e->second == entry) l.entries.erase(e);
+    }
+  }
+  l.modified = now.st_mtim;
+}
+
+void DirectoryNames::added(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, true); }
+void DirectoryNames::removed(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, false); }
+
+}  // namespace kobs

@@ -1,0 +1,54 @@
+// The names in host directories, for the lookup of a name whatever its case: reading a
+// directory of thousands of files for every missing file (a scratch file, an unsorted
+// mark) cost more than the import's own work, so each directory is read once and its names
+// kept, with the directory's modification time to tell when they are out of date.
+//
+// What must stay true: a change that another program makes is seen when it moves the
+// directory's modification time. Changes this process makes through the Env are applied to
+// the kept names at once (added, removed). What is missed: another program's change in the
+// same clock tick as this process's reading of the directory or its own change there, until
+// the directory changes again; kobs looks up mostly its own files, in its own directories,
+// and the store's lock keeps another kobs out. Safe to use from several threads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace kobs {
+
+class DirectoryNames {
+ public:
+  // The keys under which an entry is found (its name folded to one case, say).
+  using Keys = std::function<std::vector<std::string>(const std::string& entry)>;
+  explicit DirectoryNames(Keys keys) : keys_(std::move(keys)) {}
+
+  // The entry of hostDir ("." for the current directory) found under key; false when
+  // there is none or the directory cannot be read.
+  bool find(const std::string& hostDir, const std::string& key, std::string* entry);
+  // This process has made entry in hostDir (created it, renamed onto it) or removed it.
+  void added(const std::string& hostDir, const std::string& entry);
+  void removed(const std::string& hostDir, const std::string& entry);
+
+ private:
+  struct Listing {
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    std::unordered_map<std::string, std::string> entries;  // key -> entry
+  };
+  bool current(const std::string& hostDir, Listing** listing);
+  void changed(const std::string& hostDir, const std::string& entry, bool present);
+
+  Keys keys_;
+  std::mutex mutex_;
+  std::unordered_map<std::string, Listing> listings_;
+  Listing scratch_;  // the names read for one lookup, not kept
+};
+
+}  // namespace kobs
