@@ -2,6 +2,7 @@
 // sort at close. Every record passes through its record type's format and parse.
 #include "store/note_store.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "store/board_file_name.h"
@@ -37,8 +38,24 @@ NoteStore::NoteStore(Env& env, const Config& config)
   index_.setFlushFirst([this] { return flushNotesToDisk(); });
 }
 
-Status NoteStore::flushTextToDisk() { return text_.sync(); }
-Status NoteStore::flushNotesToDisk() { return note_.sync(); }
+// Run before records behind the sorted part first reach their file: the unsorted mark is on
+// the disk before them, so that a power loss cannot leave them unsorted and unmarked.
+Status NoteStore::markOnDisk() {
+  if (!unsortedMarked_ || markSynced_) return Status::ok();
+  Status st = env_.syncDirectoryOf(paths_.unsortedMark(openBoardName));
+  if (st) markSynced_ = true;
+  return st;
+}
+
+Status NoteStore::flushTextToDisk() {
+  Status st = markOnDisk();
+  return st ? text_.sync() : st;
+}
+
+Status NoteStore::flushNotesToDisk() {
+  Status st = markOnDisk();
+  return st ? note_.sync() : st;
+}
 
 namespace {
 
@@ -215,6 +232,7 @@ int NoteStore::openBoardFiles() {
   // in order now, so that the searches over it stay right.
   if (env_.fileExists(paths_.unsortedMark(openBoardName))) {
     unsortedMarked_ = true;
+    markSynced_ = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
   return 1;
@@ -225,15 +243,31 @@ void NoteStore::markUnsorted() {
   unsortedMarked_ = true;
   // Made before any record behind the sorted part reaches the file: without it a crash
   // before the sort would go unnoticed, and later searches would miss those records.
+  markSynced_ = false;
   std::unique_ptr<File> mark;
   Status st = env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateNew, &mark);
   if (!st && st.code() != EEXIST) fail(st);
+}
+
+// True when the records from `sorted` - 1 on are in ascending order, so that the whole
+// file is; false also when they cannot be read.
+bool NoteStore::appendedInOrder(RecordFile& file, int32_t sorted) {
+  std::string previous, record;
+  for (int32_t k = std::max(sorted, 1) - 1; k < file.count(); ++k) {
+    if (!file.read(k, &record)) return false;
+    if (!previous.empty() && record < previous) return false;
+    previous.swap(record);
+  }
+  return true;
 }
 
 // Sorts one of the open board's record files into its work file and renames that over it
 // once it is on the disk; the file is then opened again. False when anything failed: the
 // file is then as it was.
 bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted) {
+  // Records appended in order behind the sorted part (new basenotes, as an import mostly
+  // stores them) leave the file in order: nothing to write.
+  if (appendedInOrder(file, sorted)) return true;
   std::unique_ptr<File> out;
   Status st = removeIfThere(env_, workPath);
   if (st) st = env_.openFile(workPath, OpenMode::kCreateNew, &out);
@@ -254,24 +288,29 @@ bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const s
   return true;
 }
 
+// The note file first: once its sorted copy is in place and on the disk, the index file's
+// flush needs no flush of the notes of its own, and each file costs one flush of its copy.
 void NoteStore::sortOpenBoardFiles(bool all) {
   if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
-  if (index_.isOpen()) {
-    if (Status st = index_.sync(); !st) ok = fail(st);
-    if (all) indexSorted_ = 0;
-    if (ok && indexSorted_ != index_.count()) {
-      ok = sortIntoPlace(index_, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName), indexSorted_);
-    }
-    if (ok) indexSorted_ = index_.count();
-  }
-  if (ok && note_.isOpen()) {
-    if (Status st = note_.sync(); !st) ok = fail(st);
+  if (note_.isOpen()) {
     if (all) noteSorted_ = 0;
-    if (ok && noteSorted_ != note_.count()) {
+    const bool sorting = noteSorted_ != note_.count();
+    // The texts on the disk before the records reach the file (see flushTextToDisk).
+    if (Status st = sorting ? note_.flush() : note_.sync(); !st) ok = fail(st);
+    if (ok && sorting) {
       ok = sortIntoPlace(note_, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName), noteSorted_);
     }
     if (ok) noteSorted_ = note_.count();
+  }
+  if (ok && index_.isOpen()) {
+    if (all) indexSorted_ = 0;
+    const bool sorting = indexSorted_ != index_.count();
+    if (Status st = sorting ? index_.flush() : index_.sync(); !st) ok = fail(st);
+    if (ok && sorting) {
+      ok = sortIntoPlace(index_, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName), indexSorted_);
+    }
+    if (ok) indexSorted_ = index_.count();
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
   // sorts them again, and until then the searches keep to the sorted parts.

@@ -183,8 +183,10 @@ class NoteStore {
   bool wide() const { return wide_; }
   void markUnsorted();
   void sortOpenBoardFiles(bool all);
+  bool appendedInOrder(RecordFile& file, int32_t sorted);
   bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
   bool fail(const Status& st);
+  Status markOnDisk();
   Status flushTextToDisk();
   Status flushNotesToDisk();
   bool rewriteCatalogRecord(int32_t k, const std::string& record);
@@ -203,6 +205,7 @@ class NoteStore {
   int32_t noteSorted_ = 0;
   bool wide_ = false;            // the open board's records have the wide layout
   bool unsortedMarked_ = false;  // the open board's unsorted mark exists
+  bool markSynced_ = false;      // and its directory entry is on the disk
   bool sortOnClose_ = false;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
