@@ -95,8 +95,13 @@ class ImportCrashTest : public ImportTest {
   void firstImport() {
     std::filesystem::remove_all(dir.file("log"));
     dir.makeDir("log");
-    importLog(firstLog());
+    undisturbed(firstLog());
     ASSERT_TRUE(lastRunOk);
+  }
+  // An import that nothing disturbs, without waits for the disk.
+  void undisturbed(const std::string& log) {
+    CrashEnv fast;
+    importLogsWith(fast, {log});
   }
 
   // Every article of the store, by board: "basenote.response author|text", and how often.
@@ -155,7 +160,7 @@ TEST_F(ImportCrashTest, CrashAtEveryChangeThenTheSameImportGivesTheUndisturbedSt
       CrashEnv env;
       env.crashAfter(n, powerLoss);
       importLogsWith(env, {secondLog()});
-      importLog(secondLog());
+      undisturbed(secondLog());
       EXPECT_TRUE(lastRunOk) << errors;
       EXPECT_EQ(difference(articles(), expected), "");
     }
@@ -195,7 +200,7 @@ TEST_F(ImportCrashTest, FullDiskOrIoErrorAtAnyWriteOrFlushEndsTheRunAndKeepsTheS
       // archive number, and its index line taken on a higher response count.
       for (const std::string& text : texts(before)) EXPECT_TRUE(texts(after).count(text)) << text;
       // Once the disk works again, the same import completes the store.
-      importLog(secondLog());
+      undisturbed(secondLog());
       EXPECT_TRUE(lastRunOk) << errors;
     }
   }
@@ -213,7 +218,7 @@ TEST_F(ImportCrashTest, ReadErrorOfTheStoreEndsNothingStoredBeforeIt) {
     CrashEnv env;
     env.failAt(IoKind::kRead, n, EIO);
     importLogsWith(env, {secondLog()});
-    importLog(secondLog());
+    undisturbed(secondLog());
     std::map<std::string, int> after = articles();
     for (const auto& [what, count] : after) EXPECT_EQ(count, 1) << what;
   }

@@ -29,9 +29,10 @@ class CrashFile final : public PassThroughFile {
   Status sync() override {
     if (Status st = env_->io(IoKind::kSync, "sync " + path_); !st) return st;
     if (Status st = env_->change("sync " + path_); !st) return st;
-    Status st = inner().sync();
-    if (st) env_->flushed(path_);
-    return st;
+    // Recorded, not made: what a flush keeps is the model's business (keepDurable), and a
+    // sweep of many runs need not wait for the disk each time.
+    env_->flushed(path_);
+    return Status::ok();
   }
 
  private:
@@ -180,7 +181,7 @@ Status CrashEnv::renameFile(const std::string& from, const std::string& to) {
 Status CrashEnv::syncDirectoryOf(const std::string& path) {
   if (Status st = io(IoKind::kSync, "sync directory of " + path); !st) return st;
   if (Status st = change("sync directory of " + path); !st) return st;
-  return base().syncDirectoryOf(path);
+  return Status::ok();  // recorded, not made, as a file's flush
 }
 
 }  // namespace kobs::testing

@@ -4,7 +4,9 @@
 // moment would leave it. With power loss, the files written since their last flush also go
 // back to what they held then (a file never flushed is left empty), as after a power cut
 // (directory entries are taken to survive). Apart from a crash it can fail the N-th read,
-// write or flush with a chosen errno, once or from then on (a full disk).
+// write or flush with a chosen errno, once or from then on (a full disk). Flushes are
+// counted and modelled but not made, so that a sweep of many runs costs no waits for the
+// disk; an Env without a crash set is a fast Env for the undisturbed runs of a sweep.
 //
 // A sweep runs a scenario once to count its operations, then once per N against a fresh
 // copy of the same store, re-runs the command undisturbed, and compares.
