@@ -81,7 +81,7 @@ std::vector<std::string> split(const std::string& input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/kobs-fuzz-store-XXXXXX";
+  char tmpl[] = "/tmp/kfs-XXXXXX";  // short: the user's file stem must fit its 33 columns
   if (!mkdtemp(tmpl)) std::abort();
   gRoot = tmpl;
   std::atexit([] {
