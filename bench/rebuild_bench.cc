@@ -42,6 +42,7 @@
 #include "platform/terminal.h"
 #include "store/note_store.h"
 #include "import_setup.h"
+#include "../tests/support/null_terminal.h"
 
 namespace {
 
@@ -173,17 +174,6 @@ bool measure(const std::string& kobs, const std::string& base, const std::string
   return true;
 }
 
-// A terminal that shows nothing: the in-process rebuilds print their bars into it.
-class QuietTerminal final : public kobs::Terminal {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  int readByte() override { return kEndOfInput; }
-  bool byteWaiting(int) override { return false; }
-  bool inputEnded() const override { return true; }
-  bool isInteractive() const override { return false; }
-};
-
 // The rebuild in this process with each arrangement of its threads, on fresh copies of the
 // store, round after round; prints the medians.
 bool measureThreads(const std::string& base, const std::string& original, const std::string& date) {
@@ -198,7 +188,7 @@ bool measureThreads(const std::string& base, const std::string& original, const 
   };
   const int rounds = 5;
   std::vector<std::vector<double>> times(std::size(arrangements));
-  QuietTerminal quiet;
+  kobs::testing::NullTerminal quiet;  // the in-process rebuilds print their bars into it
   for (int round = 0; round < rounds; ++round) {
     for (size_t a = 0; a < std::size(arrangements); ++a) {
       std::string copy = base + "/threads";

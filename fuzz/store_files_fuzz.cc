@@ -27,21 +27,11 @@
 #include "store/note_store.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
+#include "../tests/support/null_terminal.h"
 
 namespace {
 
 using namespace kobs;
-
-class NullTerminal final : public Terminal {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  void writeError(std::string_view) override {}
-  int readByte() override { return kEndOfInput; }
-  bool byteWaiting(int) override { return false; }
-  bool inputEnded() const override { return true; }
-  bool isInteractive() const override { return false; }
-};
 
 std::string gRoot;  // holds only "w", the working directory of every run
 
@@ -92,7 +82,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullTerminal terminal;
+  static kobs::testing::NullTerminal terminal;
   ScopedConsole scope(&terminal);
   const std::vector<std::string> p = split(std::string(reinterpret_cast<const char*>(data), size));
 

@@ -288,29 +288,30 @@ bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const s
   return true;
 }
 
+// One of the board's record files put in order (`all`: from its first record on) and on
+// the disk; its sorted count then covers it. False when that failed.
+bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path,
+                            const std::string& workPath) {
+  if (all) *sorted = 0;
+  const bool sorting = *sorted != file.count();
+  // The records' texts (and for the index, their notes) reach the disk first: the
+  // flush-first steps.
+  if (Status st = sorting ? file.flush() : file.sync(); !st) return fail(st);
+  if (sorting && !sortIntoPlace(file, path, workPath, *sorted)) return false;
+  *sorted = file.count();
+  return true;
+}
+
 // The note file first: once its sorted copy is in place and on the disk, the index file's
 // flush needs no flush of the notes of its own, and each file costs one flush of its copy.
 void NoteStore::sortOpenBoardFiles(bool all) {
   if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
   if (note_.isOpen()) {
-    if (all) noteSorted_ = 0;
-    const bool sorting = noteSorted_ != note_.count();
-    // The texts on the disk before the records reach the file (see flushTextToDisk).
-    if (Status st = sorting ? note_.flush() : note_.sync(); !st) ok = fail(st);
-    if (ok && sorting) {
-      ok = sortIntoPlace(note_, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName), noteSorted_);
-    }
-    if (ok) noteSorted_ = note_.count();
+    ok = sortBoardFile(note_, &noteSorted_, all, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName));
   }
   if (ok && index_.isOpen()) {
-    if (all) indexSorted_ = 0;
-    const bool sorting = indexSorted_ != index_.count();
-    if (Status st = sorting ? index_.flush() : index_.sync(); !st) ok = fail(st);
-    if (ok && sorting) {
-      ok = sortIntoPlace(index_, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName), indexSorted_);
-    }
-    if (ok) indexSorted_ = index_.count();
+    ok = sortBoardFile(index_, &indexSorted_, all, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName));
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
   // sorts them again, and until then the searches keep to the sorted parts.

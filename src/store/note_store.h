@@ -184,6 +184,7 @@ class NoteStore {
   void markUnsorted();
   void sortOpenBoardFiles(bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
+  bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);
   bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
   bool fail(const Status& st);
   Status markOnDisk();
