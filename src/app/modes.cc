@@ -78,8 +78,7 @@ int ModeContext::expireAndRebuild(const std::string& date) {
 }
 
 int ModeContext::writeSelectiveReadList() {
-  ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_);
-  return 0;
+  return ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_) ? 0 : 1;
 }
 
 }  // namespace kobs

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -383,21 +384,62 @@ TEST_F(ExpireRebuildTest, CrashAtEveryChangeThenTheSameRunGivesTheUndisturbedSto
   const std::vector<Board> store{first, second, clean};
   const std::vector<Board> expected{rebuilt(first, {kBase1, kBase2, kResp3}), rebuilt(second, {kBase2, kResp3}), clean};
 
+  const std::vector<Board> rebuiltOnly{rebuilt(first, {kBase1, kResp1, kBase2, kResp3}), rebuilt(second, {kBase2, kResp3}),
+                                       clean};
+  for (const auto& [date, result] : {std::pair{"92/12/01", &expected}, std::pair{"00/00/00", &rebuiltOnly}}) {
+    writeStore(store);
+    testing::CrashEnv counting;
+    ASSERT_TRUE(run(0, date, counting));
+    const long total = counting.changes();
+    ASSERT_GT(total, 20);
+    for (bool powerLoss : {false, true}) {
+      for (long n = 0; n < total; ++n) {
+        SCOPED_TRACE(std::string(date) + ": crash after change " + std::to_string(n) + (powerLoss ? ", power lost" : ""));
+        writeStore(store);
+        testing::CrashEnv env;
+        env.crashAfter(n, powerLoss);
+        (void)run(0, date, env);
+        testing::CrashEnv undisturbed;
+        EXPECT_TRUE(run(0, date, undisturbed));
+        for (const Board& b : *result) expectBoard(b);
+        EXPECT_FALSE(dir_.exists(path("001pcfic.tmp")));
+      }
+    }
+  }
+}
+
+// A full disk or an I/O error at the n-th write or flush of an expiry: the run says so and
+// ends with status 1, every board it could not finish is as it was, the others expired.
+TEST_F(ExpireRebuildTest, FullDiskOrIoErrorAtAnyWriteOrFlushLeavesEachBoardWholeAndSaysSo) {
+  Board first("pc.first", "001pcfi");
+  first.add(kBase1).garbage("replaced").add(kResp1).add(kBase2).add(kResp3);
+  Board second("pc.second", "002pcse");
+  second.add(kBase2).add(kResp3).again(kResp3);
+  const std::vector<Board> store{first, second};
+  const Board firstDone = rebuilt(first, {kBase1, kBase2, kResp3}), secondDone = rebuilt(second, {kBase2, kResp3});
   writeStore(store);
   testing::CrashEnv counting;
   ASSERT_TRUE(run(0, "92/12/01", counting));
-  const long total = counting.changes();
-  ASSERT_GT(total, 20);
-  for (bool powerLoss : {false, true}) {
-    for (long n = 0; n < total; ++n) {
-      SCOPED_TRACE("crash after change " + std::to_string(n) + (powerLoss ? ", power lost" : ""));
+  struct Fault {
+    testing::IoKind kind;
+    long count;
+    int code;
+  };
+  for (const Fault& f : {Fault{testing::IoKind::kWrite, counting.count(testing::IoKind::kWrite), ENOSPC},
+                         Fault{testing::IoKind::kWrite, counting.count(testing::IoKind::kWrite), EIO},
+                         Fault{testing::IoKind::kSync, counting.count(testing::IoKind::kSync), EIO}}) {
+    for (long n = 1; n <= f.count; ++n) {
+      SCOPED_TRACE(std::to_string(f.code) + " at operation " + std::to_string(n));
       writeStore(store);
       testing::CrashEnv env;
-      env.crashAfter(n, powerLoss);
-      (void)run(0, "92/12/01", env);
-      EXPECT_TRUE(run(0, "92/12/01"));
-      for (const Board& b : expected) expectBoard(b);
-      EXPECT_FALSE(dir_.exists(path("001pcfic.tmp")));
+      env.failAt(f.kind, n, f.code, f.code == ENOSPC);
+      EXPECT_FALSE(run(0, "92/12/01", env));
+      EXPECT_NE(errors_.find("left as it was"), std::string::npos) << errors_;
+      for (const auto& [old, done] : {std::pair{&first, &firstDone}, std::pair{&second, &secondDone}}) {
+        std::string notes = dir_.read(path(old->file + "n.kob"));
+        EXPECT_TRUE(notes == old->notes || notes == done->notes) << old->name;
+        expectBoard(notes == old->notes ? *old : *done);
+      }
     }
   }
 }
