@@ -22,93 +22,15 @@
 #include <vector>
 
 #include "import_setup.h"
+#include "timed_run.h"
 
 namespace {
 
-struct RunFigures {
-  double seconds = 0;
-  long peakKb = 0;
-  int status = -1;
-};
+using kobs::bench::RunFigures;
+using kobs::bench::runTimed;
+using kobs::bench::Shape;
+using kobs::bench::shapes;
 
-// Runs argv in dir with stdout to outPath; wall time and the child's peak resident size.
-RunFigures runTimed(const std::vector<std::string>& argv, const std::string& dir, const std::string& outPath) {
-  RunFigures r;
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int fd = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd >= 0) {
-      dup2(fd, 1);
-      close(fd);
-    }
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage {};
-  wait4(pid, &status, 0, &usage);
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  r.peakKb = usage.ru_maxrss;
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-struct Shape {
-  const char* name;
-  kobs::bench::LogShape log;
-};
-
-// The shapes: the benchmark's own log first, then logs that stress one thing each.
-std::vector<Shape> shapes() {
-  std::vector<Shape> out;
-  kobs::bench::LogShape own;
-  out.push_back({"benchmark log", own});
-  kobs::bench::LogShape busy;  // many short articles over many boards, mail, mostly ASCII
-  busy.boards = 700;
-  busy.basenotesPerBoard = 40;
-  busy.maxResponses = 6;
-  busy.textLines = 1;
-  busy.mailBlocks = 700;
-  busy.announceBlocks = 70;
-  busy.asciiPercent = 90;
-  out.push_back({"busy: short, ASCII, mail", busy});
-  kobs::bench::LogShape longer;
-  longer.boards = 40;
-  longer.basenotesPerBoard = 40;
-  longer.maxResponses = 4;
-  longer.textLines = 120;
-  out.push_back({"long articles", longer});
-  kobs::bench::LogShape ascii;
-  ascii.boards = 60;
-  ascii.asciiPercent = 100;
-  out.push_back({"all ASCII", ascii});
-  kobs::bench::LogShape kanji;
-  kanji.boards = 60;
-  kanji.asciiPercent = 0;
-  out.push_back({"no ASCII", kanji});
-  kobs::bench::LogShape mail;
-  mail.boards = 800;
-  mail.basenotesPerBoard = 3;
-  mail.maxResponses = 2;
-  mail.mailBlocks = 800;
-  mail.announceBlocks = 0;
-  mail.asciiPercent = 50;
-  out.push_back({"mostly mail", mail});
-  kobs::bench::LogShape boards;
-  boards.boards = 999;
-  boards.basenotesPerBoard = 12;
-  boards.maxResponses = 3;
-  boards.textLines = 3;
-  boards.mailBlocks = 0;
-  boards.announceBlocks = 0;
-  out.push_back({"999 boards", boards});
-  return out;
-}
 
 // Each figure is the best of three runs, so that other work on the machine shows less.
 RunFigures best(RunFigures a, const RunFigures& b) {

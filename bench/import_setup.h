@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "log_generator.h"
 
@@ -46,6 +47,58 @@ inline bool prepareImportDirectory(const std::string& work, double scale, LogFig
   LogShape shape;
   shape.boards = std::max(2, static_cast<int>(shape.boards * scale));
   return prepareImportDirectory(work, shape, figures);
+}
+
+struct Shape {
+  const char* name;
+  LogShape log;
+};
+
+// The shapes: the benchmark's own log first, then logs that stress one thing each.
+inline std::vector<Shape> shapes() {
+  std::vector<Shape> out;
+  LogShape own;
+  out.push_back({"benchmark log", own});
+  LogShape busy;  // many short articles over many boards, mail, mostly ASCII
+  busy.boards = 700;
+  busy.basenotesPerBoard = 40;
+  busy.maxResponses = 6;
+  busy.textLines = 1;
+  busy.mailBlocks = 700;
+  busy.announceBlocks = 70;
+  busy.asciiPercent = 90;
+  out.push_back({"busy: short, ASCII, mail", busy});
+  LogShape longer;
+  longer.boards = 40;
+  longer.basenotesPerBoard = 40;
+  longer.maxResponses = 4;
+  longer.textLines = 120;
+  out.push_back({"long articles", longer});
+  LogShape ascii;
+  ascii.boards = 60;
+  ascii.asciiPercent = 100;
+  out.push_back({"all ASCII", ascii});
+  LogShape kanji;
+  kanji.boards = 60;
+  kanji.asciiPercent = 0;
+  out.push_back({"no ASCII", kanji});
+  LogShape mail;
+  mail.boards = 800;
+  mail.basenotesPerBoard = 3;
+  mail.maxResponses = 2;
+  mail.mailBlocks = 800;
+  mail.announceBlocks = 0;
+  mail.asciiPercent = 50;
+  out.push_back({"mostly mail", mail});
+  LogShape boards;
+  boards.boards = 999;
+  boards.basenotesPerBoard = 12;
+  boards.maxResponses = 3;
+  boards.textLines = 3;
+  boards.mailBlocks = 0;
+  boards.announceBlocks = 0;
+  out.push_back({"999 boards", boards});
+  return out;
 }
 
 }  // namespace kobs::bench

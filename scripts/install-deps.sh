@@ -10,6 +10,7 @@ packages=(
   libsodium-dev
   libncurses-dev
   libvterm-dev
+  zlib1g-dev
   clang libclang-rt-14-dev
   man-db groff-base dpkg-dev
 )

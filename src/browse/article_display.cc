@@ -7,7 +7,7 @@
 #include "browse/article_header.h"
 #include "browse/article_text.h"
 #include "browse/screen_layout.h"
-#include "browse/written_file.h"
+#include "pager/screen_file.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
 #include "text/sjis.h"
@@ -16,9 +16,8 @@ namespace kobs {
 
 namespace {
 
-// The pager reads a header line of the screen file as at most 97 bytes and its line end;
-// a longer one (a long mail subject, a 40-character sender with its handle) would shift
-// every body line.
+// A header line of a screen file keeps at most 97 bytes (a long mail subject, a 40-character
+// sender with its handle are longer); the cut here keeps double-byte characters whole.
 constexpr size_t kHeaderLineLimit = 97;
 
 void cutHeaderLine(std::string& line) {
@@ -48,27 +47,24 @@ void appendPrintable(std::string_view text, bool* afterCarriageReturn, std::stri
 int showArticle(NoteStore& store, ViewFile& view) {
   // The file comes first: when it cannot be made, nothing else changes (not even a raised
   // response count).
-  FileReplacement file(store.env(), store.config().tempDir + view.name);
-  if (!file.create()) return 0;
-  std::string screen;
-  // Room for the text with its padding, so the screen is rarely copied while it grows.
-  screen.reserve(static_cast<size_t>(std::clamp<int64_t>(store.currentNote.size, 0, int64_t{1} << 30) * 3 / 2) + 1024);
+  ScreenFileWriter out(store.env(), store.config());
+  if (!out.replace(view)) return 0;
   for (std::string& line : articleHeaderLines(store, false)) {
     cutHeaderLine(line);
-    screen += line;
-    screen += "\r\n";
+    out.addHeaderLine(line);
   }
-  ScreenLayout layout(&screen);
+  std::string body;
+  // Room for the text with its padding, so the body is rarely copied while it grows.
+  body.reserve(static_cast<size_t>(std::clamp<int64_t>(store.currentNote.size, 0, int64_t{1} << 30) * 3 / 2) + 1024);
+  ScreenLayout layout(&body);
   // A mail's first line is its sender line, which the header has already said.
   if (store.isMailboxBoard() && store.currentNote.response != 0) layout.skipFirstLine();
   ArticleText text(store, store.currentNote);
   std::string line;
   while (text.nextLine(&line)) layout.add(decodeArticleLine(line));
   layout.finish();
-
-  if (!file.commit(screen, false)) return 0;
-  view.lineCount = kArticleHeaderLines + layout.lines();
-  return 1;
+  out.addLines(body, layout.lines());
+  return out.finish(view) ? 1 : 0;
 }
 
 void printArticle(NoteStore& store) {

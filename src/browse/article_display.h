@@ -13,8 +13,10 @@ namespace kobs {
 class NoteStore;
 
 // Writes the current article (the store's currentNote with its basenote's index record)
-// into the screen file named by the view in #tmp, created anew, and sets the view's line
-// count. 1 on success, 0 when the file cannot be created (nothing else changes).
+// into the screen file named by the view in #tmp, made anew (ScreenFileWriter::replace, so
+// under the next free name when something else holds that one), and sets the view's name,
+// line count and revision. 1 on success, 0 when the file cannot be created (nothing else
+// changes).
 int showArticle(NoteStore& store, ViewFile& view);
 
 // Prints the current article through the console: two empty lines, the header in screen

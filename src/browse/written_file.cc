@@ -16,37 +16,20 @@ std::string workName(const std::string& path) { return path + "~new"; }
 
 }  // namespace
 
-FileReplacement::FileReplacement(Env& env, std::string path)
-    : env_(env), path_(std::move(path)), work_(workName(path_)) {}
-
-FileReplacement::~FileReplacement() {
-  if (file_) {
-    file_.reset();
-    (void)env_.removeFile(work_);
-  }
-}
-
-Status FileReplacement::create() {
-  // A work file left by a run that was cut short (or a link placed there) goes first.
-  Status st = env_.removeFile(work_);
-  if (!st && st.code() != ENOENT) return st;
-  return env_.openFile(work_, OpenMode::kCreateNew, &file_);
-}
-
-Status FileReplacement::commit(const std::string& contents, bool sync) {
-  if (!file_) return Status::error(EBADF, "replace " + path_ + ": not created");
-  Status st = file_->writeAt(0, contents.data(), contents.size());
-  if (st && sync) st = file_->sync();
-  file_.reset();
-  if (st) st = env_.renameFile(work_, path_);
-  if (!st) (void)env_.removeFile(work_);
-  return st;
-}
-
 Status replaceFileWith(Env& env, const std::string& path, const std::string& contents, bool sync) {
-  FileReplacement file(env, path);
-  Status st = file.create();
-  return st ? file.commit(contents, sync) : st;
+  std::string work = workName(path);
+  // A work file left by a run that was cut short (or a link placed there) goes first.
+  Status st = env.removeFile(work);
+  if (!st && st.code() != ENOENT) return st;
+  std::unique_ptr<File> file;
+  st = env.openFile(work, OpenMode::kCreateNew, &file);
+  if (!st) return st;
+  st = file->writeAt(0, contents.data(), contents.size());
+  if (st && sync) st = file->sync();
+  file.reset();
+  if (st) st = env.renameFile(work, path);
+  if (!st) (void)env.removeFile(work);
+  return st;
 }
 
 Status appendToFile(Env& env, const std::string& path, const std::string& contents, bool overEndMark) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "text/log_encoding.h"
 
 namespace kobs {
 
@@ -41,6 +42,7 @@ struct Config {
   // Kinds and flags.
   TerminalKind terminal = TerminalKind::kDumb;        // #trm
   TerminalEncoding encoding = TerminalEncoding::kAuto;  // #enc
+  LogEncoding logEncoding = LogEncoding::kAuto;          // #lgc: the character set of the logs
   bool askPassword = true;      // #cpw
   bool translateKeys = false;   // #ksh
   bool mailBySeparator = false; // #reg

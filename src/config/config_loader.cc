@@ -48,7 +48,19 @@ int32_t settingNumber(std::string_view text) {
 }
 
 // How the value lines of a key are read.
-enum class KeyKind { kText, kDirectory, kNumber, kPageHeight, kYesNo, kTerminal, kEncoding, kSignatures, kQuoting, kAnnouncements };
+enum class KeyKind {
+  kText,
+  kDirectory,
+  kNumber,
+  kPageHeight,
+  kYesNo,
+  kTerminal,
+  kEncoding,
+  kLogEncoding,
+  kSignatures,
+  kQuoting,
+  kAnnouncements
+};
 
 struct KeyEntry {
   const char* name;
@@ -76,6 +88,7 @@ constexpr KeyEntry kKeys[] = {
     {"#lin", KeyKind::kPageHeight, kKeyLineBytes, nullptr, nullptr},
     {"#trm", KeyKind::kTerminal, kKeyLineBytes, nullptr, nullptr},
     {"#enc", KeyKind::kEncoding, kKeyLineBytes, nullptr, nullptr},
+    {"#lgc", KeyKind::kLogEncoding, kKeyLineBytes, nullptr, nullptr},
     {"#cpw", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::askPassword},
     {"#ksh", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::translateKeys},
     {"#reg", KeyKind::kYesNo, kKeyLineBytes, nullptr, &Config::mailBySeparator},
@@ -170,6 +183,10 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
           config->encoding = TerminalEncoding::kAuto;
         }
       }
+      break;
+    case KeyKind::kLogEncoding:
+      // A value that names none of the forms leaves the setting as it was.
+      if (in.readLine(&line, key.bytes)) parseLogEncoding(trimmed(line), &config->logEncoding);
       break;
     case KeyKind::kAnnouncements:
       config->announcementHeaders.clear();

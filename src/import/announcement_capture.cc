@@ -63,17 +63,18 @@ int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, in
   pb.responseCount = 0;
 
   {
-    ScratchFile text(env_, config_.tempDir + "basenote.tmp");
-    text.write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
-    text.rewind();
-    if (!text.status()) {
-      articles_.noteNotStored(text.status());
+    ScratchFile* text = articles_.scratch(config_.tempDir + "basenote.tmp");
+    if (!text) return 0;
+    text->write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
+    text->rewind();
+    if (!text->status()) {
+      articles_.noteNotStored(text->status());
       return 0;
     }
     pa.size = static_cast<int64_t>(titleLine.size()) + 4;
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;
-    articles_.addArticle(text.rewind(), &ownBasenotes, &ownResponses, true);
+    articles_.addArticle(text->rewind(), &ownBasenotes, &ownResponses, true);
   }
 
   // addArticle may have replaced control bytes of the pending title; the numbers stand.

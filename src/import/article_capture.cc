@@ -1,12 +1,15 @@
 // Article capture and the merge of a pending article into the open board.
 #include "import/article_capture.h"
 
+#include <algorithm>
+
 #include "import/article_header.h"
 #include "import/log_markers.h"
 #include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/template.h"
+#include "text/record_helpers.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -74,7 +77,7 @@ int ArticleCapture::selectBoard() {
     return 1;
   }
   if (p.fileName.empty()) {
-    p.fileName = newBoardFileName(store_, p.boardName);
+    p.fileName = newBoardName(p.boardName);
     if (p.fileName.empty()) {
       // No name left for a new board: nothing may go into the board open before.
       closeBoard();
@@ -100,6 +103,17 @@ void ArticleCapture::noteNotStored(const Status& st) {
   if (notStored_) notStored_ = st;
 }
 
+std::string ArticleCapture::newBoardName(const std::string& boardName) {
+  // Only this import adds to the catalogue while it runs, and a record keeps its file name,
+  // so the records read once need not be read again at every change of board.
+  for (; catalogSeen_ < store_.catalogCount(); ++catalogSeen_) {
+    if (store_.readCatalogRecord(catalogSeen_)) {
+      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
+    }
+  }
+  return boardFileName(largestFileNumber_ + 1, boardName);
+}
+
 void ArticleCapture::closeBoard() {
   store_.closeBoard();
   forgetAppended();
@@ -109,6 +123,17 @@ void ArticleCapture::finishLog() {
   closeBoard();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  scratch_.clear();
+}
+
+ScratchFile* ArticleCapture::scratch(const std::string& path) {
+  std::unique_ptr<ScratchFile>& file = scratch_[path];
+  if (file && file->empty()) return file.get();
+  file = std::make_unique<ScratchFile>(env_, path);
+  if (file->isOpen()) return file.get();
+  noteNotStored(file->status());
+  scratch_.erase(path);
+  return nullptr;
 }
 
 void ArticleCapture::forgetAppended() {
@@ -138,8 +163,17 @@ void ArticleCapture::loadSortedKeys() {
   keysLoaded_ = true;
 }
 
-int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* basenotes, int32_t* responses) {
-  trimAgain(line);  // the driver has trimmed it
+int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
+                                   int32_t* responses) {
+  // The driver has trimmed the line; a second trim changes it only in rare cases, and only
+  // then is it copied.
+  std::string again;
+  const bool trimChanges = !headerLine.empty() && static_cast<unsigned char>(headerLine.back()) <= 0x20;
+  if (trimChanges) {
+    again = headerLine;
+    trimAgain(again);
+  }
+  const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader header;
@@ -153,7 +187,10 @@ int ArticleCapture::captureArticle(std::string line, LineSource& log, int32_t* b
   store_.pendingCatalog.fileName.clear();
   selectBoard();
 
-  std::string status, title, bytes;
+  // The header lines' buffers are the object's own, kept from article to article.
+  std::string& status = statusLine_;
+  std::string& title = titleLine_;
+  std::string& bytes = bytesLine_;
   if (!readTrimmed(log, &status)) return 0;
   ArticleStatus st = parseStatusLine(status);
   store_.pendingBasenote.flag = st.flag;

@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,6 +38,7 @@
 
 #include "config/config.h"
 #include "import/log_source.h"
+#include "import/scratch_file.h"
 #include "platform/env.h"
 #include "store/note_store.h"
 
@@ -47,7 +49,7 @@ class ArticleCapture {
   ArticleCapture(NoteStore& store, Env& env, const Config& config);
 
   // The article display whose header line has just been read from the log.
-  int captureArticle(std::string headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
+  int captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
 
   // Merges the store's pending basenote and article records, whose text the source holds
   // from its current line on, into the open board. Returns 1.
@@ -59,8 +61,14 @@ class ArticleCapture {
   // Closes the open board (sorting it) and forgets the appended-record index.
   void closeBoard();
   // End of a log: closes the board and forgets it, so that the next log opens it again
-  // even when it begins with the same board.
+  // even when it begins with the same board, and deletes the scratch files.
   void finishLog();
+
+  // The scratch file of that path (the mail and announcement captures feed addArticle from
+  // one), empty: made at its first use in a log and kept for the next ones, since creating
+  // and deleting a file for every mail cost more than storing it. nullptr when it cannot be
+  // made.
+  ScratchFile* scratch(const std::string& path);
 
   NoteStore& store() { return store_; }
 
@@ -82,6 +90,8 @@ class ArticleCapture {
   void loadSortedKeys();
   void forgetAppended();
   bool pendingFits() const;
+  // The file name the board would get if it were new (store/board_file_name.h).
+  std::string newBoardName(const std::string& boardName);
 
   NoteStore& store_;
   Env& env_;
@@ -101,6 +111,12 @@ class ArticleCapture {
   int64_t textEndAtOpen_ = 0;
   int32_t noteCountAtOpen_ = 0;
   std::unordered_set<int32_t> rewrittenNotes_;
+
+  std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
+  std::string statusLine_, titleLine_, bytesLine_;
+  // The catalogue records read for the new-board name, and the largest file number in them.
+  int32_t catalogSeen_ = 0;
+  int64_t largestFileNumber_ = 0;
 
   // The board selected last through this object, to answer a repeated selection of the
   // same board without scanning the catalogue again.

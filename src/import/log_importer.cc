@@ -37,17 +37,21 @@ LogImporter::LogImporter(NoteStore& store, UserFile& users, Env& env, Config& co
       mail_(articles_, users, env, config),
       announcements_(articles_, env, config) {}
 
-// Opens the log, or says why it cannot be read: a missing file as "not found", anything
-// else (a directory, no permission) as what it is.
-bool LogImporter::openLog(const std::string& path, std::unique_ptr<File>* file) {
-  Status opened = path.empty() ? Status::error(ENOENT, "no name") : env_.openFile(path, OpenMode::kRead, file);
+// Opens the log, or says why it cannot be read: a missing file as "not found" (the
+// program's own message), anything else (a directory, a device, no permission) as a
+// diagnostic on standard error.
+bool LogImporter::openLog(const std::string& path, std::unique_ptr<Log>* log) {
+  Status opened =
+      path.empty() ? Status::error(ENOENT, "no name") : ::kobs::openLog(env_, path, config_.logEncoding, log);
   if (opened.isOk()) return true;
   if (opened.code() == ENOENT) {
     consolePrintf("Log file '%s' is not found.\n", path.c_str());
   } else if (opened.code() == EISDIR) {
-    consolePrintf("Log file '%s' is a directory.\n", path.c_str());
+    reportError(formatText("Log file '%s' is a directory.", path.c_str()));
+  } else if (opened.code() == ENODEV) {
+    reportError(formatText("Log file '%s' is neither a file nor a pipe.", path.c_str()));
   } else {
-    consolePrintf("Log file '%s' cannot be read: %s\n", path.c_str(), std::strerror(opened.code()));
+    reportError(formatText("Log file '%s' cannot be read: %s", path.c_str(), std::strerror(opened.code())));
   }
   return false;
 }
@@ -63,18 +67,17 @@ bool LogImporter::importLogFile(std::string& path) {
     consoleWrite("\n");
   }
 
-  std::unique_ptr<File> file;
-  if (!openLog(path, &file)) return false;
+  std::unique_ptr<Log> opened;
+  if (!openLog(path, &opened)) return false;
   users_.open();
   store_.setSortOnClose(true);
-  uint64_t size = 0;
-  file->size(&size);
 
   consolePrintf("\nPiling up notes from log file '%s'....\n", path.c_str());
-  ProgressBar bar(size);
+  // A pipe has no size to measure the reading against: its bar fills when it has ended.
+  ProgressBar bar(opened->sizeKnown() ? opened->diskSize() : 0);
   ImportCounts counts;
   MailList mailList;
-  LineSource log(file.get());
+  LineSource& log = opened->lines();
 
   std::string line;
   // The first write that fails ends the run: nothing after it is stored.
@@ -113,7 +116,12 @@ bool LogImporter::importLogFile(std::string& path) {
     bar.update(log.position());
   }
 
-  file.reset();
+  // A read error ends the log as it is met; what was stored before it stays.
+  Status readStatus = log.status();
+  bool interrupted = interruptRequested();
+  if (readStatus.isOk() && !interrupted && !opened->sizeKnown() && log.position() > 0) bar.fill();
+  int64_t replaced = opened->replaced();
+  opened.reset();
   users_.close();
   articles_.finishLog();
   if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
@@ -126,11 +134,20 @@ bool LogImporter::importLogFile(std::string& path) {
   }
   consoleWrite(summaryLine(counts));
   console().flush();
+  bool ok = true;
+  if (replaced > 0) {
+    reportError(formatText("%lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC",
+                           static_cast<long long>(replaced), path.c_str()));
+  }
+  if (!readStatus.isOk() && !(interrupted && readStatus.code() == EINTR)) {
+    reportError(formatText("log file '%s' could not be read to its end: %s", path.c_str(), readStatus.message().c_str()));
+    ok = false;
+  }
   if (!articles_.notStored()) {
     reportError(articles_.notStored().message() + ": some of '" + path + "' was not stored");
-    return false;
+    ok = false;
   }
-  return true;
+  return ok;
 }
 
 }  // namespace kobs

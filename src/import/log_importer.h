@@ -16,6 +16,7 @@
 #include "config/config.h"
 #include "import/announcement_capture.h"
 #include "import/article_capture.h"
+#include "import/log_source.h"
 #include "import/mail_capture.h"
 #include "platform/env.h"
 #include "store/note_store.h"
@@ -32,15 +33,16 @@ class LogImporter {
   LogImporter(NoteStore& store, UserFile& users, Env& env, Config& config, std::function<Console&()> console);
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
-  // name typed is left in path). False when the log could not be opened (its message has
-  // been printed and nothing was touched), when a write of the store failed (the import
-  // stopped there, said so on standard error and printed no counts), or when something
-  // could not be stored for another reason (a board that cannot be opened, a scratch file
-  // that cannot be written: said so after the counts).
+  // name typed is left in path). False when the run is to end with status 1: the log
+  // could not be opened (its message has been printed and nothing was touched), could not
+  // be read to its end (what was read before is stored), a write of the store failed (the
+  // import stopped there and printed no counts), or something could not be stored for
+  // another reason (a board that cannot be opened, a scratch file that cannot be written).
+  // Diagnostics go to standard error.
   bool importLogFile(std::string& path);
 
  private:
-  bool openLog(const std::string& path, std::unique_ptr<File>* file);
+  bool openLog(const std::string& path, std::unique_ptr<Log>* log);
 
   NoteStore& store_;
   UserFile& users_;

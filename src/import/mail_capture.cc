@@ -28,11 +28,6 @@ bool isRecipientLine(std::string_view line) {
 
 }  // namespace
 
-class MailCapture::TempFile : public ScratchFile {
- public:
-  using ScratchFile::ScratchFile;
-};
-
 std::string mailboxFileName(std::string_view id) {
   std::string name(id.substr(0, 2));
   if (id.size() > 3) name += id.substr(3, 5);
@@ -98,7 +93,7 @@ void MailCapture::selectMailbox(const std::string& id) {
   articles_.selectBoard();
 }
 
-void MailCapture::deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails) {
+void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails) {
   // A mail whose text did not reach the scratch file whole is not stored.
   text.rewind();
   if (!text.status()) {
@@ -149,14 +144,11 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
   clearRecords(&mail.basenote, &mail.article);
   MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
   if (!entry) return 0;
-  TempFile text(env_, tempPath("readmail.tmp"));
-  if (!text.isOpen()) {
-    articles_.noteNotStored(text.status());
-    return 0;
-  }
+  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  if (!text) return 0;
 
   std::string line;
-  MailText t(text, line);
+  MailText t(*text, line);
   while (t.total < entry->size) {
     if (!t.held && !readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
     if (markers::startsWith(line, markers::kContinuePrompt)) {
@@ -169,23 +161,20 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
     if (!takeHeaderLine(log, mail, t, true)) return 0;
   }
   takeApart(mail);
-  deliver(mail, text, *entry, mails);
+  deliver(mail, *text, *entry, mails);
   return 1;
 }
 
 int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
   *readLines = false;
-  TempFile text(env_, tempPath("readmail.tmp"));
-  if (!text.isOpen()) {
-    articles_.noteNotStored(text.status());
-    return 0;
-  }
+  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  if (!text) return 0;
   // Every mail starts afresh: no "From: " line and no recipients of the mail before.
   Mail mail;
   clearRecords(&mail.basenote, &mail.article);
   mail.senderLine = trimmed(line);
 
-  MailText t(text, line);
+  MailText t(*text, line);
   for (;;) {
     if (!t.held) {
       if (!readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
@@ -207,7 +196,7 @@ int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_
   takeApart(mail);
   MailListEntry entry;
   entry.size = t.total > INT32_MAX ? INT32_MAX : static_cast<int32_t>(t.total);
-  deliver(mail, text, entry, mails);
+  deliver(mail, *text, entry, mails);
   return 1;
 }
 
@@ -233,11 +222,12 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
   if (sender < 0) {
-    ScratchFile greeting(env_, tempPath("basenote.tmp"));
-    greeting.write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
-    greeting.rewind();
-    if (!greeting.status()) {
-      articles_.noteNotStored(greeting.status());
+    ScratchFile* greeting = articles_.scratch(tempPath("basenote.tmp"));
+    if (!greeting) return 0;
+    greeting->write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
+    greeting->rewind();
+    if (!greeting->status()) {
+      articles_.noteNotStored(greeting->status());
       return 0;
     }
     pb.number = largest + 1;
@@ -247,7 +237,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
     pa.size = static_cast<int64_t>(pa.handle.size()) + 22;
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;
-    articles_.addArticle(greeting.rewind(), &ownBasenotes, &ownResponses, true);
+    articles_.addArticle(greeting->rewind(), &ownBasenotes, &ownResponses, true);
     sender = largest + 1;
     responses = 0;
   }

@@ -53,14 +53,13 @@ class MailCapture {
     IndexRecord basenote;
     NoteRecord article;
   };
-  class TempFile;
   // A mail as it is copied line by line into its temporary file: the line last read
   // (trimmed, for recognising header lines) and its stored form, the byte count of the text
   // so far as the listing counts it (trimmed line and one byte for its end), and whether the
   // line is held for the next round of the caller's loop (read already, stored already).
   struct MailText {
-    MailText(TempFile& f, std::string& l) : file(f), line(l) {}
-    TempFile& file;
+    MailText(ScratchFile& f, std::string& l) : file(f), line(l) {}
+    ScratchFile& file;
     std::string& line;
     std::string stored;
     int64_t total = 0;
@@ -80,7 +79,7 @@ class MailCapture {
   bool takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bool senderLines);
   void takeApart(Mail& mail);
   void selectMailbox(const std::string& id);
-  void deliver(Mail& mail, TempFile& text, MailListEntry& entry, int32_t* mails);
+  void deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails);
   int addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
                        const NoteRecord& article, int32_t* mails);
   std::string tempPath(const char* name) const { return config_.tempDir + name; }

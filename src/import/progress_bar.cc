@@ -23,4 +23,10 @@ void ProgressBar::update(uint64_t position) {
   }
 }
 
+void ProgressBar::fill() {
+  if (shown_ < kWidth) consoleWrite(std::string(kWidth - shown_, 'o'));
+  shown_ = kWidth;
+  console().flush();
+}
+
 }  // namespace kobs

@@ -16,6 +16,8 @@ class ProgressBar {
   explicit ProgressBar(uint64_t total);
   // Shows the marks due at `position` bytes into the log.
   void update(uint64_t position);
+  // Shows every mark not yet shown (the end of a log whose size was not known).
+  void fill();
   int shown() const { return shown_; }
 
  private:

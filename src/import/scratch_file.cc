@@ -28,6 +28,14 @@ void ScratchFile::write(std::string_view bytes) {
   if (writer_) writer_->write(bytes.data(), bytes.size());
 }
 
+bool ScratchFile::empty() {
+  if (!file_) return false;
+  if (writer_) (void)writer_->flush();  // what it held is thrown away
+  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  status_ = file_->truncate(0);
+  return status_.isOk();
+}
+
 LineSource& ScratchFile::rewind() {
   if (writer_) {
     Status st = writer_->flush();

@@ -1,7 +1,7 @@
 // A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created new and
 // owner-only (whatever had its name, a link say, is removed first and never followed),
-// written through a buffer, then read back line by line from its start; deleted when the
-// object goes, on every path.
+// written through a buffer, then read back line by line from its start, and emptied for
+// its next use; deleted when the object goes, on every path.
 #pragma once
 
 #include <memory>
@@ -29,6 +29,8 @@ class ScratchFile {
   // Ok while the file could be created and everything written to it reached it (known
   // after rewind()).
   const Status& status() const { return status_; }
+  // Makes the file empty again for the next text. False when it cannot be emptied.
+  bool empty();
 
  private:
   Env& env_;

@@ -21,8 +21,8 @@ class NoteStore;
 
 struct ScreenCalls {
   // Browses a list screen file; the key that ended it, the chosen row's first 20
-  // characters in view.status.
-  std::function<int(ViewFile& view, std::string_view prompt, int32_t start)> browseList;
+  // characters in view.status and its index (from 0, -1 for none) in *chosenRow.
+  std::function<int(ViewFile& view, std::string_view prompt, int32_t start, int32_t* chosenRow)> browseList;
   // Shows a text file until the user leaves it.
   std::function<void(const std::string& path, std::string_view prompt)> viewTextFile;
 };

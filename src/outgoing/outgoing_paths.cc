@@ -13,8 +13,4 @@ std::string messageFilePath(const Config& config, int32_t number) {
 
 std::string compactionWorkPath(const Config& config) { return config.userDir + "upload.tmp"; }
 
-std::string uploadScreenPath(const Config& config) { return config.tempDir + kUploadScreenName; }
-
-std::string uploadViewPath(const Config& config) { return config.tempDir + "upview.tmp"; }
-
 }  // namespace kobs

@@ -1,7 +1,7 @@
-// Every file name of the upload queue and its windows: the message files in the upload
-// directory, the compaction's work file beside the upload lists, and the two screen files
-// of the upload window in the temporary directory. The upload list itself is the user's
-// stem + ".kob" (users/user_paths.h).
+// Every file name of the upload queue: the message files in the upload directory and the
+// compaction's work file beside the upload lists. The upload list itself is the user's
+// stem + ".kob" (users/user_paths.h); the upload window's screen files are named with the
+// other screen files (pager/screen_file.h).
 #pragma once
 
 #include <cstdint>
@@ -19,9 +19,5 @@ inline constexpr int32_t kLastMessageNumber = 32767;
 std::string messageFilePath(const Config& config, int32_t number);
 // #usr + "upload.tmp": the new upload list while the compaction writes it.
 std::string compactionWorkPath(const Config& config);
-// The upload window's list, in #tmp, and the entry view, #tmp + "upview.tmp".
-inline constexpr const char* kUploadScreenName = "upload.tmp";
-std::string uploadScreenPath(const Config& config);
-std::string uploadViewPath(const Config& config);
 
 }  // namespace kobs

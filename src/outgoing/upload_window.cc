@@ -8,6 +8,8 @@
 #include "outgoing/outgoing_paths.h"
 #include "outgoing/outgoing_texts.h"
 #include "outgoing/upload_list.h"
+#include "pager/list_browser.h"
+#include "pager/screen_file.h"
 #include "platform/dos_path.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -33,9 +35,8 @@ std::string windowRow(Env& env, const UploadEntry& entry, int32_t number) {
   char numberText[16];
   std::snprintf(numberText, sizeof numberText, "%4d", static_cast<int>(number));
   std::string row = env.fileExists(entry.path) ? "     " : "*    ";
-  row += field(numberText, 4) + " " + field(fileNameOf(entry.path), 8) + " " + field(entry.kind, 10) + " " +
+  return row + field(numberText, 4) + " " + field(fileNameOf(entry.path), 8) + " " + field(entry.kind, 10) + " " +
          field(entry.target, 49);
-  return row + "\r\n";
 }
 
 // The entry view's header, chosen by the first letters of the kind.
@@ -53,25 +54,18 @@ std::string entryHeader(const UploadEntry& entry) {
   return "Post to " + entry.target + " (" + kind + ")\r\nNote " + entry.detail + "\r\n";
 }
 
-// Creates a screen file of the window anew (owner-only, never through a link).
-Status createScreenFile(Env& env, const std::string& path, std::unique_ptr<File>* file) {
-  if (env.fileExists(path)) env.removeFile(path);
-  return env.openFile(path, OpenMode::kCreateNew, file);
-}
-
 }  // namespace
 
 int32_t writeUploadList(ComposeContext& context, ViewFile& view) {
   view.lineCount = 0;
-  std::unique_ptr<File> file;
-  if (!createScreenFile(context.env, context.config.tempDir + view.name, &file)) return 0;
+  ScreenFileWriter out(context.env, context.config);
+  if (!out.replace(view)) return 0;
   std::vector<UploadEntry> entries;
   readUploadList(context.env, uploadListPath(context.user.fileStem), &entries);
-  std::string text = "[ UPLOAD LIST ] " + context.user.id + " (" + context.user.handle + ")\r\n";
-  text += "       No FileName Kind\r\n";
-  for (size_t i = 0; i < entries.size(); ++i) text += windowRow(context.env, entries[i], static_cast<int32_t>(i + 1));
-  if (!file->writeAt(0, text.data(), text.size())) return 0;
-  view.lineCount = static_cast<int32_t>(entries.size()) + 2;
+  out.addHeaderLine("[ UPLOAD LIST ] " + context.user.id + " (" + context.user.handle + ")");
+  out.addHeaderLine("       No FileName Kind");
+  for (size_t i = 0; i < entries.size(); ++i) out.addBodyLine(windowRow(context.env, entries[i], static_cast<int32_t>(i + 1)));
+  if (!out.finish(view)) return 0;
   return static_cast<int32_t>(entries.size());
 }
 
@@ -84,26 +78,29 @@ void viewUploadEntry(ComposeContext& context, const std::string& path) {
     entry = e;
     if (equalsIgnoringAsciiCase(e.path, path)) break;
   }
-  const std::string viewPath = uploadViewPath(context.config);
-  std::unique_ptr<File> file;
-  if (!createScreenFile(env, viewPath, &file)) return;
-  std::string text;
+  ScreenFileWriter out(env, context.config);
+  if (!out.create(kUploadEntryScreenFile)) return;
   std::string message;
-  if (env.fileExists(path) && readWholeFile(env, path, &message)) text = entryHeader(entry) + message;
-  Status written = file->writeAt(0, text.data(), text.size());
-  file.reset();
-  if (written && context.screens.viewTextFile) context.screens.viewTextFile(viewPath, fileNameOf(entry.path) + ">> ");
-  env.removeFile(viewPath);
+  if (env.fileExists(path) && readWholeFile(env, path, &message)) {
+    out.addLines(entryHeader(entry), 2);
+    out.addLines(message, 0);
+  }
+  ViewFile shown;
+  if (!out.finish(shown)) return;
+  if (context.screens.viewTextFile) {
+    context.screens.viewTextFile(screenFilePath(context.config, shown.name), fileNameOf(entry.path) + ">> ");
+  }
+  removeScreenFile(env, context.config, shown);
 }
 
 void showUploadList(ComposeContext& context) {
   ViewFile view;
-  view.name = kUploadScreenName;
+  view.name = std::string(kUploadListScreenFile);
   int32_t start = writeUploadList(context, view);
   for (;;) {
-    int key = context.screens.browseList ? context.screens.browseList(view, "UPLOAD>> ", start) : 0;
+    int key = context.screens.browseList ? context.screens.browseList(view, kUploadPrompt, start, nullptr) : 0;
     const std::string& row = view.status;
-    start = static_cast<int32_t>(numberField(row, 5));
+    start = listRowNumber(row, ListKind::kUpload);
     std::string path = context.config.uploadDir + trimmed(row.size() > 10 ? std::string_view(row).substr(10, 8) : "");
     bool pending = !row.empty() && row[0] == ' ';
     if (key == kKeyEnter) {
@@ -114,7 +111,10 @@ void showUploadList(ComposeContext& context) {
         writeUploadList(context, view);
       }
     } else if (key == 'e') {
-      if (pending && runEditor(context, path, EditPurpose::kAnyFile).size == 0) {
+      // Only an editor that ran and left the file empty deletes it: one that could not be
+      // started, or a run the user gave up, leaves the message as it was.
+      EditorRun run = pending ? runEditor(context, path, EditPurpose::kAnyFile) : EditorRun();
+      if (run.started && !run.givenUp && run.size == 0) {
         context.env.removeFile(path);
         writeUploadList(context, view);
       }
@@ -125,7 +125,7 @@ void showUploadList(ComposeContext& context) {
       break;
     }
   }
-  context.env.removeFile(uploadScreenPath(context.config));
+  removeScreenFile(context.env, context.config, view);
 }
 
 }  // namespace kobs

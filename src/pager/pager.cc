@@ -125,7 +125,14 @@ std::string Pager::helpFilePath(std::string_view name) const { return config_.us
 int Pager::showPage(File& file, int32_t top, int32_t cursor, ViewFile& view, int headerLines,
                     std::string_view prompt, bool* redraw) {
   if (console_.followScreenSize()) *redraw = true;
-  if (console_.fullScreen()) return showFullScreen(file, top, cursor, view, headerLines, prompt, redraw);
+  std::vector<std::string> reported;
+  if (messages_ != nullptr && !messages_->empty()) reported = messages_->take();
+  if (console_.fullScreen()) {
+    return showFullScreen(file, top, cursor, view, headerLines, prompt, redraw,
+                          reported.empty() ? std::string() : reported.back());
+  }
+  // Printed as they would have been, each on its line, before the page.
+  for (const std::string& message : reported) console_.putText(screenMessage(message, message.size()) + "\n");
   return showLineByLine(file, top, cursor, view, headerLines, prompt);
 }
 
@@ -246,7 +253,7 @@ void Pager::paintScrollBar(int32_t top, int32_t cursor, int32_t rows, int32_t bo
 }
 
 int Pager::showFullScreen(File& file, int32_t top, int32_t cursor, ViewFile& view, int headerLines,
-                          std::string_view prompt, bool* redraw) {
+                          std::string_view prompt, bool* redraw, const std::string& reported) {
   const int32_t height = pageHeight();
   const int32_t rows = std::max<int32_t>(1, height - headerLines);
   const int32_t bodyLines = view.lineCount - headerLines;
@@ -291,21 +298,22 @@ int Pager::showFullScreen(File& file, int32_t top, int32_t cursor, ViewFile& vie
   }
   paintScrollBar(top, cursor, rows, bodyLines, headerLines);
 
-  if (cursor == -1) {
-    std::string message = screenMessage(view.status, kStatusBytes);
-    if (message != shownStatus_ && !shownStatus_.empty() && !header_.empty()) {
-      // A shorter message or none: line 1 first stands as it was written.
-      console_.moveCursor(1, 1);
-      console_.setAttribute(headerLines == 1 ? kAttrUnderlined : kAttrPlain);
-      console_.putText(fitToColumns(header_[0], kScreenColumns));
-    }
-    if (!message.empty()) {
-      console_.moveCursor(kScreenColumns - static_cast<int>(message.size()), 1);
-      console_.setAttribute(kAttrStatus);
-      console_.putText(message);
-    }
-    shownStatus_ = message;
-  } else {
+  // Line 1 shows the page's status, or else what a lower layer reported meanwhile.
+  std::string message = screenMessage(cursor == -1 ? view.status : std::string(), kStatusBytes);
+  if (message.empty()) message = screenMessage(reported, kStatusBytes);
+  if (message != shownStatus_ && !shownStatus_.empty() && !header_.empty()) {
+    // A shorter message or none: line 1 first stands as it was written.
+    console_.moveCursor(1, 1);
+    console_.setAttribute(headerLines == 1 ? kAttrUnderlined : kAttrPlain);
+    console_.putText(fitToColumns(header_[0], kScreenColumns));
+  }
+  if (!message.empty()) {
+    console_.moveCursor(kScreenColumns - static_cast<int>(message.size()), 1);
+    console_.setAttribute(kAttrStatus);
+    console_.putText(message);
+  }
+  shownStatus_ = message;
+  if (cursor != -1) {
     console_.moveCursor(1, headerLines + cursor + 1);
     console_.setRowAttribute(cursor, headerLines, kAttrCursorRow);
     console_.putText(rows_[static_cast<size_t>(cursor)]);
@@ -335,10 +343,15 @@ int Pager::notesMenu(ViewFile& view) {
   std::unique_ptr<File> file;
   std::string path = screenFilePath(config_, view.name);
   if (!env_.openFile(path, OpenMode::kRead, &file)) {
-    console_.moveCursor(1, pageHeight() + 1);
-    console_.setAttribute(kAttrPlain);
-    console_.clearLine();
-    console_.putText(formatText("Can't open '%s' file.\n", path.c_str()));
+    std::string message = formatText("Can't open '%s' file.\n", path.c_str());
+    if (messages_ != nullptr) {
+      messages_->report(message);  // shown with the next page, the board list's
+    } else {
+      console_.moveCursor(1, pageHeight() + 1);
+      console_.setAttribute(kAttrPlain);
+      console_.clearLine();
+      console_.putText(message);
+    }
     return kKeyScreenFileLost;
   }
   int32_t top = 0;

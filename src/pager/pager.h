@@ -23,6 +23,7 @@
 
 #include "config/config.h"
 #include "console/console.h"
+#include "console/message_sink.h"
 #include "pager/view_file.h"
 #include "platform/env.h"
 
@@ -30,7 +31,8 @@ namespace kobs {
 
 // What notesMenu answers when it cannot open its screen file: Escape, which leaves the
 // article level (back to the board list) instead of moving on to an article it cannot show.
-// "Can't open '%s' file." has been reported.
+// "Can't open '%s' file." has been reported (to the kept messages when there are any, so
+// the next page shows it; else on the prompt line).
 inline constexpr int kKeyScreenFileLost = kKeyEscape;
 
 // The help files in #usr, one for each prompt that offers '?'.
@@ -76,6 +78,13 @@ class Pager {
   // nothing. The viewer's screen file is deleted when it returns.
   void viewTextFile(const std::string& path, std::string_view prompt);
 
+  // Messages that the lower layers (store, read marks, user file) report while the reader
+  // owns the screen: give them this sink instead of the console's, and each page shows
+  // what came in since the last one (on a full screen the last message stands on line 1
+  // where the page has no status of its own; line by line each is printed on its own line
+  // before the page). Null: none are kept.
+  void keepMessages(KeptMessages* messages) { messages_ = messages; }
+
   // #usr + name: the path of a help file.
   std::string helpFilePath(std::string_view name) const;
 
@@ -83,7 +92,7 @@ class Pager {
   int showLineByLine(File& file, int32_t top, int32_t cursor, ViewFile& view, int headerLines,
                      std::string_view prompt);
   int showFullScreen(File& file, int32_t top, int32_t cursor, ViewFile& view, int headerLines,
-                     std::string_view prompt, bool* redraw);
+                     std::string_view prompt, bool* redraw, const std::string& reported);
   int readPagerKey(bool shiftTranslation);
   void paintHeader(int headerLines);
   void paintRow(int32_t row, int headerLines);
@@ -94,6 +103,7 @@ class Pager {
   Console& console_;
   Env& env_;
   const Config& config_;
+  KeptMessages* messages_ = nullptr;
 
   // Full-screen state, as painted last.
   int32_t previousTop_ = 0;

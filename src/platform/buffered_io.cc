@@ -33,13 +33,7 @@ bool SequentialReader::readLine(std::string* line, size_t maxBytes) {
   if (maxBytes == 0) return false;
   while (line->size() < maxBytes) {
     if (pos_ >= len_ && !fill()) break;
-    size_t want = std::min(len_ - pos_, maxBytes - line->size());
-    const char* start = buffer_.data() + pos_;
-    const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
-    size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
-    line->append(start, take);
-    pos_ += take;
-    if (nl) break;
+    if (takeLinePiece(buffer_.data(), len_, &pos_, maxBytes, line)) break;
   }
   return !line->empty();
 }

@@ -2,13 +2,28 @@
 // or appending many records costs one system call per buffer, not one per line or field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
 
 namespace kobs {
+
+// Appends to *line the bytes of buffer[*pos, length) up to and including the first line
+// feed, but no more than make the line maxBytes long, and moves *pos past them; true when
+// the line feed was taken. The line reading of fgets, one buffer at a time.
+inline bool takeLinePiece(const char* buffer, size_t length, size_t* pos, size_t maxBytes, std::string* line) {
+  size_t want = std::min(length - *pos, maxBytes - line->size());
+  const char* start = buffer + *pos;
+  const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
+  size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
+  line->append(start, take);
+  *pos += take;
+  return nl != nullptr;
+}
 
 // Reads a file from a position onwards, with the line reading of the C library's fgets.
 class SequentialReader {

@@ -34,6 +34,34 @@ Status File::writePiecesAt(uint64_t offset, const std::vector<std::string_view>&
   return Status::ok();
 }
 
+namespace {
+
+// An open File read from its start onwards.
+class FileInput final : public InputStream {
+ public:
+  explicit FileInput(std::unique_ptr<File> file) : file_(std::move(file)) {}
+  Status read(void* buf, size_t n, size_t* got) override {
+    Status st = file_->readAt(offset_, buf, n, got);
+    offset_ += *got;
+    return st;
+  }
+  bool knownSize(uint64_t* bytes) override { return file_->size(bytes).isOk(); }
+
+ private:
+  std::unique_ptr<File> file_;
+  uint64_t offset_ = 0;
+};
+
+}  // namespace
+
+Status Env::openInput(const std::string& path, std::unique_ptr<InputStream>* in) {
+  std::unique_ptr<File> file;
+  Status st = openFile(path, OpenMode::kRead, &file);
+  if (!st) return st;
+  *in = std::make_unique<FileInput>(std::move(file));
+  return st;
+}
+
 std::string Env::hostPath(const std::string& path) { return dosToHostSeparators(path); }
 
 Status Env::syncFiles(const std::vector<File*>& files) {

@@ -59,6 +59,18 @@ enum class OpenMode {
   kCreateNewMissing,
 };
 
+// A file read once, from its start to its end: an ordinary file, or a pipe or FIFO that
+// has no size and cannot be read at a position.
+class InputStream {
+ public:
+  virtual ~InputStream() = default;
+  // Reads up to n bytes; *got is 0 only at the end of the input. A wait for a pipe's
+  // writer or its next bytes ends with EINTR once SIGINT, SIGTERM or SIGHUP has arrived.
+  virtual Status read(void* buf, size_t n, size_t* got) = 0;
+  // False for a pipe or FIFO, whose size is unknown; else the file's size in *bytes.
+  virtual bool knownSize(uint64_t* bytes) = 0;
+};
+
 // Held while a process owns a lock file; released when destroyed.
 class FileLock {
  public:
@@ -87,6 +99,11 @@ class Env {
   static Env& host();
 
   virtual Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+  // Opens a file to be read once from its start: an ordinary file, a pipe or a FIFO (whose
+  // writer is then waited for without blocking signals). Anything else, a directory or a
+  // device, is refused with EISDIR or ENODEV. The default reads an ordinary file opened
+  // with openFile.
+  virtual Status openInput(const std::string& path, std::unique_ptr<InputStream>* in);
   virtual Status removeFile(const std::string& path) = 0;
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;

@@ -2,6 +2,8 @@
 // case-insensitive lookup of existing path components.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -19,6 +21,7 @@
 #include "platform/directory_names.h"
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "platform/signals.h"
 
 namespace kobs {
 
@@ -231,6 +234,73 @@ class PosixFile final : public File {
   std::string path_;
 };
 
+// A log opened for reading once: an ordinary file read with read(2), or a pipe or FIFO,
+// opened without waiting for its writer and read only once poll has seen bytes or the
+// writer's end. The interrupting signals are blocked from the look at the interruption
+// flag until ppoll waits, so a signal that arrives in between still ends the wait.
+class PosixInput final : public InputStream {
+ public:
+  PosixInput(int fd, std::string path, bool pipe) : fd_(fd), path_(std::move(path)), pipe_(pipe) {}
+  ~PosixInput() override { ::close(fd_); }
+
+  Status read(void* buf, size_t n, size_t* got) override {
+    *got = 0;
+    for (;;) {
+      if (pipe_) {
+        Status st = waitForBytes();
+        if (!st) return st;
+      }
+      ssize_t r = ::read(fd_, buf, n);
+      if (r >= 0) {
+        *got = static_cast<size_t>(r);
+        return Status::ok();
+      }
+      if (errno == EAGAIN || errno == EWOULDBLOCK) continue;
+      if (errno != EINTR) return Status::fromErrno("read " + path_);
+      if (interruptRequested()) return interrupted();
+    }
+  }
+
+  bool knownSize(uint64_t* bytes) override {
+    struct stat st;
+    if (pipe_ || ::fstat(fd_, &st) != 0) return false;
+    *bytes = static_cast<uint64_t>(st.st_size);
+    return true;
+  }
+
+ private:
+  Status interrupted() const { return Status::error(EINTR, "read " + path_ + ": interrupted"); }
+
+  Status waitForBytes() {
+    sigset_t interrupting, previous;
+    sigemptyset(&interrupting);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupting, sig);
+    ::pthread_sigmask(SIG_BLOCK, &interrupting, &previous);
+    Status result;
+    for (;;) {
+      if (interruptRequested()) {
+        result = interrupted();
+        break;
+      }
+      struct pollfd p {};
+      p.fd = fd_;
+      p.events = POLLIN;
+      int r = ::ppoll(&p, 1, nullptr, &previous);
+      if (r > 0) break;
+      if (r < 0 && errno != EINTR) {
+        result = Status::fromErrno("wait for " + path_);
+        break;
+      }
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return result;
+  }
+
+  int fd_;
+  std::string path_;
+  bool pipe_;
+};
+
 class PosixFileLock final : public FileLock {
  public:
   explicit PosixFileLock(int fd) : fd_(fd) {}
@@ -270,6 +340,31 @@ class PosixEnv final : public Env {
       return Status::error(EISDIR, "open " + path + ": is a directory");
     }
     *file = std::make_unique<PosixFile>(fd, path);
+    return Status::ok();
+  }
+
+  Status openInput(const std::string& path, std::unique_ptr<InputStream>* in) override {
+    std::string host = resolveHostPath(path);
+    struct stat st;
+    if (::stat(host.c_str(), &st) != 0) return Status::fromErrno("open " + path);
+    if (S_ISDIR(st.st_mode)) return Status::error(EISDIR, "open " + path + ": is a directory");
+    if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+      return Status::error(ENODEV, "open " + path + ": neither a file nor a pipe");
+    }
+    // Never blocks in open: a FIFO without a writer is waited for by the reads.
+    int fd;
+    do {
+      fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::fromErrno("open " + path);
+    // What was opened may not be what was looked at a moment before.
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+      ::close(fd);
+      return Status::error(ENODEV, "open " + path + ": neither a file nor a pipe");
+    }
+    bool pipe = S_ISFIFO(st.st_mode);
+    if (!pipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *in = std::make_unique<PosixInput>(fd, path, pipe);
     return Status::ok();
   }
 

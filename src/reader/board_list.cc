@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "pager/screen_file.h"
 #include "store/index_record.h"
 #include "text/sjis.h"
 #include "users/read_mark_record.h"
@@ -79,9 +80,7 @@ bool boardHasUnread(NoteStore& store, const CatalogRecord& board, const MarkTabl
 std::string boardRow(int32_t number, bool unread, const CatalogRecord& board) {
   char head[16];
   std::snprintf(head, sizeof head, "%9d%c", static_cast<int>(number), unread ? '+' : ' ');
-  std::string row = head + board.boardName + " [ " + board.boardTitle + " ]";
-  padToWidth(row, ' ', kBodyLineBytes);
-  return row + "\r\n";
+  return head + board.boardName + " [ " + board.boardTitle + " ]";
 }
 
 }  // namespace
@@ -96,14 +95,10 @@ bool boardShownTo(const Config& config, const std::string& boardName, const std:
 int writeBoardList(NoteStore& store, ViewFile& view, const std::string& userId, SeqFile& marks) {
   view.status.clear();
   if (!store.boardFilesOpen()) return 0;
-  Env& env = store.env();
-  const std::string path = store.config().tempDir + view.name;
-  if (env.fileExists(path)) env.removeFile(path);
-  std::unique_ptr<File> file;
-  if (!env.openFile(path, OpenMode::kCreateNew, &file)) return 0;
-
-  std::string text = "[ NOTES ]\r\n Notes-No Notes-name\r\n";
-  int32_t lines = 2;
+  ScreenFileWriter out(store.env(), store.config());
+  if (!out.replace(view)) return 0;
+  out.addHeaderLine("[ NOTES ]");
+  out.addHeaderLine(" Notes-No Notes-name");
   const bool markNew = store.config().markNewBoards;
   std::unique_ptr<MarkTable> table;
   for (int32_t i = 0; i < store.catalogCount(); ++i) {
@@ -115,12 +110,9 @@ int writeBoardList(NoteStore& store, ViewFile& view, const std::string& userId, 
       store.setUnreadState(i, kNoUnread);
       if (boardHasUnread(store, board, *table)) store.setUnreadState(i, kSomeUnread);
     }
-    text += boardRow(i + 1, store.unreadState(i) == kSomeUnread, board);
-    ++lines;
+    out.addBodyLine(boardRow(i + 1, store.unreadState(i) == kSomeUnread, board));
   }
-  if (!file->writeAt(0, text.data(), text.size())) return 0;
-  view.lineCount = lines;
-  return 1;
+  return out.finish(view) ? 1 : 0;
 }
 
 }  // namespace kobs

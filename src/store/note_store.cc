@@ -66,6 +66,13 @@ Status writeFailureOf(const Status& last, const std::string& path) {
 
 }  // namespace
 
+// A record inside the file that cannot be read is a failure of the store, not a record
+// that is missing: an import that took it for missing would store its article twice.
+int NoteStore::readFailed(const RecordFile& file, int32_t k, const std::string& path) {
+  if (k >= 0 && k < file.count()) fail(file.lastError() ? Status::error(EIO, "read " + path) : file.lastError());
+  return 0;
+}
+
 bool NoteStore::fail(const Status& st) {
   if (failure_) failure_ = st;
   return false;
@@ -106,7 +113,9 @@ CatalogOpen NoteStore::openCatalog() {
 
 int NoteStore::readCatalogRecord(int32_t k) {
   std::string rec;
-  if (!catalog_.read(k, &rec)) return 0;
+  // A record that cannot be read is no board missing: taking it so would catalogue the
+  // board a second time.
+  if (!catalog_.read(k, &rec)) return readFailed(catalog_, k, paths_.catalog());
   currentCatalog = CatalogRecord::parse(rec);
   return 1;
 }
@@ -363,7 +372,7 @@ int NoteStore::boardFilesOpen() const { return index_.isOpen() && note_.isOpen()
 
 int NoteStore::readIndexRecord(int32_t k) {
   std::string rec;
-  if (!index_.read(k, &rec)) return 0;
+  if (!index_.read(k, &rec)) return readFailed(index_, k, paths_.indexFile(openBoardName));
   currentIndex = IndexRecord::parse(rec, wide_);
   return 1;
 }
@@ -379,7 +388,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
 
 int NoteStore::readNoteRecord(int32_t k) {
   std::string rec;
-  if (!note_.read(k, &rec)) return 0;
+  if (!note_.read(k, &rec)) return readFailed(note_, k, paths_.noteFile(openBoardName));
   currentNote = NoteRecord::parse(rec, wide_);
   return 1;
 }

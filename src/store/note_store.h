@@ -153,8 +153,8 @@ class NoteStore {
   bool appendText(std::string_view bytes);
   bool readText(int64_t offset, int64_t size, std::string* out);
 
-  // The first write, flush or sort that failed since the catalogue was opened (ok when
-  // none): its message names the file.
+  // The first write, flush, sort or read of a record that failed since the catalogue was
+  // opened (ok when none): its message names the file.
   const Status& writeFailure() const { return failure_; }
   bool writeFailed() const { return !failure_.isOk(); }
 
@@ -187,6 +187,7 @@ class NoteStore {
   bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);
   bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
   bool fail(const Status& st);
+  int readFailed(const RecordFile& file, int32_t k, const std::string& path);
   Status markOnDisk();
   Status flushTextToDisk();
   Status flushNotesToDisk();

@@ -100,6 +100,7 @@ bool RecordFile::fillCache(int32_t k) {
   cache_.resize(static_cast<size_t>(n) * length_);
   size_t got = 0;
   Status st = file_->readAt(static_cast<uint64_t>(first) * length_, cache_.data(), cache_.size(), &got);
+  if (!st) lastError_ = st;
   // A short read keeps the whole records it brought.
   cache_.resize(st ? got / length_ * length_ : 0);
   cacheFirst_ = first;

@@ -49,8 +49,8 @@ class RecordFile {
   // Writes what is buffered (after the flush-first step); on a failure the records that did
   // not reach the file are dropped and the count is what the file holds.
   Status flush();
-  // The failure of the last flush that failed (ok when none has): what a write or an
-  // append that answered false met.
+  // The failure of the last flush or read that failed (ok when none has): what a write, an
+  // append or a read that answered false met.
   const Status& lastError() const { return lastError_; }
   // Drops what is buffered, unwritten.
   void discardPending();

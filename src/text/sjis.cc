@@ -1,6 +1,7 @@
 // Shift-JIS byte classification, line trimming and field padding.
 #include "text/sjis.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace kobs {
@@ -37,6 +38,27 @@ bool isLeadAt(std::string_view text, size_t k) {
   return run % 2 == 0;
 }
 
+// Replaces the control bytes but tab by '_'. Most lines hold none: eight bytes at a time
+// are tested for a byte below 0x20 (a test that may flag a word without one, never the
+// reverse), and only a flagged word is looked at byte by byte.
+void replaceControlBytes(std::string& text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  char* p = text.data();
+  const size_t n = text.size();
+  auto fix = [](char& c) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+  };
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, p + i, 8);
+    if (((word - kOnes * 0x20) & ~word & kHighs) == 0) continue;
+    for (size_t j = i; j < i + 8; ++j) fix(p[j]);
+  }
+  for (; i < n; ++i) fix(p[i]);
+}
+
 }  // namespace
 
 size_t trimLine(std::string& text) {
@@ -47,11 +69,7 @@ size_t trimLine(std::string& text) {
   long cut = k + 1;
   if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && isLeadAt(text, static_cast<size_t>(k))) cut = k;
   text.resize(static_cast<size_t>(cut));
-  // Written without a branch so that the compiler can replace many bytes at once.
-  for (char& c : text) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    c = u < 0x20 && c != '\t' ? '_' : c;
-  }
+  replaceControlBytes(text);
   return text.size();
 }
 

@@ -167,9 +167,11 @@ TEST(ShowArticleTest, ScreenFileIsCreatedNewAndNeverFollowsALink) {
   ASSERT_EQ(showArticle(board.at(1, 0), view), 1);
   EXPECT_EQ(board.dir.read("victim"), "keep me");
   EXPECT_EQ(bodyOf(board.screenFile()), bodyLine("body"));
-  // Shown again: the file is replaced as a whole, nothing is left beside it.
+  // Shown again: the same file made anew, known to the pager as a new write.
+  uint32_t revision = view.revision;
   ASSERT_EQ(showArticle(*board.store, view), 1);
-  EXPECT_FALSE(board.dir.exists("tmp/kobs0000.tmp~new"));
+  EXPECT_NE(view.revision, revision);
+  EXPECT_EQ(view.name, "kobs0000.tmp");
 }
 
 TEST(ShowArticleTest, MissingTemporaryDirectoryFailsAndChangesNothing) {

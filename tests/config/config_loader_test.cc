@@ -134,6 +134,9 @@ TEST(ReadSettings, ValueRules) {
       {"an empty directory is the current one", "#log\r\n\r\n", [](const Config& c) { return c.logDir.empty(); }},
       {"lines without CR", "#def\nA\n#lin\n30\n", [](const Config& c) { return c.defaultUser == "A" && c.pageHeight == 28; }},
       {"enc sjis", "#enc\r\nSJIS\r\n", [](const Config& c) { return c.encoding == TerminalEncoding::kSjis; }},
+      {"logs are recognised unless lgc names their set", "", [](const Config& c) { return c.logEncoding == LogEncoding::kAuto; }},
+      {"lgc EUC", "#lgc\r\nEUC \r\n", [](const Config& c) { return c.logEncoding == LogEncoding::kEuc; }},
+      {"lgc of nothing known stays", "#lgc\r\njis\r\n#lgc\r\nlatin1\r\n", [](const Config& c) { return c.logEncoding == LogEncoding::kJis; }},
   };
   for (const Case& c : cases) EXPECT_TRUE(c.holds(readConfig(c.text))) << c.name;
 }

@@ -206,13 +206,16 @@ TEST_F(ImportCrashTest, FullDiskOrIoErrorAtAnyWriteOrFlushEndsTheRunAndKeepsTheS
   }
 }
 
-TEST_F(ImportCrashTest, ReadErrorOfTheStoreEndsNothingStoredBeforeIt) {
+// An I/O error at any read (of the log, the store, the user file, a scratch file): nothing
+// is stored twice, whatever the import took the failed read for, and the same import
+// then completes the store.
+TEST_F(ImportCrashTest, ReadErrorAnywhereStoresNothingTwice) {
   firstImport();
   CrashEnv counting;
   importLogsWith(counting, {secondLog()});
   const std::map<std::string, int> expected = articles();
   const long reads = counting.count(IoKind::kRead);
-  for (long n = 1; n <= reads; n += 3) {
+  for (long n = 1; n <= reads; ++n) {
     SCOPED_TRACE("read " + std::to_string(n) + " fails");
     firstImport();
     CrashEnv env;

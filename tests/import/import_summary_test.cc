@@ -39,6 +39,15 @@ TEST(ProgressBar, DrawsDotsBacksUpAndMarksEachSeventyEighth) {
   EXPECT_EQ(console.output().size(), expected.size() + 78);
 }
 
+// The bar of a pipe, which has no size, fills at its end, and that reaches the screen too.
+TEST(ProgressBar, FilledBarIsFlushed) {
+  testing::CapturedConsole console;
+  ProgressBar bar(0);
+  bar.fill();
+  ASSERT_FALSE(console.terminal().barMarksAtFlushes().empty());
+  EXPECT_EQ(console.terminal().barMarksAtFlushes().back(), 78);
+}
+
 TEST(ProgressBar, LargeLogDoesNotWrap) {
   testing::CapturedConsole console;
   ProgressBar bar(uint64_t{4} << 30);  // 4 GiB: the product exceeds 32 bits

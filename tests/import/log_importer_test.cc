@@ -27,13 +27,16 @@ TEST_F(LogImporterTest, LogThatCannotBeOpenedIsReportedAndNothingIsTouched) {
   dir.write("locked.log", " Note 1  Chat (pc.chat)\r\n");
   FaultEnv failing;
   failing.failOpen("locked.log");
+  // Only the missing file has a message of the program's screens; the others are
+  // diagnostics, on standard error.
   struct Case {
     std::string name;
     std::string message;
+    bool onStandardError;
   } cases[] = {
-      {"missing.log", "' is not found.\n"},
-      {"adir", "' is a directory.\n"},
-      {"locked.log", "' cannot be read: Permission denied\n"},
+      {"missing.log", "' is not found.\n", false},
+      {"adir", "' is a directory.\n", true},
+      {"locked.log", "' cannot be read: Permission denied\n", true},
   };
   for (const Case& c : cases) {
     CapturedConsole console;
@@ -46,7 +49,9 @@ TEST_F(LogImporterTest, LogThatCannotBeOpenedIsReportedAndNothingIsTouched) {
       EXPECT_FALSE(importer.importLogFile(path)) << c.name;
       EXPECT_FALSE(users.isOpen()) << c.name;
     }
-    EXPECT_EQ(console.output(), "Log file '" + dir.file(c.name) + c.message) << c.name;
+    std::string message = "Log file '" + dir.file(c.name) + c.message;
+    EXPECT_EQ(console.output(), c.onStandardError ? "" : message) << c.name;
+    EXPECT_EQ(console.errors(), c.onStandardError ? "kobs: " + message : "") << c.name;
     EXPECT_EQ(catalog(), "") << c.name;
   }
 }

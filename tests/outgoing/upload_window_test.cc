@@ -19,7 +19,7 @@ class UploadWindowTest : public OutgoingTest {
   // Scripts the list browser: each key chooses the row with the given entry number.
   void browse(ComposeContext& c, std::deque<std::pair<int, int>> keysAndRows) {
     c.screens.browseList = [this, keys = std::move(keysAndRows)](ViewFile& view, std::string_view prompt,
-                                                                  int32_t start) mutable {
+                                                                  int32_t start, int32_t*) mutable {
       EXPECT_EQ(prompt, "UPLOAD>> ");
       starts.push_back(start);
       screens.push_back(dir.read("tmp/" + view.name));
@@ -97,6 +97,28 @@ TEST_F(UploadWindowTest, DeleteAsksThenCompactionDropsTheEntry) {
   EXPECT_EQ(screens[2].substr(screens[2].find("\r\n", 35) + 2, 1), "*");
   EXPECT_EQ(list(), entryLines("response", "b", "2", upl + "00001upl"));
   EXPECT_EQ(starts.back(), 1);
+}
+
+TEST_F(UploadWindowTest, EditingDeletesAMessageOnlyWhenTheEditorLeftItEmpty) {
+  std::string upl = config.uploadDir;
+  dir.write("usr/abcd1234.kob", entryLines("response", "b", "1", upl + "00000upl"));
+  struct Case {
+    std::string editor;
+    bool kept;
+  } cases[] = {
+      {dir.prefix() + "no-such-editor", true},  // could not start
+      {"true", true},                           // left as it was
+      {"sh -c ': > \"$0\"'", false},           // emptied
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.editor);
+    dir.write("upl/00000upl", "one\r\n");
+    config.editor = k.editor;
+    ComposeContext& c = context();
+    browse(c, {{'e', 1}});
+    showUploadList(c);
+    EXPECT_EQ(dir.exists("upl/00000upl"), k.kept);
+  }
 }
 
 TEST_F(UploadWindowTest, ProfileRequestsQueueTheAuthorAndSayOnlyWhatHappened) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/message_sink.h"
 #include "pager/list_browser.h"
 #include "pager/pager.h"
 #include "pager_fixture.h"
@@ -172,6 +173,14 @@ TEST(LineByLinePager, ArticleMenuWithoutItsScreenFileLeavesTheArticleLevel) {
   EXPECT_EQ(d.pager->notesMenu(view), kKeyScreenFileLost);
   EXPECT_EQ(kKeyScreenFileLost, kKeyEscape);  // the command that goes back to the board list
   EXPECT_EQ(d.output(), "\nCan't open '" + d.config.tempDir + "kobs0000.tmp' file.\n");
+
+  // With the messages kept, the next page shows it.
+  d.captured.terminal().clearOutput();
+  KeptMessages kept;
+  d.pager->keepMessages(&kept);
+  EXPECT_EQ(d.pager->notesMenu(view), kKeyScreenFileLost);
+  EXPECT_EQ(d.output(), "");
+  EXPECT_EQ(kept.last(), "Can't open '" + d.config.tempDir + "kobs0000.tmp' file.");
 }
 
 TEST(LineByLinePager, EndOfInputEndsTheArticleMenuAsCtrlD) {
@@ -216,6 +225,19 @@ TEST(LineByLinePager, NoControlByteOfAScreenFileReachesTheTerminal) {
       EXPECT_TRUE(u >= 0x20 || c == '\n' || (c == '\t' && !fullScreen)) << fullScreen << " byte " << int(u);
     }
   }
+}
+
+TEST(LineByLinePager, MessagesOfTheLowerLayersArePrintedBeforeThePage) {
+  DumbPager d("q");
+  KeptMessages kept;
+  d.pager->keepMessages(&kept);
+  kept.report("Can't open 'a' file.\n");
+  kept.report("Can't open 'b' file.\n");
+  ViewFile view;
+  d.writeArticle(view, 2);
+  EXPECT_EQ(d.pager->notesMenu(view), 'q');
+  EXPECT_EQ(d.output(), "Can't open 'a' file.\nCan't open 'b' file.\n" +
+                            printed({PagerDirs::articleHeader(), lines(1, 2), 19, -1, 2, "", "NOTES>> ", "q"}));
 }
 
 TEST(LineByLinePager, MissingTextFileShowsNothing) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/message_sink.h"
 #include "pager/pager.h"
 #include "pager_fixture.h"
 #include "platform/signals.h"
@@ -177,6 +178,25 @@ TEST(FullScreenPager, StatusStandsRightAlignedInReversedRedAndGoesAgain) {
   s.show(*file, 1, -1, view, 4, "NOTES>> ");
   EXPECT_EQ(s.vterm.text(1), header);
   EXPECT_FALSE(s.vterm.reversed(1, 70));
+}
+
+TEST(FullScreenPager, MessagesOfTheLowerLayersStandOnLine1WithTheNextPage) {
+  Screen s(25, 80, 23);
+  KeptMessages kept;
+  s.pager->keepMessages(&kept);
+  ViewFile view;
+  s.writeScreen(view, {"[ NOTES ]", " Notes-No Notes-name"}, PagerDirs::numberedLines(5, "     row "));
+  auto file = s.open(view);
+  kept.report("Can't open 'usr\\kob1.seq' file.\n");
+  s.show(*file, 0, 0, view, 2, "BOARD>> ");
+  std::string message = "Can't open 'usr\\kob1.seq' file.";
+  int from = 80 - static_cast<int>(message.size());
+  EXPECT_EQ(s.vterm.text(1, from, 79), message);
+  EXPECT_TRUE(s.vterm.reversed(1, from));
+  EXPECT_TRUE(kept.empty());
+  // Shown once: the next page has line 1 as written.
+  s.show(*file, 0, 1, view, 2, "BOARD>> ");
+  EXPECT_EQ(s.vterm.text(1), padded("[ NOTES ]", 80));
 }
 
 TEST(FullScreenPager, SelectedRowIsReversedAndMovesWithTheCursor) {

@@ -18,6 +18,8 @@ class FakeTerminal final : public Terminal {
     for (char c : bytes) input_.push_back(static_cast<unsigned char>(c));
   }
   const std::string& output() const { return output_; }
+  // What went to standard error.
+  const std::string& errors() const { return errors_; }
   void clearOutput() { output_.clear(); }
 
   // How much of the output had been flushed at each flush: what a screen would have shown.
@@ -43,9 +45,7 @@ class FakeTerminal final : public Terminal {
 
   void write(std::string_view text) override { output_.append(text); }
   void flush() override { flushes_.push_back(output_.size()); }
-  // Diagnostics for standard error, kept apart from the screen's output.
   void writeError(std::string_view text) override { errors_.append(text); }
-  const std::string& errors() const { return errors_; }
   int readByte() override {
     if (input_.empty()) {
       ended_ = true;
@@ -66,8 +66,8 @@ class FakeTerminal final : public Terminal {
 
  private:
   std::deque<int> input_;
-  std::string errors_;
   std::string output_;
+  std::string errors_;
   std::vector<size_t> flushes_;
   bool ended_ = false;
   int suspended_ = 0;

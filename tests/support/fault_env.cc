@@ -15,6 +15,13 @@ class FaultFile final : public PassThroughFile {
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     size_t limit = env_->shortReads();
     if (limit > 0 && n > limit) n = limit;
+    uint64_t failFrom = env_->readFailsFrom(path_);
+    if (offset >= failFrom) {
+      *got = 0;
+      return Status::error(EIO, "read " + path_ + ": injected fault");
+    }
+    // The bytes before the fault are read; the next read meets it.
+    if (failFrom - offset < n) n = static_cast<size_t>(failFrom - offset);
     return inner().readAt(offset, buf, n, got);
   }
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {

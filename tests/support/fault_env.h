@@ -3,6 +3,7 @@
 // reading short. For tests of failure paths.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ class FaultEnv final : public PassThroughEnv {
   void setWriteBudget(long long bytes) { writeBudget_ = bytes; }
   // Reads return at most this many bytes per call. 0: no limit.
   void setShortReads(size_t bytes) { shortReads_ = bytes; }
+  // Reads of files whose path contains this text fail with EIO from this offset on (the
+  // bytes before it are read).
+  void failReadsFrom(const std::string& pathPart, uint64_t offset) { readFaults_.push_back({pathPart, offset}); }
   // Flushing files whose path contains this text fails with EIO (every file: the empty text).
   void failSync(const std::string& pathPart = "") { syncFaults_.push_back(pathPart); }
 
@@ -37,6 +41,14 @@ class FaultEnv final : public PassThroughEnv {
   // Used by the files this Env opens.
   Status chargeWrite(size_t n);
   size_t shortReads() const { return shortReads_; }
+  // Where reads of the file at path begin to fail; UINT64_MAX when they do not.
+  uint64_t readFailsFrom(const std::string& path) const {
+    uint64_t from = UINT64_MAX;
+    for (const ReadFault& f : readFaults_) {
+      if (path.find(f.pathPart) != std::string::npos && f.offset < from) from = f.offset;
+    }
+    return from;
+  }
   bool syncFails(const std::string& path) const {
     for (const std::string& part : syncFaults_) {
       if (path.find(part) != std::string::npos) return true;
@@ -49,7 +61,12 @@ class FaultEnv final : public PassThroughEnv {
     std::string pathPart;
     bool onlyCreate;
   };
+  struct ReadFault {
+    std::string pathPart;
+    uint64_t offset;
+  };
   std::vector<OpenFault> openFaults_;
+  std::vector<ReadFault> readFaults_;
   bool failRename_ = false;
   bool failRemove_ = false;
   std::vector<std::string> syncFaults_;

@@ -29,7 +29,7 @@ TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
   const unsigned char pool[] = {'a', ' ', '\t', 0x01, 0x1F, 0x40, 0x5C, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xE0, 0xFC, 0xFD};
   for (int round = 0; round < 20000; ++round) {
     std::string text;
-    for (size_t n = rng() % 12; n > 0; --n) text += static_cast<char>(pool[rng() % sizeof pool]);
+    for (size_t n = rng() % 40; n > 0; --n) text += static_cast<char>(pool[rng() % sizeof pool]);
     std::string expected = text;
     long k = static_cast<long>(expected.size()) - 1;
     while (k >= 0 && static_cast<unsigned char>(expected[k]) <= 0x20) --k;

@@ -1,0 +1,76 @@
+// Pieces of files and streams.
+#include "import/byte_source.h"
+
+#include <algorithm>
+
+namespace kobs {
+
+FileBytes::FileBytes(File* file, uint64_t start, size_t bufferSize)
+    : file_(file), buffer_(std::max<size_t>(bufferSize, 16)), pieceStart_(start), nextRead_(start) {}
+
+bool FileBytes::next(std::string_view* piece) {
+  if (!status_.isOk()) return false;
+  size_t got = 0;
+  status_ = file_->readAt(nextRead_, buffer_.data(), buffer_.size(), &got);
+  pieceStart_ = nextRead_;
+  if (!status_.isOk() || got == 0) return false;
+  nextRead_ += got;
+  *piece = std::string_view(buffer_.data(), got);
+  return true;
+}
+
+bool FileBytes::rewind() {
+  pieceStart_ = nextRead_ = 0;
+  status_ = Status::ok();
+  return true;
+}
+
+StreamBytes::StreamBytes(std::unique_ptr<InputStream> in, size_t bufferSize)
+    : in_(std::move(in)), buffer_(std::max<size_t>(bufferSize, 16)) {}
+
+bool StreamBytes::fill(size_t upTo) {
+  while (held_ < upTo && !ended_) {
+    size_t got = 0;
+    Status st = in_->read(buffer_.data() + held_, upTo - held_, &got);
+    if (!st) {
+      status_ = st;
+      ended_ = true;
+    } else if (got == 0) {
+      ended_ = true;
+    }
+    held_ += got;
+    taken_ += got;
+  }
+  return held_ > 0;
+}
+
+std::string_view StreamBytes::peek(size_t n) {
+  fill(std::min(n, buffer_.size()));
+  return std::string_view(buffer_.data(), held_);
+}
+
+bool StreamBytes::next(std::string_view* piece) {
+  if (held_ == 0) {
+    // One read: a pipe hands out what its writer has written so far.
+    if (ended_) {
+      pieceStart_ = taken_;
+      return false;
+    }
+    size_t got = 0;
+    Status st = in_->read(buffer_.data(), buffer_.size(), &got);
+    if (!st) status_ = st;
+    if (!st || got == 0) {
+      ended_ = true;
+      pieceStart_ = taken_;
+      return false;
+    }
+    held_ = got;
+    taken_ += got;
+  }
+  pieceStart_ = taken_ - held_;
+  *piece = std::string_view(buffer_.data(), held_);
+  held_ = 0;
+  return true;
+}
+
+}  // namespace kobs

@@ -1,0 +1,76 @@
+// The bytes under the import's line reading, a piece at a time: a file read at positions
+// (scratch files, which are read again from the start), a log read once as a stream (an
+// ordinary file, a pipe or a FIFO), or a stage that turns the pieces of another source
+// into the store's form (decompression, character set and line-end conversion).
+//
+// What must stay true: a piece lies in the source's own buffer and is valid until the
+// next call; reading copies nothing more than the read from the host into that buffer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace kobs {
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  // The next piece (never empty); false at the end of the bytes or on an error.
+  virtual bool next(std::string_view* piece) = 0;
+  // Why reading ended: ok at the end of the bytes.
+  virtual const Status& status() const = 0;
+  // How far into the file on disk the source has read once `used` bytes of the last
+  // piece are taken; exact where pieces are the file's own bytes, else all input taken.
+  virtual uint64_t diskPosition(size_t used) const = 0;
+  // True when the last piece is the file's own bytes, so that diskPosition(used) is the
+  // position of the piece plus used.
+  virtual bool exactPositions() const { return true; }
+  // Starts again from the first byte; false where a source cannot.
+  virtual bool rewind() { return false; }
+};
+
+// A File read at positions, from a start onwards, through one buffer.
+class FileBytes final : public ByteSource {
+ public:
+  FileBytes(File* file, uint64_t start, size_t bufferSize);
+  bool next(std::string_view* piece) override;
+  const Status& status() const override { return status_; }
+  uint64_t diskPosition(size_t used) const override { return pieceStart_ + used; }
+  bool rewind() override;
+
+ private:
+  File* file_;
+  std::vector<char> buffer_;
+  uint64_t pieceStart_;  // file position of the last piece
+  uint64_t nextRead_;
+  Status status_;
+};
+
+// An InputStream read once. The first bytes can be looked at before they are read, to
+// tell what kind of log it is.
+class StreamBytes final : public ByteSource {
+ public:
+  StreamBytes(std::unique_ptr<InputStream> in, size_t bufferSize);
+  // The first bytes, at least n of them unless the input is shorter (or fails).
+  std::string_view peek(size_t n);
+  bool next(std::string_view* piece) override;
+  const Status& status() const override { return status_; }
+  uint64_t diskPosition(size_t used) const override { return pieceStart_ + used; }
+
+ private:
+  bool fill(size_t upTo);
+
+  std::unique_ptr<InputStream> in_;
+  std::vector<char> buffer_;
+  size_t held_ = 0;       // bytes in the buffer not yet handed out
+  uint64_t pieceStart_ = 0;
+  uint64_t taken_ = 0;    // bytes read from the input
+  bool ended_ = false;
+  Status status_;
+};
+
+}  // namespace kobs
