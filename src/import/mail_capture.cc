@@ -102,7 +102,10 @@ void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, i
   }
   auto to = [&](const std::string& id) {
     selectMailbox(id);
-    addMailToMailbox(text.rewind(), entry, mail.basenote, mail.article, mails);
+    LineSource& source = text.rewind();
+    addMailToMailbox(source, entry, mail.basenote, mail.article, mails);
+    // A scratch file that could not be read back gave no record (see storeText).
+    if (!source.status()) articles_.noteNotStored(source.status());
   };
   if (mail.recipients.empty() && config_.generalMailbox) to("general");
   for (const std::string& id : mail.recipients) to(id);
