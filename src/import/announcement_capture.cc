@@ -8,8 +8,10 @@
 
 namespace kobs {
 
-AnnouncementCapture::AnnouncementCapture(ArticleCapture& articles, Env& env, const Config& config)
-    : articles_(articles), store_(articles.store()), env_(env), config_(config) {}
+// The Env stays in the signature beside the other captures'; the scratch files now come
+// from the article capture.
+AnnouncementCapture::AnnouncementCapture(ArticleCapture& articles, Env&, const Config& config)
+    : articles_(articles), store_(articles.store()), config_(config) {}
 
 void AnnouncementCapture::selectAnnounceBoard(const std::string& entry) {
   AnnounceBoard board;
