@@ -3,23 +3,21 @@
 // run the store must hold only whole records, in order, whose texts lie inside their text
 // files, and no scratch file may be left behind; anything else aborts.
 //
+// The store lives in an in-memory Env, fresh for every input, so that a run costs no disk
+// and no input can see what an earlier one left.
+//
 // Input: byte 0 gives the length n of a settings text that follows (kobs.cfg format);
 // the rest is the log.
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "config/config.h"
 #include "config/config_loader.h"
 #include "import/log_importer.h"
 #include "platform/env.h"
+#include "platform/memory_env.h"
 #include "platform/terminal.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
@@ -42,10 +40,6 @@ class NullTerminal final : public Terminal {
   bool isInteractive() const override { return false; }
 };
 
-std::string gRoot;
-
-std::string hostPath(const std::string& dir, const std::string& name) { return gRoot + "/" + dir + "/" + name; }
-
 void check(bool ok, const char* what) {
   if (!ok) {
     std::fprintf(stderr, "store invariant broken: %s\n", what);
@@ -53,32 +47,13 @@ void check(bool ok, const char* what) {
   }
 }
 
-std::string readAll(const std::string& path) {
+std::string readAll(MemoryEnv& env, const std::string& path) {
   std::string out;
-  if (FILE* f = std::fopen(path.c_str(), "rb")) {
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    std::fclose(f);
-  }
+  env.readFile(path, &out);
   return out;
 }
 
-// Empties (or makes) one flat scratch directory.
-void clearDir(const std::string& dir) {
-  std::string path = gRoot + "/" + dir;
-  mkdir(path.c_str(), 0755);
-  if (DIR* d = opendir(path.c_str())) {
-    while (dirent* e = readdir(d)) {
-      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0) {
-        unlink((path + "/" + e->d_name).c_str());
-      }
-    }
-    closedir(d);
-  }
-}
-
-void writeUsers() {
+std::string usersFile() {
   std::string bytes;
   for (const char* id : {"abcd1234", "user0001"}) {
     UserRecord r;
@@ -90,31 +65,30 @@ void writeUsers() {
     if (!r.format(&rec)) std::abort();
     bytes += rec;
   }
-  FILE* f = std::fopen(hostPath("usr", "userfile.kob").c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  return bytes;
 }
 
-void checkSorted(const std::string& file, size_t length) {
-  std::string bytes = readAll(file);
+void checkSorted(MemoryEnv& env, const std::string& file, size_t length) {
+  std::string bytes = readAll(env, file);
   check(bytes.size() % length == 0, "record file of whole records");
   for (size_t k = length; k < bytes.size(); k += length) {
     check(bytes.compare(k - length, length, bytes, k, length) <= 0, "records in order");
   }
 }
 
-void checkStore() {
-  std::string catalog = readAll(hostPath("log", "notefile.kob"));
+void checkStore(MemoryEnv& env) {
+  std::string catalog = readAll(env, "log\\notefile.kob");
   check(catalog.size() % CatalogRecord::kLength == 0, "catalogue of whole records");
   for (size_t k = 0; k < catalog.size(); k += CatalogRecord::kLength) {
     CatalogRecord c = CatalogRecord::parse(std::string_view(catalog).substr(k, CatalogRecord::kLength));
     check(!c.fileName.empty() && c.fileName.size() <= 7, "file name of 1 to 7 bytes");
     for (char ch : c.fileName) check(ch != '/' && ch != '\\' && ch != '.', "file name inside the log directory");
     bool wide = c.isMailbox();
-    checkSorted(hostPath("log", c.fileName + "i.kob"), IndexRecord::length(wide));
-    checkSorted(hostPath("log", c.fileName + "n.kob"), NoteRecord::length(wide));
-    std::string notes = readAll(hostPath("log", c.fileName + "n.kob"));
-    std::string text = readAll(hostPath("log", c.fileName + "r.kob"));
+    std::string stem = "log\\" + c.fileName;
+    checkSorted(env, stem + "i.kob", IndexRecord::length(wide));
+    checkSorted(env, stem + "n.kob", NoteRecord::length(wide));
+    std::string notes = readAll(env, stem + "n.kob");
+    std::string text = readAll(env, stem + "r.kob");
     size_t len = NoteRecord::length(wide);
     for (size_t p = 0; p + len <= notes.size(); p += len) {
       NoteRecord n = NoteRecord::parse(std::string_view(notes).substr(p, len), wide);
@@ -122,29 +96,15 @@ void checkStore() {
             "text inside the text file");
     }
   }
-  struct stat st;
-  check(stat(hostPath("tmp", "readmail.tmp").c_str(), &st) != 0, "readmail.tmp deleted");
-  check(stat(hostPath("tmp", "basenote.tmp").c_str(), &st) != 0, "basenote.tmp deleted");
+  check(!env.fileExists("tmp\\readmail.tmp"), "readmail.tmp deleted");
+  check(!env.fileExists("tmp\\basenote.tmp"), "basenote.tmp deleted");
 }
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char tmpl[] = "/tmp/kobs-fuzz-XXXXXX";
-  if (!mkdtemp(tmpl)) std::abort();
-  gRoot = tmpl;
-  // libFuzzer ends a run with exit(), so the scratch store goes with the process.
-  std::atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(gRoot, ec);
-  });
-  for (const char* d : {"log", "usr", "tmp"}) clearDir(d);
-  writeUsers();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static NullTerminal terminal;
+  static const std::string users = usersFile();
   ScopedConsole scope(&terminal);
   size_t n = size > 0 ? data[0] : 0;
   if (n > size - (size > 0 ? 1 : 0)) n = size > 0 ? size - 1 : 0;
@@ -152,38 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string log(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0) + n,
                   size - n - (size > 0 ? 1 : 0));
 
-  clearDir("log");
-  clearDir("tmp");
-  Env& env = Env::host();
+  MemoryEnv env;
+  for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
+  if (!writeWholeFile(env, "usr\\userfile.kob", users) || !writeWholeFile(env, "fuzz.cfg", settings) ||
+      !writeWholeFile(env, "in.log", log)) {
+    std::abort();
+  }
   Config config;
-  std::string cfgPath = gRoot + "/tmp/fuzz.cfg";
-  {
-    FILE* f = std::fopen(cfgPath.c_str(), "wb");
-    std::fwrite(settings.data(), 1, settings.size(), f);
-    std::fclose(f);
-  }
-  readSettingsFile(env, cfgPath, &config);
-  std::remove(cfgPath.c_str());
+  readSettingsFile(env, "fuzz.cfg", &config);
   // The store and the scratch files always live in the scratch directories.
-  config.logDir = gRoot + "/log\\";
-  config.userDir = gRoot + "/usr\\";
-  config.tempDir = gRoot + "/tmp\\";
+  config.logDir = "log\\";
+  config.userDir = "usr\\";
+  config.tempDir = "tmp\\";
   config.terminal = TerminalKind::kDumb;
-  std::string logPath = gRoot + "/in.log";
-  {
-    FILE* f = std::fopen(logPath.c_str(), "wb");
-    std::fwrite(log.data(), 1, log.size(), f);
-    std::fclose(f);
-  }
   {
     NoteStore store(env, config);
     UserFile users(env, config);
     store.openCatalog();
     users.open();
     LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
-    std::string path = logPath;
+    std::string path = "in.log";
     importer.importLogFile(path);
   }
-  checkStore();
+  checkStore(env);
   return 0;
 }

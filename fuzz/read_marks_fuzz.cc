@@ -8,86 +8,16 @@
 #include <cstdint>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 
-#include "../tests/support/memory_file.h"
 #include "platform/env.h"
+#include "platform/memory_env.h"
 #include "users/read_mark_record.h"
 #include "users/seq_file.h"
 #include "users/user_record.h"
 
 namespace {
-
-using kobs::File;
-using kobs::OpenMode;
-using kobs::Status;
-
-// A file whose bytes live in a string owned by the Env, so that they survive reopening.
-class SharedFile final : public File {
- public:
-  explicit SharedFile(std::string* data) : data_(data) {}
-  Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
-    *got = offset >= data_->size() ? 0 : std::min<size_t>(n, data_->size() - offset);
-    if (*got > 0) std::memcpy(buf, data_->data() + offset, *got);
-    return Status::ok();
-  }
-  Status writeAt(uint64_t offset, const void* buf, size_t n) override {
-    if (data_->size() < offset + n) data_->resize(offset + n, '\0');
-    std::memcpy(data_->data() + offset, buf, n);
-    return Status::ok();
-  }
-  Status size(uint64_t* bytes) override {
-    *bytes = data_->size();
-    return Status::ok();
-  }
-  Status truncate(uint64_t bytes) override {
-    data_->resize(bytes);
-    return Status::ok();
-  }
-  Status sync() override { return Status::ok(); }
-
- private:
-  std::string* data_;
-};
-
-class MemoryEnv final : public kobs::Env {
- public:
-  std::map<std::string, std::string> files;
-  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    auto it = files.find(path);
-    if (it != files.end() && (mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing)) {
-      return Status::error(EEXIST, path);
-    }
-    if (it == files.end()) {
-      if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(2, path);
-      it = files.emplace(path, std::string()).first;
-    }
-    if (mode == OpenMode::kCreateTruncate) it->second.clear();
-    *file = std::make_unique<SharedFile>(&it->second);
-    return Status::ok();
-  }
-  Status removeFile(const std::string& path) override {
-    files.erase(path);
-    return Status::ok();
-  }
-  // Replaces `to`; a File open on `to` goes on seeing the string it had, now the new bytes.
-  Status renameFile(const std::string& from, const std::string& to) override {
-    auto it = files.find(from);
-    if (it == files.end()) return Status::error(ENOENT, from);
-    if (from == to) return Status::ok();
-    files[to] = std::move(it->second);
-    files.erase(from);
-    return Status::ok();
-  }
-  bool fileExists(const std::string& path) override { return files.count(path) != 0; }
-  bool anyFileMatches(const std::string&) override { return false; }
-  Status createDirectory(const std::string&) override { return Status::ok(); }
-  Status lockFile(const std::string&, std::unique_ptr<kobs::FileLock>*) override { return Status::error(1, "lock"); }
-  int runCommand(const std::string&) override { return -1; }
-  kobs::LocalTime localTime() override { return {}; }
-  std::string environmentVariable(const std::string&) override { return std::string(); }
-  std::string executablePath() override { return std::string(); }
-};
 
 const char* const kBoards[] = {"fj", "fj.comp", "fj.comp.lang", "mailbox.abcd1234", "z"};
 
@@ -102,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool modelled = data[0] & 1;
   std::string rest(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  MemoryEnv env;
+  kobs::MemoryEnv env;
+  env.createDirectory("usr");
   kobs::Config config;
   config.userDir = "usr\\";
   std::string userRecord;
@@ -110,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   user.id = "abcd1234";
   user.fileStem = "usr\\abcd1234";
   user.format(&userRecord);
-  env.files["usr\\userfile.kob"] = userRecord;
+  check(kobs::writeWholeFile(env, "usr\\userfile.kob", userRecord).isOk());
   if (!modelled) {
-    env.files["usr\\abcd1234.seq"] = rest;
+    check(kobs::writeWholeFile(env, "usr\\abcd1234.seq", rest).isOk());
     // Any bytes parse into a record whose fields fit their widths, so that writing it back
     // keeps the CR LF in place.
     kobs::UserRecord parsed = kobs::UserRecord::parse(rest);
@@ -199,6 +130,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       }
     }
   }
-  if (modelled) check(env.files["usr\\abcd1234.seq"].size() % kobs::ReadMarkRecord::kLength == 0);
+  std::string marks;
+  if (modelled) check(env.readFile("usr\\abcd1234.seq", &marks) && marks.size() % kobs::ReadMarkRecord::kLength == 0);
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/usage_screen.h"
 #include "config/config_loader.h"
 #include "console/program_texts.h"
+#include "platform/dos_path.h"
 #include "platform/env.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
@@ -84,12 +85,18 @@ int runEntry(int argc, char** argv) {
     }
     return finish(status);
   }
+  // The arguments come in the terminal's character set, as typed keys do; inside they are
+  // Shift-JIS like every other text.
+  if (charsetIsUtf8(charsetFor(config.encoding))) {
+    for (size_t i = 1; i < args.size(); ++i) args[i] = programNameForm(args[i], true);
+  }
   int status = 1;
   {
     ModeContext context(env, config);
     if (context.open()) {
       status = dispatchMode(context, parseCommandLine(args), static_cast<int>(args.size()));
-      showClosing();
+      // An interruption ends the run where it came, as Ctrl-C ended a DOS program.
+      if (!interruptRequested()) showClosing();
     }
   }  // the user file, then the store, are closed here
   return finish(status);

@@ -59,8 +59,10 @@ int ModeContext::runReader(const std::string&) { return notInThisBuild("the read
 
 int ModeContext::registerUser(const std::string& userId) {
   std::string id = userId;
-  if (!::kobs::registerUser(dialogueConsole(), *users_, config_, id)) return showUsage();
-  return 0;
+  bool done = ::kobs::registerUser(dialogueConsole(), *users_, config_, id);
+  // An interruption ends the run as it stands: no refusal, no usage screen.
+  if (dialogueConsole().interrupted()) return 1;
+  return done ? 0 : showUsage();
 }
 
 int ModeContext::importLogFile(const std::string& path) {

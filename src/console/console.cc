@@ -169,6 +169,7 @@ bool Console::followScreenSize() {
 // ---- Keyboard -----------------------------------------------------------------------
 
 bool Console::inputEnded() const { return terminal_.inputEnded() || interruptRequested(); }
+bool Console::interrupted() const { return interruptRequested(); }
 
 int Console::nextByte() {
   if (!pending_.empty()) {

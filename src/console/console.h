@@ -144,6 +144,10 @@ class Console {
   // True once input has ended (a closed pipe, a hung-up terminal) or an interruption
   // (SIGINT, SIGTERM, SIGHUP) has been asked for.
   bool inputEnded() const;
+  // True once an interruption (Ctrl-C, SIGTERM, SIGHUP) has been asked for. It cancels the
+  // dialogue it came in: the caller takes nothing of the answer and asks nothing more.
+  // The end of input alone is no interruption; its dialogues keep their cancelling answers.
+  bool interrupted() const;
 
   // Line editor with Shift-JIS rules: Enter ends, Backspace takes off one character (both
   // bytes of a double-byte one), Ctrl-U empties, printable bytes are added up to maximum.

@@ -8,8 +8,6 @@
 
 namespace kobs {
 
-// The Env stays in the signature beside the other captures'; the scratch files now come
-// from the article capture.
 AnnouncementCapture::AnnouncementCapture(ArticleCapture& articles, Env&, const Config& config)
     : articles_(articles), store_(articles.store()), config_(config) {}
 

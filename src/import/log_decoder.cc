@@ -92,22 +92,36 @@ void LogDecoder::dropByteOrderMark() {
   pendingDisk_ = heldDisk_ += sizeof kByteOrderMark;
 }
 
-void LogDecoder::decideLineEnds(std::string_view text) {
+size_t LogDecoder::lineEndsNeed(std::string_view text) const {
+  if (lineEnds_ != LineEnds::kUndecided) return 0;
+  size_t first = text.find_first_of("\r\n");
+  if (first == std::string_view::npos) return 0;
+  // An LF, or a CR LF, tells at once; a CR with something else behind it may be a stray
+  // CR of a CR LF log or the line end of a CR log, which the look ahead tells.
+  if (text[first] == '\n') return first + 1;
+  if (first + 1 >= text.size()) return first + 2;
+  return text[first + 1] == '\n' ? first + 2 : first + kLookahead + 1;
+}
+
+void LogDecoder::decideLineEnds(std::string_view text, bool complete) {
   if (lineEnds_ != LineEnds::kUndecided) return;
   size_t first = text.find_first_of("\r\n");
   if (first == std::string_view::npos) return;
   std::string_view window = text.substr(first, kLookahead);
   size_t lf = window.find('\n');
-  if (lf == std::string_view::npos) {
-    lineEnds_ = LineEnds::kCr;
-  } else {
+  // The first LF of a shorter text is the first of the whole window too.
+  if (lf != std::string_view::npos) {
     lineEnds_ = lf > 0 && window[lf - 1] == '\r' ? LineEnds::kAsIs : LineEnds::kLf;
+  } else if (window.size() == kLookahead || complete) {
+    lineEnds_ = LineEnds::kCr;
   }
 }
 
 void LogDecoder::recognise(std::string_view text, bool complete) {
   size_t t = firstTelltale(text);
-  if (t == std::string_view::npos) return;
+  // A telltale that came in with more text for another decision waits for its own look
+  // ahead: the next round gathers it.
+  if (t == std::string_view::npos || (!complete && text.size() - t <= kLookahead)) return;
   std::string_view window = text.substr(t, kLookahead);
   choose(recognizeEncoding(window, complete && window.size() == text.size() - t));
   // What stands before the telltale has passed as it is wherever the pieces fall, and so
@@ -116,8 +130,9 @@ void LogDecoder::recognise(std::string_view text, bool complete) {
 }
 
 void LogDecoder::decideIn(std::string_view* in) {
-  // Each decision looks at the 64 KiB behind its first telltale or line end, however the
-  // source's pieces fall; one byte more tells whether the log goes on behind them.
+  // Each decision looks at as much as it needs behind its first telltale or line end (64
+  // KiB for the character set), however the source's pieces fall; one byte more tells
+  // whether the log goes on behind them. A pipe is waited for as long as that takes.
   size_t telltale = std::string_view::npos;
   if (encoding_ == LogEncoding::kAuto) {
     telltale = firstTelltale(*in);
@@ -125,11 +140,8 @@ void LogDecoder::decideIn(std::string_view* in) {
     size_t esc = in->find('\x1b', in->size() < 3 ? 0 : in->size() - 3);
     if (telltale == std::string_view::npos && esc != std::string_view::npos) telltale = esc;
   }
-  size_t lineEnd = lineEnds_ == LineEnds::kUndecided ? in->find_first_of("\r\n") : std::string_view::npos;
-  size_t need = 0;
-  for (size_t at : {telltale, lineEnd}) {
-    if (at != std::string_view::npos) need = std::max(need, at + kLookahead + 1);
-  }
+  size_t need = lineEndsNeed(*in);
+  if (telltale != std::string_view::npos) need = std::max(need, telltale + kLookahead + 1);
   if (need == 0) return;
   std::string gathered;
   std::string_view text = *in;
@@ -139,7 +151,7 @@ void LogDecoder::decideIn(std::string_view* in) {
     gather(&gathered, need);
     text = gathered;
   }
-  decideLineEnds(text);
+  decideLineEnds(text, sourceEnded_);
   if (encoding_ == LogEncoding::kAuto) recognise(text, sourceEnded_);
   if (!gathered.empty()) {
     held_.swap(gathered);

@@ -54,8 +54,11 @@ class LogDecoder final : public ByteSource {
   // holds the first line end. When the look ahead needs more of the source, all of `in`
   // moves into held_ and *in becomes empty.
   void decideIn(std::string_view* in);
-  // Decides from text that follows the last decision: the first LF, or CR without LF.
-  void decideLineEnds(std::string_view text);
+  // How much of text the line-end decision needs (0: none, or decided); decides from it:
+  // an LF first, a CR LF first, else the first LF in the 64 KiB behind the first CR, or
+  // none there (CR alone). Undecided while text is too short and not `complete`.
+  size_t lineEndsNeed(std::string_view text) const;
+  void decideLineEnds(std::string_view text, bool complete);
   // Decides the character set from the text's first telltale, if it has one.
   void recognise(std::string_view text, bool complete);
   void choose(LogEncoding encoding);

@@ -63,8 +63,10 @@ bool LogImporter::importLogFile(std::string& path) {
     buffer.maximum = 40;
     consoleWrite("log file name : ");
     console_().editLine(buffer);
-    path = buffer.text;
     consoleWrite("\n");
+    // Ctrl-C with the name half typed: the name is no answer, nothing is imported.
+    if (console_().interrupted()) return true;
+    path = buffer.text;
   }
 
   std::unique_ptr<Log> opened;

@@ -37,7 +37,6 @@ std::string mailboxFileName(std::string_view id) {
   return name;
 }
 
-// The scratch files come from the article capture; the Env stays in the signature.
 MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)
     : articles_(articles), store_(articles.store()), users_(users), config_(config) {}
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,12 @@ class SequentialReader {
  private:
   bool fill();
 
+  static constexpr size_t kSmallestBuffer = 4096;
+
   File* file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t capacity_ = 0;  // bytes of buffer_
+  size_t bufferLimit_;   // the most it grows to
   uint64_t bufferStart_;  // file position of buffer_[0]
   size_t pos_ = 0;        // next byte within the buffer
   size_t len_ = 0;        // valid bytes in the buffer

@@ -154,4 +154,29 @@ void Utf8ToCp932::convert(std::string_view text, std::string* out) {
   }
 }
 
+namespace {
+
+bool convertWhole(const char* to, const char* from, std::string_view text, std::string* out) {
+  out->clear();
+  // Each call has its converter of its own, so that threads never share one.
+  iconv_t cd = ::iconv_open(to, from);
+  int error = 0;
+  size_t done = runIconv(cd, text, out, &error);
+  if (error == 0) {
+    // Ends a stateful output (none here, but the call is cheap).
+    char buffer[16];
+    char* dst = buffer;
+    size_t left = sizeof buffer;
+    if (::iconv(cd, nullptr, nullptr, &dst, &left) == static_cast<size_t>(-1)) error = errno;
+    out->append(buffer, static_cast<size_t>(dst - buffer));
+  }
+  if (cd != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd);
+  return error == 0 && done == text.size();
+}
+
+}  // namespace
+
+bool convertCp932ToUtf8(std::string_view text, std::string* out) { return convertWhole("UTF-8", "CP932", text, out); }
+bool convertUtf8ToCp932(std::string_view text, std::string* out) { return convertWhole("CP932", "UTF-8", text, out); }
+
 }  // namespace kobs

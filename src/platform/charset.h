@@ -50,4 +50,10 @@ class Utf8ToCp932 {
   std::string carry_;
 };
 
+// Whole-text conversions for names (file names, command-line arguments): true when every
+// byte of text belongs to a character that converts, with the result in *out; false, and
+// *out unspecified, when any does not. Nothing is dropped or replaced. Thread-safe.
+bool convertCp932ToUtf8(std::string_view text, std::string* out);
+bool convertUtf8ToCp932(std::string_view text, std::string* out);
+
 }  // namespace kobs

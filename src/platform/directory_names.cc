@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace kobs {
 
 namespace {
@@ -76,12 +78,10 @@ void DirectoryNames::changed(const std::string& hostDir, const std::string& entr
   }
   Listing& l = it->second;
   for (std::string& key : keys_(entry)) {
-    if (present) {
-      l.entries.emplace(std::move(key), entry);
-    } else {
-      auto e = l.entries.find(key);
-      if (e != l.entries.end() && e->second == entry) l.entries.erase(e);
-    }
+    auto [first, last] = l.entries.equal_range(key);
+    auto same = std::find_if(first, last, [&](const auto& e) { return e.second == entry; });
+    if (present && same == last) l.entries.emplace(std::move(key), entry);
+    if (!present && same != last) l.entries.erase(same);
   }
   l.modified = now.st_mtim;
 }

@@ -40,7 +40,8 @@ class DirectoryNames {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
-    std::unordered_map<std::string, std::string> entries;  // key -> entry
+    // key -> entry; names that differ only in what the key folds away share a key
+    std::unordered_multimap<std::string, std::string> entries;
   };
   bool current(const std::string& hostDir, Listing** listing);
   void changed(const std::string& hostDir, const std::string& entry, bool present);

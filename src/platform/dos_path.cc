@@ -1,6 +1,8 @@
 // DOS path helpers: separator mapping that respects Shift-JIS, wildcard matching.
 #include "platform/dos_path.h"
 
+#include "platform/charset.h"
+
 namespace kobs {
 
 namespace {
@@ -77,6 +79,62 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
   return p == pattern.size();
+}
+
+namespace {
+
+bool isAscii(std::string_view s) {
+  for (char c : s) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> hostNameForms(std::string_view name, bool utf8Host) {
+  std::vector<std::string> forms;
+  std::string utf8;
+  if (isAscii(name) || !convertCp932ToUtf8(name, &utf8) || utf8 == name) {
+    forms.emplace_back(name);
+  } else if (utf8Host) {
+    forms = {utf8, std::string(name)};
+  } else {
+    forms = {std::string(name), utf8};
+  }
+  return forms;
+}
+
+std::string programNameForm(std::string_view hostName, bool utf8Host) {
+  std::string sjis;
+  if (utf8Host && !isAscii(hostName) && convertUtf8ToCp932(hostName, &sjis)) return sjis;
+  return std::string(hostName);
+}
+
+std::string dosNameKey(std::string_view name) {
+  std::string key(name);
+  for (size_t i = 0; i < key.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(key[i])) && i + 1 < key.size()) {
+      ++i;
+    } else {
+      key[i] = asciiLower(key[i]);
+    }
+  }
+  return key;
+}
+
+bool sameDosName(std::string_view a, std::string_view b) {
+  // Compared in place: a directory search compares every entry.
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (isLeadByte(static_cast<unsigned char>(a[i])) && i + 1 < a.size()) {
+      if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+      ++i;
+    } else if (asciiLower(a[i]) != asciiLower(b[i])) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace kobs

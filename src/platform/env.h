@@ -87,10 +87,11 @@ struct LocalTime {
   int weekday = 0;  // 0 Sunday to 6 Saturday
 };
 
-// Threads: an Env and the Files it opens may be used from several threads at once, as long
-// as no File is used by two threads at the same time (the rebuild flushes, renames and
-// closes boards' files on threads of its own while it writes others). Test Envs that count
-// or inject faults keep to this too.
+// Threads: every operation of an Env may be called from several threads at once (the
+// rebuild commits, renames and closes boards' files on threads of its own while it writes
+// others), so an Env, a test's too, keeps whatever state it has safe for that; Env::host()
+// may be called from any thread. A File is used by one thread at a time, but may be handed
+// from one thread to another (opened on one, flushed on a second, closed on a third).
 class Env {
  public:
   virtual ~Env() = default;
@@ -125,8 +126,9 @@ class Env {
   // Fails with EWOULDBLOCK when another process holds it.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
   // Runs the command through the shell and waits; returns its exit status (128 + the
-  // signal for a child ended by one), -1 when it could not be started. While it runs, SIGINT and SIGQUIT reach only the child (kobs
-  // ignores them, the child gets their default action), as the C library's system() does.
+  // signal for a child ended by one), -1 when it could not be started. While it runs,
+  // SIGINT, SIGQUIT and SIGTSTP reach only the child (kobs ignores them, the child gets
+  // their default actions), and a child that is suspended stops kobs with it.
   virtual int runCommand(const std::string& command) = 0;
   // The host's form of a program path, for a command line that names the file: the path
   // of the existing file whatever its case, else the path with the case given.

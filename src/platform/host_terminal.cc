@@ -5,10 +5,16 @@
 // converted on the way out and typed UTF-8 on the way in. While a caller holds raw mode,
 // a keyboard on standard input gives its keys one by one without echo.
 //
+// Ctrl-Z (SIGTSTP) and the continuing after fg (SIGCONT) only set flags; the terminal acts
+// on them where it waits for a key or writes: it gives the shell its keyboard settings
+// back and stops, and when it continues it puts raw mode back and draws the line it was
+// on again (the prompt and what was typed so far), since the shell has written over it.
+//
 // Must stay true: the keyboard's settings found at the start come back on every way out
 // (the last leaveRawMode, exit(), and a fatal signal through the emergency hook), and
-// while the program is stopped by Ctrl-Z; an
-// interruption (SIGINT, SIGTERM, SIGHUP) ends a waiting read as the end of input.
+// while the program is stopped by Ctrl-Z; an interruption (SIGINT, SIGTERM, SIGHUP) ends
+// a waiting read as the end of input, and a signal that comes just before the wait is
+// not lost (the wait unblocks the signals only inside ppoll).
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -21,7 +27,6 @@
 #include <deque>
 
 #include "platform/charset.h"
-#include "platform/locale.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "platform/terminfo.h"
@@ -53,29 +58,101 @@ void restoreAtExit() { restoreKeyboard(); }
 
 struct termios g_rawSettings;
 
-// Ctrl-Z: the shell gets its keyboard back while the program is stopped, and the program
-// gets raw keys again when it continues. Async-signal-safe.
-void onSuspend(int) {
-  int savedErrno = errno;
-  bool raw = g_rawActive != 0;
-  if (raw) ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
-  ::kill(::getpid(), SIGSTOP);
-  if (raw) ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
-  errno = savedErrno;
+volatile sig_atomic_t g_suspendAsked = 0;
+volatile sig_atomic_t g_continued = 0;
+
+void onSuspend(int) { g_suspendAsked = 1; }
+void onContinue(int) { g_continued = 1; }
+
+void installHandler(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a waiting read ends with EINTR and looks at the flag
+  ::sigaction(sig, &sa, nullptr);
 }
 
-void catchSuspend() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+// Catches Ctrl-Z while the keyboard is raw; a shell that starts the program with Ctrl-Z
+// ignored keeps it ignored.
+bool catchSuspend() {
   struct sigaction current {};
-  if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) return;
-  struct sigaction sa {};
-  sa.sa_handler = onSuspend;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
-  ::sigaction(SIGTSTP, &sa, nullptr);
+  if (::sigaction(SIGTSTP, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) return false;
+  installHandler(SIGTSTP, onSuspend);
+  installHandler(SIGCONT, onContinue);
+  return true;
 }
+
+void releaseSuspend() {
+  ::signal(SIGTSTP, SIG_DFL);
+  ::signal(SIGCONT, SIG_DFL);
+}
+
+// The signals a wait for input must not miss.
+sigset_t waitSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGTSTP, SIGCONT}) sigaddset(&set, sig);
+  return set;
+}
+
+// Waits until standard input can be read or timeoutMs pass (negative: no limit). Answers
+// as poll does; -1 with EINTR also when a signal's flag was already set before the wait.
+int waitForInput(int timeoutMs) {
+  sigset_t block = waitSignals(), previous;
+  ::sigprocmask(SIG_BLOCK, &block, &previous);
+  int r;
+  if (g_suspendAsked || g_continued || interruptRequested()) {
+    r = -1;
+    errno = EINTR;
+  } else {
+    struct pollfd p = {0, POLLIN, 0};
+    struct timespec limit = {timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+    r = ::ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &previous);
+    if (r > 0 && (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) r = 0;
+  }
+  int savedErrno = errno;
+  ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+  errno = savedErrno;
+  return r;
+}
+
+// The line the cursor is on, as written since the last line end, so that it can be drawn
+// again after the program continues. An erase of the line editor ("\b \b" behind a typed
+// byte) takes that byte back, so the line stays short; a line that grows past the limit
+// (a full screen drawn without line ends) is forgotten until the next line end.
+class CurrentLine {
+ public:
+  void written(std::string_view text) {
+    size_t end = text.rfind('\n');
+    if (end != std::string_view::npos) {
+      line_.clear();
+      known_ = true;
+      text.remove_prefix(end + 1);
+    }
+    if (!known_) return;
+    line_.append(text);
+    while (line_.size() >= 4 && line_.compare(line_.size() - 3, 3, "\b \b") == 0 &&
+           static_cast<unsigned char>(line_[line_.size() - 4]) >= 0x20 && line_[line_.size() - 4] != 0x7F) {
+      line_.resize(line_.size() - 4);
+    }
+    if (line_.size() > kLimit) {
+      line_.clear();
+      known_ = false;
+    }
+  }
+  // The cursor went to the start of a line (or the screen was cleared): what comes next
+  // is the line to draw again.
+  void restart() {
+    line_.clear();
+    known_ = true;
+  }
+  const std::string& text() const { return line_; }
+
+ private:
+  static constexpr size_t kLimit = 4096;
+  std::string line_;
+  bool known_ = true;
+};
 
 class HostTerminal final : public Terminal {
  public:
@@ -83,29 +160,18 @@ class HostTerminal final : public Terminal {
   ~HostTerminal() override { flush(); }
 
   void write(std::string_view text) override {
-    if (utf8_) {
-      encoder_.convert(text, &out_);
-    } else {
-      out_.append(text);
-    }
-    if (out_.size() >= 8192) flush();
+    serviceSuspend();
+    line_.written(text);
+    append(text);
   }
 
   void flush() override {
-    size_t done = 0;
-    while (done < out_.size()) {
-      ssize_t w = ::write(1, out_.data() + done, out_.size() - done);
-      if (w < 0) {
-        if (errno == EINTR) continue;
-        break;  // the screen is gone; nothing sensible is left to do with the text
-      }
-      done += static_cast<size_t>(w);
-    }
-    out_.clear();
+    serviceSuspend();
+    writeOut();
   }
 
   int readByte() override {
-    flush();
+    writeOut();
     for (;;) {
       if (!keys_.empty()) {
         int c = keys_.front();
@@ -113,28 +179,31 @@ class HostTerminal final : public Terminal {
         return c;
       }
       if (ended_) return kEndOfInput;
+      serviceSuspend();
+      if (interruptRequested()) return kEndOfInput;
+      int ready = waitForInput(-1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) continue;
       char buffer[256];
-      ssize_t r = ::read(0, buffer, sizeof buffer);
+      ssize_t r = ready < 0 ? -1 : ::read(0, buffer, sizeof buffer);
       if (r > 0) {
         take(std::string_view(buffer, static_cast<size_t>(r)));
         continue;
       }
-      if (r < 0 && errno == EINTR) {
-        if (interruptRequested()) return kEndOfInput;
-        continue;
-      }
+      if (r < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       ended_ = true;
       decoder_.reset();
     }
   }
 
   bool byteWaiting(int timeoutMs) override {
-    flush();
+    writeOut();
     if (!keys_.empty()) return true;
     if (ended_) return false;
-    struct pollfd p = {0, POLLIN, 0};
-    int r = ::poll(&p, 1, timeoutMs);
-    return r > 0 && (p.revents & (POLLIN | POLLHUP)) != 0;
+    serviceSuspend();
+    int r = waitForInput(timeoutMs);
+    if (r < 0) serviceSuspend();
+    return r > 0;
   }
 
   bool inputEnded() const override { return ended_ && keys_.empty(); }
@@ -149,7 +218,7 @@ class HostTerminal final : public Terminal {
   }
 
   void setCharset(Charset charset) override {
-    utf8_ = charset == Charset::kUtf8 || (charset == Charset::kAuto && localeIsUtf8());
+    utf8_ = charsetIsUtf8(charset);
   }
 
   void enterRawMode() override {
@@ -169,7 +238,7 @@ class HostTerminal final : public Terminal {
     settings.c_cc[VMIN] = 1;
     settings.c_cc[VTIME] = 0;
     g_rawSettings = settings;
-    catchSuspend();
+    suspendCaught_ = catchSuspend();
     g_rawActive = 1;
     ::tcsetattr(0, TCSADRAIN, &settings);
   }
@@ -179,6 +248,17 @@ class HostTerminal final : public Terminal {
     flush();
     restoreKeyboard();
     removeEmergencyHook(restoreKeyboard);
+    if (suspendCaught_) {
+      suspendCaught_ = false;
+      releaseSuspend();
+      g_continued = 0;
+      // A Ctrl-Z that came while the program was busy stops it now, with the keyboard
+      // already given back.
+      if (g_suspendAsked) {
+        g_suspendAsked = 0;
+        ::kill(::getpid(), SIGSTOP);
+      }
+    }
   }
 
   void suspendForChild() override {
@@ -198,9 +278,13 @@ class HostTerminal final : public Terminal {
       ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
       g_rawActive = 0;
     }
+    // While the child runs, a Ctrl-Z is for the child and for the code that waits for it
+    // (Env::runCommand stops kobs with a suspended child): no flag would be looked at.
+    if (suspendCaught_) releaseSuspend();
   }
 
   void resumeAfterChild() override {
+    if (suspendCaught_) suspendCaught_ = catchSuspend();
     if (!suspendedRaw_) return;
     suspendedRaw_ = false;
     // The child may have left the keyboard in any state: the settings to return to are
@@ -209,7 +293,10 @@ class HostTerminal final : public Terminal {
     ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
   }
 
+  // Control sequences are for a terminal only: output to a file or a pipe is plain text,
+  // whatever #trm and TERM say.
   bool canAddressScreen() const override {
+    if (!::isatty(1)) return false;
     if (!terminfoLoaded_) {
       terminfoLoaded_ = true;
       terminfo_.load();
@@ -217,10 +304,16 @@ class HostTerminal final : public Terminal {
     return terminfo_.usable();
   }
 
-  void clearScreen() override { control(terminfo_.clearScreen()); }
+  void clearScreen() override {
+    line_.restart();
+    control(terminfo_.clearScreen());
+  }
 
   void clearToEndOfLine() override { control(terminfo_.clearToEndOfLine()); }
-  void moveCursor(int column, int line) override { control(terminfo_.moveCursor(column, line)); }
+  void moveCursor(int column, int line) override {
+    if (column == 1) line_.restart();
+    control(terminfo_.moveCursor(column, line));
+  }
   void showCursor(bool visible) override { control(terminfo_.showCursor(visible)); }
   void setAttribute(uint16_t attribute) override { control(terminfo_.attribute(attribute)); }
   void scrollLines(int top, int bottom, int count) override {
@@ -259,12 +352,65 @@ class HostTerminal final : public Terminal {
   // Control sequences go out as they are, past the character-set conversion.
   void control(const std::string& sequence) {
     if (!canAddressScreen()) return;
+    serviceSuspend();
+    line_.written(sequence);
     out_.append(sequence);
     // From now on the way out puts back plain attributes and a visible cursor.
     std::string restore = terminfo_.restore();
     if (g_restoreScreenLength == 0 && restore.size() <= sizeof g_restoreScreen) {
       std::memcpy(g_restoreScreen, restore.data(), restore.size());
       g_restoreScreenLength = static_cast<sig_atomic_t>(restore.size());
+    }
+  }
+
+  void append(std::string_view text) {
+    if (utf8_) {
+      encoder_.convert(text, &out_);
+    } else {
+      out_.append(text);
+    }
+    if (out_.size() >= 8192) writeOut();
+  }
+
+  void writeOut() {
+    size_t done = 0;
+    while (done < out_.size()) {
+      ssize_t w = ::write(1, out_.data() + done, out_.size() - done);
+      if (w < 0) {
+        if (errno == EINTR) continue;
+        break;  // the screen is gone; nothing sensible is left to do with the text
+      }
+      done += static_cast<size_t>(w);
+    }
+    out_.clear();
+  }
+
+  // Acts on Ctrl-Z and on the continuing after it (see the top of the file).
+  void serviceSuspend() {
+    if (g_suspendAsked) {
+      g_suspendAsked = 0;
+      writeOut();
+      if (g_rawActive) {
+        if (g_restoreScreenLength > 0) {
+          ssize_t ignored = ::write(1, g_restoreScreen, static_cast<size_t>(g_restoreScreenLength));
+          (void)ignored;
+        }
+        ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
+      }
+      ::kill(::getpid(), SIGSTOP);
+      g_continued = 1;  // here again after fg
+    }
+    if (g_continued) {
+      g_continued = 0;
+      if (g_rawActive) {
+        ::tcsetattr(0, TCSADRAIN, &g_rawSettings);
+        // The shell has written over the screen: the next page is drawn whole, as after a
+        // change of the terminal's size.
+        noteResize();
+        append("\r");
+        append(line_.text());
+        writeOut();
+      }
     }
   }
 
@@ -284,6 +430,8 @@ class HostTerminal final : public Terminal {
   Cp932ToUtf8 encoder_;
   Utf8ToCp932 decoder_;
   int rawDepth_ = 0;
+  bool suspendCaught_ = false;
+  CurrentLine line_;
   bool suspendedRaw_ = false;
   bool exitHandlerSet_ = false;
   mutable bool terminfoLoaded_ = false;

@@ -21,6 +21,7 @@
 #include "platform/directory_names.h"
 #include "platform/dos_path.h"
 #include "platform/env.h"
+#include "platform/locale.h"
 #include "platform/signals.h"
 
 namespace kobs {
@@ -46,10 +47,32 @@ bool hostEntryExists(const std::string& hostPath) {
   return ::lstat(hostPath.c_str(), &st) == 0;
 }
 
+// Whether the host's file names are UTF-8 (its locale says so): names the program makes
+// are then given to the host in UTF-8. Existing names are found in either form.
+bool hostNamesAreUtf8() {
+  static const bool utf8 = localeIsUtf8();
+  return utf8;
+}
+
+bool hasHighBytes(std::string_view name) {
+  for (char c : name) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
+  return false;
+}
+
 // The names of the directories looked into, kept between lookups; every change made here
-// is told to it.
+// is told to it. An entry is found under its DOS name whatever its case, and a UTF-8 name
+// that converts under its Shift-JIS form too.
 DirectoryNames& directoryNames() {
-  static DirectoryNames names([](const std::string& entry) { return std::vector<std::string>{lowerAsciiCase(entry)}; });
+  static DirectoryNames names([](const std::string& entry) {
+    std::vector<std::string> keys{dosNameKey(entry)};
+    if (hasHighBytes(entry)) {
+      std::string sjis = programNameForm(entry, true);
+      if (sjis != entry) keys.push_back(dosNameKey(sjis));
+    }
+    return keys;
+  });
   return names;
 }
 
@@ -69,40 +92,54 @@ void noteRemoved(const std::string& host) {
   directoryNames().removed(dir, name);
 }
 
-// Finds the entry of `dir` whose name equals `name` without regard to ASCII case.
-// Returns false when there is none.
-bool findEntryIgnoringCase(const std::string& dir, const std::string& name, std::string* found) {
+// Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
+// whatever form the host holds it in. Returns false when there is none.
+bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
   // The directory named as splitHostPath names it, so that changes find its kept names.
   std::string key = dir.empty() ? "." : dir;
   while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return directoryNames().find(key, lowerAsciiCase(name), found);
+  return directoryNames().find(key, dosNameKey(name), found);
+}
+
+// The host form of one component below `resolved` (a host directory path ending in '/',
+// or empty): the first form of it that exists, then any entry that is the same DOS name,
+// and for a missing one the form in which the host's own names are written.
+std::string resolveComponent(const std::string& resolved, const std::string& component) {
+  if (component == "." || component == "..") return component;
+  std::vector<std::string> forms = hostNameForms(component, hostNamesAreUtf8());
+  for (const std::string& form : forms) {
+    if (hostEntryExists(resolved + form)) return form;
+  }
+  std::string match;
+  if (findEntry(resolved.empty() ? "." : resolved, component, &match)) return match;
+  return forms.front();
 }
 
 // Maps a DOS-style path to the host path of the existing entry it names (whatever the
-// case of its components), or, for a missing entry, to the path with the case given.
+// case and the encoding of its components), or, for a missing entry, to the path in the
+// host's encoding with the case given.
 std::string resolveHostPath(const std::string& dosPath) {
-  std::string host = dosToHostSeparators(dosPath);
-  if (host.empty() || hostEntryExists(host)) return host;
+  std::string path = dosToHostSeparators(dosPath);
+  if (path.empty()) return path;
+  if (!hasHighBytes(path)) {
+    if (hostEntryExists(path)) return path;  // the usual case, with no conversion
+  } else {
+    for (const std::string& form : hostNameForms(path, hostNamesAreUtf8())) {
+      if (hostEntryExists(form)) return form;
+    }
+  }
 
   std::string resolved;
   size_t start = 0;
-  if (host[0] == '/') {
+  if (path[0] == '/') {
     resolved = "/";
     start = 1;
   }
-  while (start <= host.size()) {
-    size_t slash = host.find('/', start);
-    size_t end = (slash == std::string::npos) ? host.size() : slash;
-    std::string component = host.substr(start, end - start);
-    if (!component.empty()) {
-      std::string candidate = resolved + component;
-      if (component != "." && component != ".." && !hostEntryExists(candidate)) {
-        std::string dir = resolved.empty() ? "." : resolved;
-        std::string match;
-        if (findEntryIgnoringCase(dir, component, &match)) candidate = resolved + match;
-      }
-      resolved = candidate;
-    }
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    size_t end = (slash == std::string::npos) ? path.size() : slash;
+    std::string component = path.substr(start, end - start);
+    if (!component.empty()) resolved += resolveComponent(resolved, component);
     if (slash == std::string::npos) break;
     resolved += '/';
     start = slash + 1;
@@ -111,12 +148,14 @@ std::string resolveHostPath(const std::string& dosPath) {
 }
 
 // As resolveHostPath for a file known to be missing whatever its case: only its directory
-// is looked up, the name kept as given.
+// is looked up, the name kept as given (in the host's encoding).
 std::string resolveMissingHostPath(const std::string& dosPath) {
-  std::string host = dosToHostSeparators(dosPath);
-  size_t slash = host.rfind('/');
-  if (slash == std::string::npos || slash == 0) return host;
-  return resolveHostPath(host.substr(0, slash)) + host.substr(slash);
+  std::string path = dosToHostSeparators(dosPath);
+  size_t slash = path.rfind('/');
+  std::string name = hostNameForms(slash == std::string::npos ? path : path.substr(slash + 1), hostNamesAreUtf8()).front();
+  if (slash == std::string::npos) return name;
+  if (slash == 0) return "/" + name;
+  return resolveHostPath(path.substr(0, slash)) + "/" + name;
 }
 
 class PosixFile final : public File {
@@ -427,7 +466,10 @@ class PosixEnv final : public Env {
     if (d == nullptr) return false;
     bool found = false;
     while (struct dirent* e = ::readdir(d)) {
-      if (!wildcardMatch(namePart, e->d_name)) continue;
+      if (!wildcardMatch(namePart, e->d_name) &&
+          !(hasHighBytes(e->d_name) && wildcardMatch(namePart, programNameForm(e->d_name, true)))) {
+        continue;
+      }
       struct stat st;
       std::string full = hostDir + "/" + e->d_name;
       if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
@@ -463,26 +505,33 @@ class PosixEnv final : public Env {
   }
 
   int runCommand(const std::string& command) override {
-    // The keys that interrupt the child must not end kobs meanwhile.
-    struct sigaction ignore {}, savedInt {}, savedQuit {};
+    // The keys that interrupt or suspend the child must not end or stop kobs meanwhile:
+    // kobs ignores them and the child gets their default actions.
+    constexpr int kChildSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+    struct sigaction ignore {}, saved[3];
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGINT, &ignore, &savedInt);
-    ::sigaction(SIGQUIT, &ignore, &savedQuit);
+    for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &ignore, &saved[k]);
     pid_t pid = ::fork();
     if (pid == 0) {
-      ::signal(SIGINT, SIG_DFL);
-      ::signal(SIGQUIT, SIG_DFL);
+      for (int sig : kChildSignals) ::signal(sig, SIG_DFL);
       ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     int status = 0;
     bool waited = pid > 0;
-    while (waited && ::waitpid(pid, &status, 0) < 0) {
-      if (errno != EINTR) waited = false;
+    while (waited) {
+      if (::waitpid(pid, &status, WUNTRACED) < 0) {
+        if (errno != EINTR) waited = false;
+        continue;
+      }
+      if (!WIFSTOPPED(status)) break;
+      // The child was suspended (Ctrl-Z in an editor): kobs stops with it, so that the
+      // shell gets its terminal back, and the child goes on when kobs is continued.
+      ::kill(::getpid(), SIGSTOP);
+      ::kill(pid, SIGCONT);
     }
-    ::sigaction(SIGINT, &savedInt, nullptr);
-    ::sigaction(SIGQUIT, &savedQuit, nullptr);
+    for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &saved[k], nullptr);
     if (!waited) return -1;
     // A child ended by a signal answers as a shell does: 128 + the signal.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -7,10 +7,16 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/locale.h"
+
 namespace kobs {
 
 namespace {
 Terminal* g_console = nullptr;
+}
+
+bool charsetIsUtf8(Charset charset) {
+  return charset == Charset::kUtf8 || (charset == Charset::kAuto && localeIsUtf8());
 }
 
 Terminal& console() { return g_console ? *g_console : hostTerminal(); }

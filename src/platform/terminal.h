@@ -16,6 +16,8 @@ namespace kobs {
 // The character set of the screen and keyboard. The program's texts are Shift-JIS (CP932);
 // a UTF-8 terminal gets them converted both ways. kAuto asks the locale.
 enum class Charset { kAuto, kSjis, kUtf8 };
+// True when the character set is UTF-8, kAuto by asking the locale.
+bool charsetIsUtf8(Charset charset);
 
 class Terminal {
  public:

@@ -55,14 +55,17 @@ bool refuse(const std::string& reason) {
 bool changePassword(Console& console, UserFile& users) {
   {
     HiddenText old = console.readHidden("User Password:");
+    if (console.interrupted()) return false;
     if (!users.checkPassword(old.text())) return refuse("");
   }
   {
     HiddenText fresh = console.readHidden(" New Password:");
+    if (console.interrupted()) return false;
     users.setPassword(fresh.text());
   }
   {
     HiddenText again = console.readHidden("   Type Again:");
+    if (console.interrupted()) return false;
     if (!users.checkPassword(again.text())) return refuse("");
   }
   if (console.inputEnded()) return refuse(kInputEnded);
@@ -78,16 +81,19 @@ bool registerNewUser(Console& console, UserFile& users, const Config& config, co
   users.setUserId(id);
   {
     HiddenText password = console.readHidden("User Password:");
+    if (console.interrupted()) return false;
     users.setPassword(password.text());
   }
   {
     HiddenText again = console.readHidden("   Type Again:");
+    if (console.interrupted()) return false;
     if (!users.checkPassword(again.text())) return refuse("");
   }
   consoleWrite("  Your handle: ");
   EditBuffer handle{kHandleEntryMaximum, ""};
   // A handle typed to the last byte may end in half a double-byte character: that half goes.
   users.setHandle(std::string(cutToCharacters(console.editLine(handle), kHandleEntryMaximum)));
+  if (console.interrupted()) return false;
   // Answers cut short by the end of the input (or an interruption) are no answers: an
   // empty pipe must not register a user without a password.
   if (console.inputEnded()) {
@@ -107,6 +113,7 @@ bool registerNewUser(Console& console, UserFile& users, const Config& config, co
 bool registerUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
+  if (console.interrupted()) return false;
   if (users.findUser(userId)) return changePassword(console, users);
   return registerNewUser(console, users, config, userId);
 }
@@ -114,6 +121,7 @@ bool registerUser(Console& console, UserFile& users, Config& config, std::string
 LoginResult loginUser(Console& console, UserFile& users, Config& config, std::string& userId) {
   showBanner();
   askForId(console, userId);
+  if (console.interrupted()) return LoginResult::kInterrupted;
   if (!userId.empty() && userId.back() == '?') {
     userId.pop_back();
     config.markNewBoards = false;
@@ -124,6 +132,7 @@ LoginResult loginUser(Console& console, UserFile& users, Config& config, std::st
   }
   if (!config.askPassword) return LoginResult::kLoggedIn;
   HiddenText password = console.readHidden("User Password:");
+  if (console.interrupted()) return LoginResult::kInterrupted;
   if (!users.checkPassword(password.text())) {
     refuse("");
     return LoginResult::kWrongPassword;

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/memory_env.h"
 #include "support/fake_terminal.h"
-#include "support/pass_through_env.h"
-#include "support/temp_dir.h"
 
 namespace kobs {
 namespace {
@@ -369,19 +368,13 @@ class SlowKeyboard final : public Terminal {
   int emptyLooks_;
 };
 
-class FixedClockEnv final : public testing::PassThroughEnv {
- public:
-  LocalTime localTime() override {
-    LocalTime t;
-    t.year = 1994; t.month = 3; t.day = 7; t.hour = 9; t.minute = 5; t.second = 2; t.weekday = 1;
-    return t;
-  }
-};
-
 TEST(WaitKeyWithClock, ShowsTheTimeEndingInColumn79AndLeavesTheKey) {
   SlowKeyboard keyboard(3);
   ScopedConsole scope(&keyboard);
-  FixedClockEnv env;
+  MemoryEnv env;
+  LocalTime t;
+  t.year = 1994; t.month = 3; t.day = 7; t.hour = 9; t.minute = 5; t.second = 2; t.weekday = 1;
+  env.setLocalTime(t);
   Config config = pc98Config();
   Console console(config, env);
   EXPECT_NE(console.waitKeyWithClock(), 0);
@@ -404,17 +397,17 @@ TEST(WaitKeyWithClock, ScriptedInputNeitherSpinsNorLosesTheKey) {
 }
 
 TEST(FileExists, MatchesOrdinaryFilesWithWildcards) {
-  testing::TempDir dir;
-  dir.write("note1i.kob", "x");
-  dir.makeDir("sub.kob");
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectories("log\\sub.kob"));
+  ASSERT_TRUE(writeWholeFile(env, "log\\note1i.kob", "x"));
   CapturedConsole captured;
   Config config = dumbConfig();
-  Console console(config, Env::host());
-  EXPECT_EQ(console.fileExists(dir.prefix() + "note1i.kob"), 1);
-  EXPECT_EQ(console.fileExists(dir.prefix() + "*.kob"), 1);
-  EXPECT_EQ(console.fileExists(dir.prefix() + "note?i.kob"), 1);
-  EXPECT_EQ(console.fileExists(dir.prefix() + "note?n.kob"), 0);
-  EXPECT_EQ(console.fileExists(dir.prefix() + "sub.kob"), 0);  // a directory is no file
+  Console console(config, env);
+  EXPECT_EQ(console.fileExists("log\\note1i.kob"), 1);
+  EXPECT_EQ(console.fileExists("log\\*.kob"), 1);
+  EXPECT_EQ(console.fileExists("log\\note?i.kob"), 1);
+  EXPECT_EQ(console.fileExists("log\\note?n.kob"), 0);
+  EXPECT_EQ(console.fileExists("log\\sub.kob"), 0);  // a directory is no file
 }
 
 }  // namespace

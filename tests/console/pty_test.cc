@@ -21,6 +21,7 @@
 #include "console/console.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
+#include "support/pty_child.h"
 
 namespace kobs {
 namespace {
@@ -98,6 +99,17 @@ int playScene(const std::string& scene) {
       int clock = con.waitKeyWithClock();
       say(formatText("\nR:%s|%s|%s|%d|%d|%d|%d\n", line.c_str(), name.c_str(),
                      password.text().c_str(), yes, choice, clock, con.inputEnded() ? 1 : 0));
+    } else if (scene == "named") {
+      // A prompt and the line editor on one line, as the import asks for its log.
+      say("log file name : ");
+      EditBuffer buffer{40, ""};
+      std::string text = con.editLine(buffer);
+      say("\nT:" + text + "\n");
+    } else if (scene == "prompt line") {
+      // The bottom-line prompt of the full screen.
+      std::string text;
+      con.promptLine(text, "Name: ");
+      say("\nT:" + text + "\n");
     } else if (scene == "abort") {
       say("READY\n");
       con.readKey();
@@ -117,84 +129,17 @@ int playScene(const std::string& scene) {
 
 // ---- The test's side ---------------------------------------------------------------------
 
-class PtyChild {
+// A scene of this binary played on a new pseudo-terminal.
+class PtyChild : public testing::PtyChild {
  public:
-  // Starts the child on a new pseudo-terminal with the given environment settings.
-  explicit PtyChild(const std::string& scene, const std::vector<std::string>& env = {}) {
-    struct winsize size {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      ::setenv("KOBS_PTY_CHILD", scene.c_str(), 1);
-      ::setenv("LC_ALL", "C", 1);
-      ::setenv("TERM", "dumb", 1);
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      ::execl("/proc/self/exe", "kobs_tests", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    if (master_ >= 0) ::tcgetattr(master_, &initial_);
-  }
-
-  ~PtyChild() {
-    if (pid_ > 0 && !reaped_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (master_ >= 0) ::close(master_);
-  }
-
-  bool started() const { return pid_ > 0 && master_ >= 0; }
-  pid_t pid() const { return pid_; }
-
-  // Reads until the output holds marker (true) or 10 seconds pass or the child's side
-  // closes (false).
-  bool waitFor(const std::string& marker) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (output_.find(marker, seen_) == std::string::npos) {
-      int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                      deadline - std::chrono::steady_clock::now()).count());
-      if (left <= 0) return false;
-      struct pollfd p = {master_, POLLIN, 0};
-      if (::poll(&p, 1, left) <= 0) continue;
-      char buf[512];
-      ssize_t r = ::read(master_, buf, sizeof buf);
-      if (r <= 0) return false;
-      output_.append(buf, static_cast<size_t>(r));
-    }
-    seen_ = output_.find(marker, seen_) + marker.size();
-    return true;
-  }
-
-  void type(const std::string& bytes) {
-    ssize_t w = ::write(master_, bytes.data(), bytes.size());
-    ASSERT_EQ(w, static_cast<ssize_t>(bytes.size()));
-  }
-
-  // Waits for the child to end and drains what it wrote; the raw wait status.
-  int finish() {
-    int status = 0;
-    waitFor("\x01never\x01");  // reads to the end of the child's side
-    ::waitpid(pid_, &status, 0);
-    reaped_ = true;
-    return status;
-  }
-
-  struct termios settings() const {
-    struct termios t {};
-    ::tcgetattr(master_, &t);
-    return t;
-  }
-  const struct termios& initialSettings() const { return initial_; }
-  const std::string& output() const { return output_; }
+  explicit PtyChild(const std::string& scene, const std::vector<std::string>& env = {})
+      : testing::PtyChild("/proc/self/exe", {"kobs_tests"}, withScene(scene, env)) {}
 
  private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  bool reaped_ = false;
-  struct termios initial_ {};
-  std::string output_;
-  size_t seen_ = 0;
+  static std::vector<std::string> withScene(const std::string& scene, std::vector<std::string> env) {
+    env.insert(env.begin(), "KOBS_PTY_CHILD=" + scene);
+    return env;
+  }
 };
 
 // Runs a scene with standard input and output on pipes: writes input, closes it, and
@@ -430,6 +375,40 @@ TEST(PtyConsole, FullScreenSequencesComeFromTerminfo) {
     EXPECT_TRUE(child.waitFor("DRAWN"));
     EXPECT_NE(child.output().find("READY\r\nDRAWN"), std::string::npos) << child.output();
     child.type("x");
+    child.finish();
+  }
+}
+
+TEST(PtyConsole, AfterCtrlZAndFgThePromptAndTheTextTypedAreShownAgain) {
+  struct Case {
+    const char* scene;
+    std::vector<std::string> env;
+    std::string prompt;  // as first drawn
+    std::string redraw;  // how the line begins when drawn again
+  };
+  // xterm's entry: cup=\E[%i%p1%d;%p2%dH, el=\E[K; the page follows the terminal's 25
+  // lines, so the prompt line is line 25.
+  for (const Case& c : std::vector<Case>{
+           {"named", {}, "log file name : ", "\rlog file name : "},
+           {"prompt line", {"KOBS_PTY_TRM=pc98", "TERM=xterm"}, "Name: ", "\r\x1b[25;1H\x1b[KName: "}}) {
+    SCOPED_TRACE(c.scene);
+    PtyChild child(c.scene, c.env);
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.waitFor(c.prompt));
+    child.type("abX\x7f");
+    ASSERT_TRUE(child.waitFor("X\b \b"));
+    child.type("\x1a");
+    ASSERT_TRUE(child.waitStopped());
+    expectSameSettings(child.settings(), child.initialSettings());
+    ::kill(child.pid(), SIGCONT);
+    // The line again from its start, without the erased X, and raw keys once more.
+    ASSERT_TRUE(child.waitFor(c.redraw)) << child.output();
+    ASSERT_TRUE(child.waitFor("ab")) << child.output();
+    EXPECT_EQ(child.unseenOutput().find('X'), std::string::npos) << child.output();
+    EXPECT_EQ(child.settings().c_lflag & (ECHO | ICANON), 0u);
+    child.type("c\r");
+    ASSERT_TRUE(child.waitFor("T:abc\r\n")) << child.output();
+    EXPECT_TRUE(child.waitFor("DONE"));
     child.finish();
   }
 }

@@ -3,12 +3,15 @@
 // waits for a FIFO's writer; what is neither a file nor a pipe is refused.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -96,6 +99,33 @@ pid_t importFromFifo(const KobsSandbox& box, std::string* fifo) {
   return spawnKobs(box, {"l", "session.log"});
 }
 
+// True when the process is inside ppoll (the system call it waits in for a pipe's bytes).
+bool waitsInPoll(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return static_cast<bool>(in >> number) && number == SYS_ppoll;
+}
+
+// Opens the FIFO for writing once kobs has opened it for reading (opening without
+// waiting succeeds from then on); -1 when that never happens.
+int openWriter(const std::string& fifo) {
+  int fd = -1;
+  if (!eventually([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; })) return -1;
+  ::fcntl(fd, F_SETFL, 0);
+  return fd;
+}
+
+// Sends the signal and waits for the process to end; its wait status, or -1 when it had
+// to be killed.
+int interruptAndReap(pid_t pid, int sig) {
+  ::kill(pid, sig);
+  int status = 0;
+  if (eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; })) return status;
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, &status, 0);
+  return -1;
+}
+
 class LogStreamE2E : public ::testing::Test {
  protected:
   LogStreamE2E() {
@@ -135,10 +165,8 @@ TEST_F(LogStreamE2E, FifoIsReadOnceItsWriterComes) {
   std::string fifo;
   pid_t pid = importFromFifo(box, &fifo);
   ASSERT_GT(pid, 0);
-  // Opening for writing without waiting succeeds once kobs has opened it for reading.
-  int fd = -1;
-  ASSERT_TRUE(eventually([&] { return (fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK)) >= 0; }));
-  ::fcntl(fd, F_SETFL, 0);
+  int fd = openWriter(fifo);
+  ASSERT_GE(fd, 0);
   std::string log = sampleLog();
   // In two writes, so that the reader meets a writer that is still there but quiet.
   size_t half = log.size() / 2;
@@ -162,14 +190,8 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAFifosWriterAndFreesTheStore) {
     ASSERT_GT(pid, 0);
     // The FIFO is open: kobs waits for its writer, which never comes.
     ASSERT_TRUE(eventually([&] { return hasOpen(pid, fifo); }));
-    ::kill(pid, sig);
-    int status = 0;
-    bool ended = eventually([&] { return ::waitpid(pid, &status, WNOHANG) == pid; });
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended);
+    int status = interruptAndReap(pid, sig);
+    ASSERT_NE(status, -1);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig);
     // The next run has the store to itself.
     box.write("sample.log", sampleLog());
@@ -177,6 +199,35 @@ TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAFifosWriterAndFreesTheStore) {
     EXPECT_EQ(r.exitStatus, 0) << r.output << r.errors;
     EXPECT_EQ(storeFiles(box), expectedFiles);
   }
+}
+
+TEST_F(LogStreamE2E, InterruptionEndsTheWaitForAQuietWriterAndKeepsWhatWasRead) {
+  KobsSandbox box;
+  prepare(box);
+  std::string fifo;
+  pid_t pid = importFromFifo(box, &fifo);
+  ASSERT_GT(pid, 0);
+  int fd = openWriter(fifo);
+  ASSERT_GE(fd, 0);
+  // One whole article, then silence with the writer still there.
+  Screen one;
+  one.text = {"first"};
+  std::string article = one.sized().render();
+  ASSERT_EQ(::write(fd, article.data(), article.size()), static_cast<ssize_t>(article.size()));
+  // kobs has read it all and waits in ppoll for more.
+  ASSERT_TRUE(eventually([&] {
+    int unread = -1;
+    return ::ioctl(fd, FIONREAD, &unread) == 0 && unread == 0 && waitsInPoll(pid);
+  }));
+  int status = interruptAndReap(pid, SIGTERM);
+  ::close(fd);
+  ASSERT_NE(status, -1);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_EQ(box.read("err.txt"), "");  // an interruption, not a read error
+  // The article read before the interruption is stored, and the store is free again.
+  EXPECT_EQ(box.read("log/001pcchr.kob"), "first\r\n");
+  box.write("sample.log", sampleLog());
+  EXPECT_EQ(box.run({"l", "sample.log"}).exitStatus, 0);
 }
 
 TEST(LogStreamRefusal, DirectoryAndDeviceAreRefusedWithStatusOne) {

@@ -108,6 +108,14 @@ TEST(LogDecoder, BytesBeforeTheFirstTelltalePassAsTheyAreHoweverThePiecesFall) {
   }
 }
 
+TEST(LogDecoder, TelltaleThatCameWithALineEndWaitsForItsOwnLookAhead) {
+  // The pieces "xy\r", "\n\xA4\xA2", ...: the line end reads on into a telltale, whose
+  // two bytes alone would read as EUC-JP; the whole text is Shift-JIS (a half-width pair
+  // and a hiragana that EUC-JP does not have).
+  std::string log = "xy\r\n\xA4\xA2\x82\xA0\r\n";
+  for (size_t piece : {size_t{1}, size_t{3}, size_t{100}}) EXPECT_EQ(decodeAll(log, piece), log) << piece;
+}
+
 TEST(LogDecoder, NamedSetIsTakenWithoutRecognition) {
   EXPECT_EQ(decodeAll("\xA4\xA2\r\n", 1, LogEncoding::kSjis), "\xA4\xA2\r\n");
   EXPECT_EQ(decodeAll("\xA4\xA2\r\n", 1, LogEncoding::kEuc), "\x82\xA0\r\n");

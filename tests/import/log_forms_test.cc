@@ -207,6 +207,20 @@ TEST_F(LogFormsTest, DamagedOrCutGzipEndsWithAnErrorAndKeepsWhatCameBefore) {
   EXPECT_EQ(summary(run.output), "400 basenotes included.\n");
 }
 
+TEST_F(LogFormsTest, GzipMembersOneAfterTheOtherReadAsOneLog) {
+  std::string log = longLog(20);
+  size_t half = log.find(" Note 11 ");
+  ASSERT_NE(half, std::string::npos);
+  ImportRun run = importForm(gzipped(log.substr(0, half)) + gzipped(log.substr(half)));
+  EXPECT_TRUE(run.ok);
+  EXPECT_EQ(summary(run.output), "20 basenotes included.\n");
+  // Bytes behind the last member that are no member are damage, after all before them.
+  run = importForm(gzipped(log) + "junk");
+  EXPECT_FALSE(run.ok);
+  EXPECT_EQ(summary(run.output), "20 basenotes included.\n");
+  EXPECT_NE(run.errors.find("damaged"), std::string::npos) << run.errors;
+}
+
 TEST_F(LogFormsTest, ReadErrorInTheMiddleEndsTheRunAndKeepsTheArticlesBefore) {
   std::string log = longLog(400);
   for (bool compressed : {false, true}) {

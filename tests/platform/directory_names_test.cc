@@ -80,6 +80,16 @@ TEST(DirectoryNames, OwnChangesAreAppliedAtOnce) {
   std::filesystem::remove(dir.file("Mark.tmp"));
   names.removed(dir.path(), "Mark.tmp");
   EXPECT_FALSE(names.find(dir.path(), "mark.tmp", &found));
+
+  // Two names that differ only in case: removing one leaves the other to be found.
+  dir.write("Twin.kob", "");
+  names.added(dir.path(), "Twin.kob");
+  dir.write("TWIN.KOB", "");
+  names.added(dir.path(), "TWIN.KOB");
+  std::filesystem::remove(dir.file("Twin.kob"));
+  names.removed(dir.path(), "Twin.kob");
+  ASSERT_TRUE(names.find(dir.path(), "twin.kob", &found));
+  EXPECT_EQ(found, "TWIN.KOB");
 }
 
 }  // namespace

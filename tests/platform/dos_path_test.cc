@@ -4,10 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/env.h"
+#include "platform/locale.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -95,7 +97,48 @@ TEST(HostEnv, BackslashTrailByteStaysInTheName) {
   TempDir dir;
   std::string name = "\x95\x5C" ".txt";
   ASSERT_TRUE(writeWholeFile(Env::host(), dir.prefix() + name, "x"));
-  EXPECT_TRUE(dir.exists(name));
+  // Made in the host's encoding of names: its own bytes, or UTF-8 on a UTF-8 host.
+  EXPECT_TRUE(dir.exists(hostNameForms(name, localeIsUtf8()).front()));
+}
+
+// "ロ" "グ" in Shift-JIS and in UTF-8; "ア" 0x83 0x41 and "ャ" 0x83 0x61 differ only in the
+// ASCII case of their trail byte.
+const std::string kRoguSjis = "\x83\x8d\x83\x4f";
+const std::string kRoguUtf8 = "\xe3\x83\xad\xe3\x82\xb0";
+
+TEST(DosPath, NamesReachTheHostInItsEncodingOrTheirOwnBytes) {
+  using Forms = std::vector<std::string>;
+  EXPECT_EQ(hostNameForms("log/NoteFile.kob", true), Forms{"log/NoteFile.kob"});
+  EXPECT_EQ(hostNameForms(kRoguSjis + ".log", true), (Forms{kRoguUtf8 + ".log", kRoguSjis + ".log"}));
+  EXPECT_EQ(hostNameForms(kRoguSjis + ".log", false), (Forms{kRoguSjis + ".log", kRoguUtf8 + ".log"}));
+  // A lead byte without its trail byte converts to nothing: only its own bytes are left.
+  EXPECT_EQ(hostNameForms("a\x83", true), Forms{"a\x83"});
+
+  EXPECT_EQ(programNameForm(kRoguUtf8 + ".log", true), kRoguSjis + ".log");
+  EXPECT_EQ(programNameForm(kRoguUtf8 + ".log", false), kRoguUtf8 + ".log");
+  // Shift-JIS bytes are no UTF-8, and a character Shift-JIS lacks (an emoji) cannot
+  // become Shift-JIS: both stay as they came.
+  EXPECT_EQ(programNameForm(kRoguSjis + ".log", true), kRoguSjis + ".log");
+  EXPECT_EQ(programNameForm("\xf0\x9f\x98\x80.log", true), "\xf0\x9f\x98\x80.log");
+
+  EXPECT_TRUE(sameDosName("NOTEFILE.KOB", "notefile.kob"));
+  EXPECT_TRUE(sameDosName(kRoguSjis + ".LOG", kRoguSjis + ".log"));
+  EXPECT_FALSE(sameDosName("\x83\x41", "\x83\x61"));
+  EXPECT_FALSE(sameDosName("a", "ab"));
+}
+
+TEST(HostEnv, JapaneseNamesAreFoundInEitherFormWhateverTheirCase) {
+  TempDir dir;
+  dir.makeDir(kRoguUtf8);
+  dir.write(kRoguUtf8 + "/ONE.LOG", "utf8");
+  dir.write(kRoguSjis + ".Log", "raw");
+  std::string contents;
+  ASSERT_TRUE(readWholeFile(Env::host(), dir.prefix() + kRoguSjis + "\\one.log", &contents));
+  EXPECT_EQ(contents, "utf8");
+  ASSERT_TRUE(readWholeFile(Env::host(), dir.prefix() + kRoguSjis + ".log", &contents));
+  EXPECT_EQ(contents, "raw");
+  EXPECT_TRUE(Env::host().anyFileMatches(dir.prefix() + kRoguSjis + "\\*.log"));
+  EXPECT_FALSE(Env::host().fileExists(dir.prefix() + "\x83\x41\x83\x4f.log"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Running a command through the shell: its exit status, and the interrupt keys reaching
-// only the child while it runs (kobs ignores them meanwhile, the child does not).
+// Running a command through the shell: its exit status, and the interrupt and suspend
+// keys reaching only the child while it runs (kobs ignores them meanwhile, the child does
+// not).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -16,10 +17,10 @@ TEST(RunCommand, AnswersTheExitStatus) {
 }
 
 TEST(RunCommand, InterruptKeysReachTheChildButNeverTheProgram) {
-  // SIGINT and SIGQUIT at their default action would end this test binary.
+  // SIGINT and SIGQUIT at their default action would end this test binary, SIGTSTP stop it.
   struct sigaction before {};
   ::sigaction(SIGINT, nullptr, &before);
-  EXPECT_EQ(Env::host().runCommand("kill -INT $PPID; kill -QUIT $PPID; exit 5"), 5);
+  EXPECT_EQ(Env::host().runCommand("kill -INT $PPID; kill -QUIT $PPID; kill -TSTP $PPID; exit 5"), 5);
   // The child's own Ctrl-C ends it as usual.
   EXPECT_EQ(Env::host().runCommand("kill -INT $$; exit 0"), 128 + SIGINT);
   struct sigaction after {};

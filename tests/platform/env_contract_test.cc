@@ -1,0 +1,192 @@
+// What the program relies on from an Env, checked on the host's and on the in-memory one
+// alike: open modes, DOS names found whatever their case, renames over a file, open files
+// that outlive their names, wildcard tests, locks.
+#include <cerrno>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/env.h"
+#include "platform/memory_env.h"
+#include "support/temp_dir.h"
+
+namespace kobs {
+namespace {
+
+// One Env and a directory of its own in it, as a DOS-style prefix ending in '\\'.
+class EnvContract : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (std::string(GetParam()) == "host") {
+      env_ = &Env::host();
+      root_ = dir_.prefix();
+    } else {
+      env_ = &memory_;
+      ASSERT_TRUE(memory_.createDirectories("\\scratch\\area"));
+      root_ = "\\scratch\\area\\";
+    }
+  }
+
+  Env& env() { return *env_; }
+  std::string at(const std::string& name) const { return root_ + name; }
+
+  std::string contents(const std::string& name) {
+    std::string text;
+    Status st = readWholeFile(env(), at(name), &text);
+    return st ? text : "<" + std::to_string(st.code()) + ">";
+  }
+  void put(const std::string& name, const std::string& text) { ASSERT_TRUE(writeWholeFile(env(), at(name), text)); }
+
+ private:
+  testing::TempDir dir_;
+  MemoryEnv memory_;
+  Env* env_ = nullptr;
+  std::string root_;
+};
+
+TEST_P(EnvContract, OpenModes) {
+  std::unique_ptr<File> f;
+  EXPECT_EQ(env().openFile(at("none"), OpenMode::kRead, &f).code(), ENOENT);
+  EXPECT_EQ(env().openFile(at("none"), OpenMode::kReadWrite, &f).code(), ENOENT);
+  EXPECT_EQ(env().openFile(at("nodir\\x"), OpenMode::kCreateTruncate, &f).code(), ENOENT);
+
+  put("a.kob", "12345");
+  ASSERT_TRUE(env().openFile(at("A.KOB"), OpenMode::kReadWriteCreate, &f));
+  ASSERT_TRUE(f->writeAt(5, "67", 2));
+  f.reset();
+  EXPECT_EQ(contents("a.kob"), "1234567");
+
+  ASSERT_TRUE(env().openFile(at("a.kob"), OpenMode::kRead, &f));
+  EXPECT_FALSE(f->writeAt(0, "x", 1));  // read only
+  f.reset();
+
+  EXPECT_EQ(env().openFile(at("A.kob"), OpenMode::kCreateNew, &f).code(), EEXIST);
+  ASSERT_TRUE(env().openFile(at("new.tmp"), OpenMode::kCreateNew, &f));
+  f.reset();
+  EXPECT_EQ(env().openFile(at("new.tmp"), OpenMode::kCreateNew, &f).code(), EEXIST);
+
+  ASSERT_TRUE(env().openFile(at("a.kob"), OpenMode::kCreateTruncate, &f));
+  uint64_t size = 1;
+  ASSERT_TRUE(f->size(&size));
+  EXPECT_EQ(size, 0u);
+
+  ASSERT_TRUE(env().createDirectory(at("sub")));
+  EXPECT_TRUE(env().createDirectory(at("SUB")));  // there already
+  EXPECT_EQ(env().openFile(at("sub"), OpenMode::kRead, &f).code(), EISDIR);
+  EXPECT_FALSE(env().fileExists(at("sub")));
+}
+
+TEST_P(EnvContract, NamesAreFoundWhateverTheirCaseAndKeepTheCaseGiven) {
+  ASSERT_TRUE(env().createDirectory(at("Log")));
+  put("Log\\NoteFile.KOB", "catalogue");
+  EXPECT_EQ(contents("LOG\\notefile.kob"), "catalogue");
+  EXPECT_EQ(contents("log/NOTEFILE.kob"), "catalogue");
+  EXPECT_EQ(contents("log\\.\\..\\Log\\notefile.kob"), "catalogue");
+  EXPECT_TRUE(env().fileExists(at("lOg\\nOtEfIlE.KoB")));
+  // "ア" and "ャ" differ only in the case of their trail byte: two names.
+  put("\x83\x41", "a");
+  EXPECT_FALSE(env().fileExists(at("\x83\x61")));
+}
+
+TEST_P(EnvContract, RenameReplacesAndOpenFilesOutliveTheirNames) {
+  put("work.tmp", "new");
+  put("board.kob", "old");
+  std::unique_ptr<File> old;
+  ASSERT_TRUE(env().openFile(at("board.kob"), OpenMode::kRead, &old));
+  ASSERT_TRUE(env().renameFile(at("WORK.TMP"), at("board.kob")));
+  EXPECT_EQ(contents("board.kob"), "new");
+  EXPECT_FALSE(env().fileExists(at("work.tmp")));
+  std::string text;
+  ASSERT_TRUE(readWholeFile(*old, &text));
+  EXPECT_EQ(text, "old");
+
+  std::unique_ptr<File> open;
+  ASSERT_TRUE(env().openFile(at("board.kob"), OpenMode::kReadWrite, &open));
+  ASSERT_TRUE(env().removeFile(at("Board.kob")));
+  EXPECT_FALSE(env().fileExists(at("board.kob")));
+  ASSERT_TRUE(open->writeAt(3, "er", 2));
+  ASSERT_TRUE(readWholeFile(*open, &text));
+  EXPECT_EQ(text, "newer");
+
+  EXPECT_EQ(env().removeFile(at("board.kob")).code(), ENOENT);
+  EXPECT_EQ(env().renameFile(at("none"), at("x")).code(), ENOENT);
+}
+
+TEST_P(EnvContract, WildcardsMatchOrdinaryFilesOfOneDirectory) {
+  ASSERT_TRUE(env().createDirectory(at("upl")));
+  ASSERT_TRUE(env().createDirectory(at("upl\\00001.dir")));
+  EXPECT_FALSE(env().anyFileMatches(at("upl\\*.dir")));
+  EXPECT_FALSE(env().anyFileMatches(at("upl\\*")));
+  put("upl\\00002UPL", "m");
+  EXPECT_TRUE(env().anyFileMatches(at("UPL\\0000?upl")));
+  EXPECT_TRUE(env().anyFileMatches(at("upl\\*")));
+  EXPECT_FALSE(env().anyFileMatches(at("upl\\0001?upl")));
+  EXPECT_FALSE(env().anyFileMatches(at("*upl")));  // not below its own directory
+  EXPECT_TRUE(env().anyFileMatches(at("upl\\00002upl")));
+}
+
+TEST_P(EnvContract, ALockHasOneHolderAtATime) {
+  std::unique_ptr<FileLock> first, second;
+  ASSERT_TRUE(env().lockFile(at("kobs.lck"), &first));
+  EXPECT_TRUE(env().fileExists(at("kobs.lck")));
+  EXPECT_EQ(env().lockFile(at("KOBS.LCK"), &second).code(), EWOULDBLOCK);
+  first.reset();
+  EXPECT_TRUE(env().lockFile(at("kobs.lck"), &second));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothEnvs, EnvContract, ::testing::Values("host", "memory"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectories("log\\sub"));
+  ASSERT_TRUE(writeWholeFile(env, "LOG\\NoteFile.kob", "x"));
+  EXPECT_EQ(env.listDirectory("log"), (std::vector<std::string>{"NoteFile.kob", "sub"}));
+  std::string text;
+  EXPECT_TRUE(env.readFile("log/notefile.KOB", &text));
+  EXPECT_EQ(text, "x");
+  EXPECT_FALSE(env.readFile("log\\sub", &text));
+  EXPECT_EQ(env.runCommand("echo hi"), -1);
+  env.setEnvironmentVariable("EDITOR", "mifes");
+  EXPECT_EQ(env.environmentVariable("EDITOR"), "mifes");
+  EXPECT_EQ(env.environmentVariable("VISUAL"), "");
+  LocalTime t;
+  t.year = 1992;
+  env.setLocalTime(t);
+  EXPECT_EQ(env.localTime().year, 1992);
+}
+
+TEST(MemoryEnv, ThreadsWorkInOneDirectoryAtOnce) {
+  // As the rebuild does: threads make, write, flush, rename and remove files side by side.
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectory("log"));
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&env, t] {
+      for (int i = 0; i < 200; ++i) {
+        std::string work = "log\\w" + std::to_string(t) + "_" + std::to_string(i) + ".tmp";
+        std::string board = "log\\B" + std::to_string(t) + "_" + std::to_string(i % 10) + ".KOB";
+        std::unique_ptr<File> f;
+        if (!env.openFile(work, OpenMode::kCreateNew, &f) || !f->writeAt(0, work.data(), work.size()) || !f->sync()) {
+          ADD_FAILURE() << work;
+          return;
+        }
+        f.reset();
+        EXPECT_TRUE(env.renameFile(work, board));
+        EXPECT_TRUE(env.anyFileMatches("log\\b" + std::to_string(t) + "_*.kob"));
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  std::vector<std::string> names = env.listDirectory("log");
+  EXPECT_EQ(names.size(), 80u);  // ten boards a thread, each holding its last work file
+  std::string text;
+  ASSERT_TRUE(env.readFile("log\\b3_7.kob", &text));
+  EXPECT_EQ(text, "log\\w3_197.tmp");
+}
+
+}  // namespace
+}  // namespace kobs
