@@ -10,7 +10,15 @@ namespace kobs {
 
 std::string textField(std::string_view record, size_t offset, size_t width) {
   if (offset >= record.size()) return std::string();
-  return trimmed(record.substr(offset, width));
+  std::string_view field = record.substr(offset, width);
+  // Such a field has no zero byte, no control byte and no double-byte character: trimming
+  // it only takes off its trailing blanks.
+  if (isPrintableAscii(field)) {
+    size_t end = field.size();
+    while (end > 0 && field[end - 1] == ' ') --end;
+    return std::string(field.substr(0, end));
+  }
+  return trimmed(field);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "outgoing/compose_context.h"
 #include "store/note_store.h"
 #include "support/fake_terminal.h"
+#include "support/reader_fixture.h"
 #include "support/temp_dir.h"
 #include "users/user_record.h"
 
@@ -21,13 +22,7 @@ namespace kobs::testing {
 class OutgoingTest : public ::testing::Test {
  protected:
   explicit OutgoingTest(Env& env = Env::host()) : env_(env) {
-    for (const char* d : {"log", "usr", "upl", "tmp", "prf"}) dir.makeDir(d);
-    config.logDir = dir.prefix() + "log\\";
-    config.userDir = dir.prefix() + "usr\\";
-    config.uploadDir = dir.prefix() + "upl\\";
-    config.tempDir = dir.prefix() + "tmp\\";
-    config.profileDir = dir.prefix() + "prf\\";
-    config.encoding = TerminalEncoding::kSjis;
+    useScratchWorkingDirs(dir, config);
     user.id = "abcd1234";
     user.handle = "Taro";
     user.fileStem = config.userDir + "abcd1234";

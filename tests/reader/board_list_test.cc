@@ -8,16 +8,11 @@
 
 #include "support/board_fixture.h"
 #include "support/fake_terminal.h"
+#include "support/reader_fixture.h"
 #include "support/temp_dir.h"
 
 namespace kobs::testing {
 namespace {
-
-std::string markLine(const std::string& board, long basenote, long value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%-36s %06ld %06ld\r\n", board.c_str(), basenote, value);
-  return buf;
-}
 
 std::string row(int number, char mark, const std::string& name, const std::string& title = "title") {
   char head[16];
@@ -39,7 +34,7 @@ class BoardListTest : public ::testing::Test {
                                       catalogLine("mailbox.general", "m3", '*') + catalogLine("sig.b", "b"));
     dir.write("log/ai.kob", indexLine(false, 1, "95/03/01", "xyz00001", 2) + indexLine(false, 3, "95/03/02", "xyz00001", 0));
     dir.write("log/bi.kob", indexLine(false, 5, "95/03/01", "xyz00001", 1));
-    dir.write("marks.seq", markLine("sig.a", 1, 2));
+    dir.write("marks.seq", readMarkLine("sig.a", 1, 2));
   }
 
   // Builds the list as the reader does: the first board open, then the list.
@@ -79,7 +74,7 @@ TEST_F(BoardListTest, NewMarksBoardsWithMoreResponsesThanTheUsersMark) {
   EXPECT_EQ(build(), "[ NOTES ]\r\n Notes-No Notes-name\r\n" + row(1, ' ', "sig.a") + row(2, ' ', "mailbox.abcd1234") +
                          row(5, '+', "sig.b"));
   // A mark below the response count, and a dropped basenote that never counts as unread.
-  dir.write("marks.seq", markLine("sig.a", 1, 1) + markLine("sig.b", 5, 10000));
+  dir.write("marks.seq", readMarkLine("sig.a", 1, 1) + readMarkLine("sig.b", 5, 10000));
   EXPECT_EQ(build(), "[ NOTES ]\r\n Notes-No Notes-name\r\n" + row(1, '+', "sig.a") + row(2, ' ', "mailbox.abcd1234") +
                          row(5, ' ', "sig.b"));
 }
