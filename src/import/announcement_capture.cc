@@ -8,8 +8,8 @@
 
 namespace kobs {
 
-AnnouncementCapture::AnnouncementCapture(ArticleCapture& articles, Env& env, const Config& config)
-    : articles_(articles), store_(articles.store()), env_(env), config_(config) {}
+AnnouncementCapture::AnnouncementCapture(ArticleCapture& articles, Env&, const Config& config)
+    : articles_(articles), store_(articles.store()), config_(config) {}
 
 void AnnouncementCapture::selectAnnounceBoard(const std::string& entry) {
   AnnounceBoard board;

@@ -27,7 +27,6 @@ class AnnouncementCapture {
  private:
   ArticleCapture& articles_;
   NoteStore& store_;
-  Env& env_;
   const Config& config_;
   std::string announceBoard_;  // file name of the board the last header line selected
 };

@@ -6,16 +6,16 @@
 namespace kobs {
 
 FileBytes::FileBytes(File* file, uint64_t start, size_t bufferSize)
-    : file_(file), buffer_(std::max<size_t>(bufferSize, 16)), pieceStart_(start), nextRead_(start) {}
+    : file_(file), buffer_(new char[std::max<size_t>(bufferSize, 16)]), bufferSize_(std::max<size_t>(bufferSize, 16)), pieceStart_(start), nextRead_(start) {}
 
 bool FileBytes::next(std::string_view* piece) {
   if (!status_.isOk()) return false;
   size_t got = 0;
-  status_ = file_->readAt(nextRead_, buffer_.data(), buffer_.size(), &got);
+  status_ = file_->readAt(nextRead_, buffer_.get(), bufferSize_, &got);
   pieceStart_ = nextRead_;
   if (!status_.isOk() || got == 0) return false;
   nextRead_ += got;
-  *piece = std::string_view(buffer_.data(), got);
+  *piece = std::string_view(buffer_.get(), got);
   return true;
 }
 
@@ -26,12 +26,12 @@ bool FileBytes::rewind() {
 }
 
 StreamBytes::StreamBytes(std::unique_ptr<InputStream> in, size_t bufferSize)
-    : in_(std::move(in)), buffer_(std::max<size_t>(bufferSize, 16)) {}
+    : in_(std::move(in)), buffer_(new char[std::max<size_t>(bufferSize, 16)]), bufferSize_(std::max<size_t>(bufferSize, 16)) {}
 
 bool StreamBytes::fill(size_t upTo) {
   while (held_ < upTo && !ended_) {
     size_t got = 0;
-    Status st = in_->read(buffer_.data() + held_, upTo - held_, &got);
+    Status st = in_->read(buffer_.get() + held_, upTo - held_, &got);
     if (!st) {
       status_ = st;
       ended_ = true;
@@ -45,8 +45,8 @@ bool StreamBytes::fill(size_t upTo) {
 }
 
 std::string_view StreamBytes::peek(size_t n) {
-  fill(std::min(n, buffer_.size()));
-  return std::string_view(buffer_.data(), held_);
+  fill(std::min(n, bufferSize_));
+  return std::string_view(buffer_.get(), held_);
 }
 
 bool StreamBytes::next(std::string_view* piece) {
@@ -57,7 +57,7 @@ bool StreamBytes::next(std::string_view* piece) {
       return false;
     }
     size_t got = 0;
-    Status st = in_->read(buffer_.data(), buffer_.size(), &got);
+    Status st = in_->read(buffer_.get(), bufferSize_, &got);
     if (!st) status_ = st;
     if (!st || got == 0) {
       ended_ = true;
@@ -68,7 +68,7 @@ bool StreamBytes::next(std::string_view* piece) {
     taken_ += got;
   }
   pieceStart_ = taken_ - held_;
-  *piece = std::string_view(buffer_.data(), held_);
+  *piece = std::string_view(buffer_.get(), held_);
   held_ = 0;
   return true;
 }

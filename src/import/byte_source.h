@@ -44,7 +44,8 @@ class FileBytes final : public ByteSource {
 
  private:
   File* file_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: a short log touches little of it
+  size_t bufferSize_;
   uint64_t pieceStart_;  // file position of the last piece
   uint64_t nextRead_;
   Status status_;
@@ -65,7 +66,8 @@ class StreamBytes final : public ByteSource {
   bool fill(size_t upTo);
 
   std::unique_ptr<InputStream> in_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // not cleared: a short log touches little of it
+  size_t bufferSize_;
   size_t held_ = 0;       // bytes in the buffer not yet handed out
   uint64_t pieceStart_ = 0;
   uint64_t taken_ = 0;    // bytes read from the input

@@ -1,6 +1,8 @@
 // Line reading for the import, and the opening of a log in any of its forms.
 #include "import/log_source.h"
 
+#include <algorithm>
+
 #include "import/gzip_bytes.h"
 #include "import/log_decoder.h"
 #include "platform/buffered_io.h"
@@ -52,7 +54,10 @@ Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::uni
   auto opened = std::make_unique<Log>();
   opened->sizeKnown_ = in->knownSize(&opened->diskSize_);
 
-  auto stream = std::make_unique<StreamBytes>(std::move(in), kLogBuffer);
+  // A log of known size gets a buffer no larger than itself: a short log costs no megabyte.
+  size_t buffer = kLogBuffer;
+  if (opened->sizeKnown_) buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, 4096, kLogBuffer));
+  auto stream = std::make_unique<StreamBytes>(std::move(in), buffer);
   std::unique_ptr<ByteSource> bytes;
   if (GzipBytes::isGzip(stream->peek(2))) {
     bytes = std::make_unique<GzipBytes>(std::move(stream), path);

@@ -37,8 +37,8 @@ std::string mailboxFileName(std::string_view id) {
   return name;
 }
 
-MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env& env, const Config& config)
-    : articles_(articles), store_(articles.store()), users_(users), env_(env), config_(config) {}
+MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)
+    : articles_(articles), store_(articles.store()), users_(users), config_(config) {}
 
 void MailCapture::readMailList(MailList& list, LineSource& log) {
   list.entries.clear();

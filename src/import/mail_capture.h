@@ -87,7 +87,6 @@ class MailCapture {
   ArticleCapture& articles_;
   NoteStore& store_;
   UserFile& users_;
-  Env& env_;
   const Config& config_;
 };
 

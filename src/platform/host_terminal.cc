@@ -278,8 +278,8 @@ class HostTerminal final : public Terminal {
       ::tcsetattr(0, TCSADRAIN, &g_savedSettings);
       g_rawActive = 0;
     }
-    // Ctrl-Z while the child runs stops it and kobs together, as the shell expects of a
-    // job: kobs waits for the child and would not look at a flag.
+    // While the child runs, a Ctrl-Z is for the child and for the code that waits for it
+    // (Env::runCommand stops kobs with a suspended child): no flag would be looked at.
     if (suspendCaught_) releaseSuspend();
   }
 

@@ -46,6 +46,21 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   return r;
 }
 
+IndexRecord IndexRecord::parseCounts(std::string_view record, bool wide) {
+  IndexRecord r;
+  r.number = static_cast<int32_t>(numberField(record, 0));
+  r.responseCount = static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)));
+  return r;
+}
+
+bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {
+  if (record.size() != length(wide) || count < 0 || count > kMaxSixDigits) return false;
+  std::string digits;
+  putNumber(digits, count, 6);
+  record.replace(17 + authorWidth(wide), 6, digits);
+  return true;
+}
+
 IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
   size_t a = authorWidth(wide);
   IndexRecord r = parseHead(record, wide);

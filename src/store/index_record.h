@@ -32,6 +32,13 @@ struct IndexRecord {
   // The number, flag, date and author, read as parse() reads them, the title (the bulk of
   // the record) left empty.
   static IndexRecord parseHead(std::string_view record, bool wide);
+  // The number and the response count alone, as parse() reads them: for passes over every
+  // basenote of a board.
+  static IndexRecord parseCounts(std::string_view record, bool wide);
+  // Rewrites the response count field of a stored record in place, every other byte left
+  // as it was. False, and the record untouched, when it is not of the layout's length or
+  // the count does not fit.
+  static bool setResponseCount(std::string& record, bool wide, int32_t count);
 
   bool operator==(const IndexRecord&) const = default;
 };

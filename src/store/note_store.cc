@@ -2,6 +2,7 @@
 // sort at close. Every record passes through its record type's format and parse.
 #include "store/note_store.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "store/record_sort.h"
@@ -9,6 +10,10 @@
 namespace kobs {
 
 namespace {
+
+// A binary search's probes this many records apart or more read one record each rather
+// than a block of them.
+constexpr int64_t kFarProbe = 1024;
 
 void reportCantOpen(MessageSink& sink, const std::string& path) { sink.reportf("Can't open '%s' file.\n", path.c_str()); }
 
@@ -124,6 +129,7 @@ int NoteStore::selectBoard() {
 
 int NoteStore::openBoardFiles() {
   closeBoard();
+  ++revision_;
   wide_ = isMailboxBoard();
   bool ok = true;
   std::string path = paths_.indexFile(openBoardName);
@@ -196,6 +202,7 @@ void NoteStore::sortOpenBoardFiles(bool all) {
 }
 
 int NoteStore::closeBoard() {
+  ++revision_;
   if (sortOnClose_ && (index_.isOpen() || note_.isOpen())) sortOpenBoardFiles(false);
   bool ok = true;
   if (index_.isOpen()) ok = index_.close().isOk() && ok;
@@ -219,6 +226,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
   if (!index_.isOpen() || k < 0 || k > index_.count()) return 0;
   std::string rec;
   if (!currentIndex.format(wide_, &rec)) return 0;
+  ++revision_;
   if (!index_.write(k, rec)) return 0;
   if (k >= indexSorted_) markUnsorted();
   return 1;
@@ -242,6 +250,7 @@ int NoteStore::writeNoteRecord(int32_t k) {
 
 void NoteStore::lowerIndexSortedCount(int32_t position) {
   if (position < 0 || position >= indexSorted_) return;
+  ++revision_;
   indexSorted_ = position;
   if (indexSorted_ < index_.count()) markUnsorted();
 }
@@ -314,6 +323,97 @@ int NoteStore::findArticle(int32_t basenote, int32_t response) {
   basenoteCursor = savedBasenote;
   readNoteRecord(noteCursor);
   return 0;
+}
+
+// --- Reading without moving ---
+
+std::optional<IndexRecord> NoteStore::indexRecordAt(int32_t k) {
+  std::string rec;
+  if (!index_.read(k, &rec)) return std::nullopt;
+  return IndexRecord::parse(rec, wide_);
+}
+
+std::optional<NoteRecord> NoteStore::noteRecordAt(int32_t k) {
+  std::string rec;
+  if (!note_.read(k, &rec)) return std::nullopt;
+  return NoteRecord::parse(rec, wide_);
+}
+
+bool NoteStore::readIndexRecords(int32_t first, int32_t n, std::string* bytes) {
+  return index_.readRange(first, n, bytes);
+}
+
+bool NoteStore::readNoteRecords(int32_t first, int32_t n, std::string* bytes) {
+  return note_.readRange(first, n, bytes);
+}
+
+int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
+  if (!note_.isOpen()) return -1;
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(noteSorted_) - 1;
+  std::string rec;
+  while (lo <= hi) {
+    int64_t mid = (lo + hi) / 2;
+    // Far apart, the probes read their record alone; close together they share the block
+    // cache's reads.
+    bool far = hi - lo > kFarProbe;
+    bool read = far ? note_.readRange(static_cast<int32_t>(mid), 1, &rec) && rec.size() == note_.length()
+                    : note_.read(static_cast<int32_t>(mid), &rec);
+    if (!read) return -1;
+    NoteRecord r = NoteRecord::parseNumbers(rec, wide_);
+    if (r.basenote == basenote && r.response == response) return static_cast<int32_t>(mid);
+    if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return -1;
+}
+
+int32_t NoteStore::indexPosition(int32_t number) {
+  // The table when it is there; otherwise the file, so that the first move on a board just
+  // opened does not wait for the whole index file.
+  const bool inTable = basenotesRevision_ == revision_;
+  int64_t lo = 0;
+  int64_t hi = static_cast<int64_t>(inTable ? basenotes_.size() : indexSorted_) - 1;
+  std::string rec;
+  while (lo <= hi) {
+    int64_t mid = (lo + hi) / 2;
+    int32_t probed = 0;
+    if (inTable) {
+      probed = basenotes_[static_cast<size_t>(mid)].number;
+    } else if (index_.read(static_cast<int32_t>(mid), &rec)) {
+      probed = IndexRecord::parseCounts(rec, wide_).number;
+    } else {
+      return -1;
+    }
+    if (probed == number) return static_cast<int32_t>(mid);
+    if (probed >= number) {
+      hi = mid - 1;
+    } else {
+      lo = mid + 1;
+    }
+  }
+  return -1;
+}
+
+const std::vector<BasenoteEntry>& NoteStore::basenotes() {
+  if (basenotesRevision_ == revision_) return basenotes_;
+  basenotes_.clear();
+  constexpr int32_t kChunk = 8192;
+  std::string bytes;
+  const size_t length = index_.length();
+  for (int32_t first = 0; index_.isOpen() && first < indexSorted_; first += kChunk) {
+    // What could not be read is read again at the next call.
+    if (!index_.readRange(first, std::min(kChunk, indexSorted_ - first), &bytes)) return basenotes_;
+    for (size_t at = 0; at + length <= bytes.size(); at += length) {
+      IndexRecord r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), wide_);
+      basenotes_.push_back({r.number, r.responseCount});
+    }
+  }
+  basenotesRevision_ = revision_;
+  return basenotes_;
 }
 
 // --- The text file ---

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,6 +39,13 @@ enum class CatalogOpen {
             // goes on without catalogue
   kLocked,  // another kobs holds the store: its one-line message was printed, nothing
             // was touched; the run should end with status 1
+};
+
+// The number and response count of one index record: what a pass over every basenote of
+// a board (next unread, the board list's unread test) needs of it.
+struct BasenoteEntry {
+  int32_t number = 0;
+  int32_t responseCount = 0;
 };
 
 // Values of the unread-state table, used by the board list.
@@ -128,6 +136,32 @@ class NoteStore {
   // noteCursor.
   int findArticle(int32_t basenote, int32_t response);
 
+  // --- Reading without moving: values for passes over the board (searches, lists) that
+  // must leave the cursor and the current records as they are ---
+
+  // Record k of the open board's index or note file; nothing when it cannot be read.
+  std::optional<IndexRecord> indexRecordAt(int32_t k);
+  std::optional<NoteRecord> noteRecordAt(int32_t k);
+  // The bytes of records first .. first + n - 1 (fewer at the end of the file), for passes
+  // that read a file whole. False when the file is not open, first is outside it, or the
+  // read failed.
+  bool readIndexRecords(int32_t first, int32_t n, std::string* bytes);
+  bool readNoteRecords(int32_t first, int32_t n, std::string* bytes);
+  // The open board's records have the wide layout of a mailbox board.
+  bool openBoardWide() const { return wide_; }
+  // Position in the sorted part of the note file of the article, -1 when it is not there:
+  // findArticle's search without its moves.
+  int32_t notePosition(int32_t basenote, int32_t response);
+  // Position in the sorted part of the index file of the basenote, -1 when it is not there:
+  // findBasenote's search without its moves (over basenotes() once that has been read).
+  int32_t indexPosition(int32_t number);
+  // Number and response count of every record of the sorted part of the index file, in file
+  // order: read whole once, then kept while the board's files stay as they are.
+  const std::vector<BasenoteEntry>& basenotes();
+  // Changes whenever the open board's index file may have changed (a board opened or
+  // closed, an index record written, a sorted count lowered).
+  uint64_t boardRevision() const { return revision_; }
+
   // The text file: where the next text goes, appending to it, reading an article's text.
   bool textFileOpen() const { return text_.isOpen(); }
   int64_t textEnd() const { return text_.end(); }
@@ -177,6 +211,9 @@ class NoteStore {
   bool sortOnClose_ = false;
   size_t sortBound_;
   std::vector<int8_t> unread_;
+  uint64_t revision_ = 1;
+  uint64_t basenotesRevision_ = 0;  // the revision basenotes_ was read at; 0: never
+  std::vector<BasenoteEntry> basenotes_;
 };
 
 }  // namespace kobs

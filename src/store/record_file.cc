@@ -91,6 +91,34 @@ bool RecordFile::read(int32_t k, std::string* out) {
   return true;
 }
 
+bool RecordFile::readRange(int32_t first, int32_t n, std::string* out) {
+  out->clear();
+  if (!file_ || first < 0 || first > count_ || n < 0) return false;
+  int32_t end = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(first) + n, count_));
+  int32_t fromFile = std::max(first, std::min(end, flushedCount_)) - first;
+  out->resize(static_cast<size_t>(end - first) * length_);
+  if (fromFile > 0) {
+    size_t want = static_cast<size_t>(fromFile) * length_;
+    size_t done = 0;
+    while (done < want) {
+      size_t got = 0;
+      Status st = file_->readAt(static_cast<uint64_t>(first) * length_ + done, out->data() + done, want - done, &got);
+      if (!st || got == 0) {
+        out->clear();
+        return false;
+      }
+      done += got;
+    }
+  }
+  if (end > flushedCount_) {
+    int32_t from = std::max(first, flushedCount_);
+    std::memcpy(out->data() + static_cast<size_t>(from - first) * length_,
+                pending_.data() + static_cast<size_t>(from - flushedCount_) * length_,
+                static_cast<size_t>(end - from) * length_);
+  }
+  return true;
+}
+
 bool RecordFile::write(int32_t k, std::string_view record) {
   if (!file_ || k < 0 || k > count_ || record.size() != length_) return false;
   if (k >= flushedCount_) {

@@ -35,6 +35,10 @@ class RecordFile {
   // Record k into *out (exactly length bytes). False when k is outside 0 .. count - 1 or
   // the read failed.
   bool read(int32_t k, std::string* out);
+  // Records first .. first + n - 1 (fewer at the end of the file) into *out, in one read
+  // where they lie in the file, past the block cache: for passes over a whole file. False
+  // when first is outside 0 .. count or the read failed.
+  bool readRange(int32_t first, int32_t n, std::string* out);
   // Writes record k (exactly length bytes); k == count appends. False when k is outside
   // 0 .. count or the write failed.
   bool write(int32_t k, std::string_view record);

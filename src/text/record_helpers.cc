@@ -10,7 +10,14 @@ namespace kobs {
 
 std::string textField(std::string_view record, size_t offset, size_t width) {
   if (offset >= record.size()) return std::string();
-  return trimmed(record.substr(offset, width));
+  std::string_view field = record.substr(offset, width);
+  // Such a field has no zero byte, no control byte and no double-byte character: trimming
+  // it only takes off its trailing blanks.
+  if (isPrintableAscii(field)) {
+    size_t end = field.find_last_not_of(' ');
+    return std::string(field.substr(0, end == std::string_view::npos ? 0 : end + 1));
+  }
+  return trimmed(field);
 }
 
 namespace {

@@ -24,6 +24,25 @@ int sjisByteType(std::string_view text, long p) {
   return kSjisIllegal;
 }
 
+bool isPrintableAscii(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + i, 8);
+    if ((w & kHighs) != 0) return false;
+    // With each byte's high bit set, taking 0x20 from it clears that bit just for the bytes
+    // below 0x20, and never borrows from the next byte.
+    if ((((w | kHighs) - kOnes * 0x20) & kHighs) != kHighs) return false;
+  }
+  for (; i < text.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c >= 0x80) return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Whether the byte at k (in the lead range) is a lead byte, as sjisByteType would find it

@@ -1,10 +1,11 @@
-// Read marks: one block of records per board, found by a scan from the start, marks looked
-// up by binary search within the block (the block is sorted by basenote), new marks
-// appended and moved to their place with insertLastRecord.
+// Read marks: one block of records per board, found by a scan from the start and kept in
+// memory while the board is selected; marks looked up by binary search within the block
+// (the block is sorted by basenote), new marks appended and moved to their place with
+// insertLastRecord, after which the block is read again as the file now holds it.
 //
 // What must stay true: records are 52 bytes at index * 52, the file stays in text order, a
-// selected board always has a block of at least one record, and a mark only rises except
-// by a reset.
+// selected board always has a block of at least one record, a mark only rises except by a
+// reset, and block_ holds what the file holds from blockFirst_ to blockEnd_.
 #include "users/seq_file.h"
 
 #include <algorithm>
@@ -56,21 +57,16 @@ void SeqFile::close() {
   file_.reset();
   seq_flag_ = 0;
   blockFirst_ = blockEnd_ = -1;
-}
-
-std::string SeqFile::readAt(int32_t index) {
-  std::string r(kLen, '\0');
-  size_t got = 0;
-  if (!file_ || !file_->readAt(static_cast<uint64_t>(index) * kLen, r.data(), kLen, &got)) got = 0;
-  r.resize(got);
-  return r;
+  block_.clear();
 }
 
 namespace {
 
 // The first index from `from` on (below `end`) whose record does (wantMatch) or does not
-// belong to the board; `end` when there is none. Reads the file a chunk at a time.
-int32_t scanFor(File& file, int32_t from, int32_t end, const std::string& padded, bool wantMatch) {
+// belong to the board; `end` when there is none. Reads the file a chunk at a time. The
+// records passed over that belong to the board go to *passed when it is given.
+int32_t scanFor(File& file, int32_t from, int32_t end, const std::string& padded, bool wantMatch,
+                std::vector<ReadMark>* passed = nullptr) {
   std::string chunk;
   for (int32_t first = from; first < end; first += kScanChunk) {
     int32_t n = std::min(kScanChunk, end - first);
@@ -81,6 +77,7 @@ int32_t scanFor(File& file, int32_t from, int32_t end, const std::string& padded
       std::string_view rec = std::string_view(chunk).substr(static_cast<size_t>(i) * kLen, kLen);
       bool match = static_cast<size_t>(i) * kLen + kLen <= got && ReadMarkRecord::belongsTo(rec, padded);
       if (match == wantMatch) return first + i;
+      if (passed) passed->push_back({ReadMarkRecord::basenoteOf(rec), ReadMarkRecord::valueOf(rec)});
     }
   }
   return end;
@@ -88,12 +85,16 @@ int32_t scanFor(File& file, int32_t from, int32_t end, const std::string& padded
 
 }  // namespace
 
-void SeqFile::findBlockEnd() { blockEnd_ = scanFor(*file_, blockFirst_, seq_max_, paddedBoard_, false); }
+void SeqFile::loadBlock() {
+  block_.clear();
+  blockEnd_ = scanFor(*file_, blockFirst_, seq_max_, paddedBoard_, false, &block_);
+}
 
 void SeqFile::setBoard(const std::string& board) {
   if (!isOpen()) return;
   boardname_ = board;
   blockFirst_ = blockEnd_ = -1;
+  block_.clear();
   position_ = -1;
   // A name that does not fit the record selects nothing, so no mark can land elsewhere.
   if (!ReadMarkRecord::boardField(board, &paddedBoard_)) return;
@@ -109,7 +110,7 @@ void SeqFile::setBoard(const std::string& board) {
     if (first == seq_max_) return;
   }
   blockFirst_ = first;
-  findBlockEnd();
+  loadBlock();
 }
 
 std::string SeqFile::allRecords() {
@@ -127,10 +128,9 @@ int32_t SeqFile::getMark(int32_t basenote) {
   int32_t low = blockFirst_, high = blockEnd_ - 1;
   while (low <= high) {
     int32_t middle = low + (high - low) / 2;
-    std::string rec = readAt(middle);
-    int32_t number = ReadMarkRecord::basenoteOf(rec);
-    if (number == basenote) return ReadMarkRecord::valueOf(rec);
-    if (number > basenote) {
+    const ReadMark& mark = block_[static_cast<size_t>(middle - blockFirst_)];
+    if (mark.basenote == basenote) return mark.value;
+    if (mark.basenote > basenote) {
       high = middle - 1;
     } else {
       low = middle + 1;
@@ -149,10 +149,10 @@ int32_t SeqFile::setMark(int32_t basenote, int32_t value) {
   int32_t low = blockFirst_, high = blockEnd_ - 1;
   while (low <= high) {
     int32_t middle = low + (high - low) / 2;
-    std::string rec = readAt(middle);
-    int32_t number = ReadMarkRecord::basenoteOf(rec);
+    const ReadMark& mark = block_[static_cast<size_t>(middle - blockFirst_)];
+    int32_t number = mark.basenote;
     if (number == basenote || (number == 0 && onlyPlaceholder)) {
-      found = ReadMarkRecord::valueOf(rec);
+      found = mark.value;
       at = middle;
       break;
     }
@@ -171,7 +171,9 @@ int32_t SeqFile::setMark(int32_t basenote, int32_t value) {
   if (at >= seq_max_) {
     seq_max_ = at + 1;
     insertLastRecord(*file_, seq_max_, kLen);
-    findBlockEnd();
+    loadBlock();
+  } else {
+    block_[static_cast<size_t>(at - blockFirst_)] = {basenote, value};
   }
   return found;
 }
@@ -180,9 +182,9 @@ int SeqFile::firstMark(int32_t* basenote, int32_t* value) {
   if (!selected()) return 0;
   position_ = blockFirst_;
   if (position_ >= blockEnd_) return 0;
-  std::string rec = readAt(position_);
-  *basenote = ReadMarkRecord::basenoteOf(rec);
-  *value = ReadMarkRecord::valueOf(rec);
+  const ReadMark& mark = block_[static_cast<size_t>(position_ - blockFirst_)];
+  *basenote = mark.basenote;
+  *value = mark.value;
   return 1;
 }
 
@@ -190,9 +192,9 @@ int SeqFile::nextMark(int32_t* basenote, int32_t* value) {
   if (!selected() || position_ < blockFirst_) return 0;
   ++position_;
   if (position_ >= blockEnd_) return 0;
-  std::string rec = readAt(position_);
-  *basenote = ReadMarkRecord::basenoteOf(rec);
-  *value = ReadMarkRecord::valueOf(rec);
+  const ReadMark& mark = block_[static_cast<size_t>(position_ - blockFirst_)];
+  *basenote = mark.basenote;
+  *value = mark.value;
   return 1;
 }
 

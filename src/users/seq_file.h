@@ -10,12 +10,19 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "console/message_sink.h"
 #include "platform/env.h"
 
 namespace kobs {
+
+// One record of the selected board's block, as its numbers read.
+struct ReadMark {
+  int32_t basenote = 0;
+  int32_t value = 0;
+};
 
 class SeqFile {
  public:
@@ -59,10 +66,14 @@ class SeqFile {
   // The current board's records in order: 1 and the record, or 0 behind the last.
   int firstMark(int32_t* basenote, int32_t* value);
   int nextMark(int32_t* basenote, int32_t* value);
+  // The selected board's records in file order (ascending basenote), kept in memory while
+  // the board is selected so that a pass over every basenote of a board costs no reads.
+  // Empty when no board is selected.
+  const std::vector<ReadMark>& boardMarks() const { return block_; }
 
  private:
-  std::string readAt(int32_t index);
-  void findBlockEnd();
+  // Reads the block from blockFirst_ on into block_, setting blockEnd_.
+  void loadBlock();
   bool selected() const { return seq_flag_ != 0 && blockFirst_ >= 0; }
 
   Env& env_;
@@ -76,6 +87,7 @@ class SeqFile {
   int32_t position_ = -1;
   int32_t blockFirst_ = -1;
   int32_t blockEnd_ = -1;
+  std::vector<ReadMark> block_;  // records blockFirst_ .. blockEnd_ - 1
 };
 
 // Moves the mark of basenote oldNumber of the board to newNumber in every registered user's

@@ -103,3 +103,25 @@ TEST(IndexRecordTest, NumbersThatDoNotFitAreRefused) {
 
 }  // namespace
 }  // namespace kobs
+
+namespace kobs {
+namespace {
+
+TEST(IndexRecordCountTest, ResponseCountIsRewrittenInPlace) {
+  for (bool wide : {false, true}) {
+    IndexRecord r{42, "95/03/07", "pcs01234", 7, "a title\x01", '@'};
+    std::string rec;
+    ASSERT_TRUE(r.format(wide, &rec));
+    std::string before = rec;
+    ASSERT_TRUE(IndexRecord::setResponseCount(rec, wide, 3));
+    EXPECT_EQ(IndexRecord::parse(rec, wide).responseCount, 3);
+    size_t at = wide ? 57 : 25;
+    EXPECT_EQ(rec.substr(0, at) + rec.substr(at + 6), before.substr(0, at) + before.substr(at + 6));
+    EXPECT_EQ(rec.substr(at, 6), "000003");
+    EXPECT_FALSE(IndexRecord::setResponseCount(rec, wide, 1000000));
+    EXPECT_FALSE(IndexRecord::setResponseCount(before.append("x"), wide, 1));
+  }
+}
+
+}  // namespace
+}  // namespace kobs

@@ -57,7 +57,9 @@ class FakeTerminal final : public Terminal {
   }
   bool byteWaiting(int) override { return !input_.empty(); }
   bool inputEnded() const override { return ended_; }
-  bool isInteractive() const override { return false; }
+  bool isInteractive() const override { return interactive_; }
+  // Plays a keyboard on a real terminal instead of a pipe.
+  void setInteractive(bool on) { interactive_ = on; }
   void suspendForChild() override { ++suspended_; }
   void resumeAfterChild() override { --suspended_; ++resumes_; }
   // Hand-overs to another program not yet taken back, and those taken back.
@@ -70,6 +72,7 @@ class FakeTerminal final : public Terminal {
   std::string errors_;
   std::vector<size_t> flushes_;
   bool ended_ = false;
+  bool interactive_ = false;
   int suspended_ = 0;
   int resumes_ = 0;
 };

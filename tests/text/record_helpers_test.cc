@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/memory_file.h"
+#include "text/sjis.h"
 
 namespace kobs {
 namespace {
@@ -75,6 +76,27 @@ TEST(SeekAppend, StepsOntoAFinalCtrlZ) {
   uint64_t at = seekAppend(f);
   ASSERT_TRUE(f.writeAt(at, "d", 1));
   EXPECT_EQ(f.contents(), "abcd");
+}
+
+}  // namespace
+}  // namespace kobs
+
+namespace kobs {
+namespace {
+
+// The quick path of plain ASCII fields gives what trimming gives, for every byte value at
+// every place of a field (the eight-byte steps and the tail alike).
+TEST(TextFieldTest, PlainFieldsReadAsTrimmedOnes) {
+  for (size_t width : {5u, 8u, 18u, 73u}) {
+    for (size_t at = 0; at < width; ++at) {
+      for (int b = 0; b < 256; ++b) {
+        std::string field(width, 'a');
+        field[at] = static_cast<char>(b);
+        if (at + 2 < width) field[width - 1] = ' ';
+        EXPECT_EQ(textField("xx" + field, 2, width), trimmed(field)) << width << " " << at << " " << b;
+      }
+    }
+  }
 }
 
 }  // namespace

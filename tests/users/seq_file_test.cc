@@ -277,3 +277,34 @@ TEST_F(RenumberTest, NumbersThatDoNotFitAndMissingFilesChangeNothing) {
 
 }  // namespace
 }  // namespace kobs
+
+namespace kobs {
+namespace {
+
+// The marks kept in memory for the selected board are what the file holds, through marks
+// set in place, marks sorted in, resets and a change of board.
+TEST_F(SeqFileTest, BoardMarksInMemoryFollowTheFile) {
+  ASSERT_EQ(seq.open(), 1);
+  seq.setBoard("fj.comp");
+  seq.setMark(5, 3);
+  seq.setMark(2, 7);
+  seq.setMark(9, 1);
+  seq.setMark(5, 4);
+  seq.setMark(2, -1);
+  seq.setBoard("fj.comp.x");
+  seq.setMark(1, 1);
+  seq.setBoard("fj.comp");
+  auto inMemory = [this] {
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (const ReadMark& m : seq.boardMarks()) out.push_back({m.basenote, m.value});
+    return out;
+  };
+  EXPECT_EQ(inMemory(), (std::vector<std::pair<int32_t, int32_t>>{{2, 0}, {5, 4}, {9, 1}}));
+  EXPECT_EQ(marks(), mark("fj.comp", 2, 0) + mark("fj.comp", 5, 4) + mark("fj.comp", 9, 1) + mark("fj.comp.x", 1, 1));
+  seq.close();
+  EXPECT_TRUE(seq.boardMarks().empty());
+  EXPECT_EQ(seq.getMark(5), 0);
+}
+
+}  // namespace
+}  // namespace kobs
