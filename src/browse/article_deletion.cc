@@ -1,4 +1,4 @@
-// Deletions as replacements of the board's index and note files (index_note_swap.h). The new files are written
+// Deletions as replacements of the board's index and note files (store/board_replacement.h). The new files are written
 // while the old ones are still open for reading, a run of records at a time; the store's
 // files are closed only for the renames, and opened again whatever happened.
 #include "browse/article_deletion.h"
@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "browse/index_note_swap.h"
+#include "store/board_replacement.h"
 #include "store/note_store.h"
 
 namespace kobs {
@@ -51,30 +51,25 @@ Status copyKept(NoteStore& store, bool index, File& to, const KeepRecord& keep) 
 // files are closed for the renames and opened again in any case.
 int replaceIndexAndNotes(NoteStore& store, const KeepRecord& keepNote, const KeepRecord& keepIndex) {
   MessageSink& messages = store.messageSink();
-  // A swap cut short before (the program was killed) is finished or undone first.
-  if (Status st = recoverIndexNoteSwap(store.env(), store.paths()); !st) {
-    messages.reportf("%s: nothing deleted\n", st.message().c_str());
-    return 0;
-  }
-  IndexNoteSwap swap(store.env(), store.paths(), store.openBoardName);
-  Status st = swap.create();
+  BoardReplacement replacement(store.env(), store.paths(), store.openBoardName, kBoardIndex | kBoardNote);
+  Status st = replacement.create();
   // The note file first: keepNote may learn what keepIndex needs.
-  if (st) st = copyKept(store, false, *swap.noteFile(), keepNote);
-  if (st) st = copyKept(store, true, *swap.indexFile(), keepIndex);
+  if (st) st = copyKept(store, false, *replacement.file(kBoardNote), keepNote);
+  if (st) st = copyKept(store, true, *replacement.file(kBoardIndex), keepIndex);
   if (!st) {
-    swap.discard();
+    replacement.discard();
     messages.reportf("%s: nothing deleted\n", st.message().c_str());
     return 0;
   }
   store.closeBoard();
-  st = swap.commit();
-  if (!st && swap.needsRecovery()) {
+  st = replacement.commit();
+  if (!st && replacement.needsRecovery()) {
     // A rename failed after the commit mark: the new files are whole and on the disk, so
     // the recovery finishes the deletion, now or when the board is selected next.
-    Status recovered = recoverIndexNoteSwap(store.env(), store.paths());
+    Status recovered = recoverBoardFiles(store.env(), store.paths(), store.openBoardName);
     if (!recovered) {
       // The board stays closed until then rather than be read half replaced.
-      messages.reportf("%s: the deletion is finished when the board is selected next\n", st.message().c_str());
+      messages.reportf("%s: the deletion is finished when the board is opened next\n", st.message().c_str());
       return 0;
     }
     st = recovered;

@@ -1,6 +1,6 @@
 // Deleting from the open board: the current response, or the current basenote with all its
 // responses. A deletion writes the board's index and note files anew without the deleted
-// records and puts them in place of the old ones whole (index_note_swap.h): a kill
+// records and puts them in place of the old ones whole (store/board_replacement.h): a kill
 // or a power loss at any moment leaves the board as it was or as it is after the deletion,
 // and a failed write or flush leaves it as it was. The text file is not touched; the texts
 // of deleted articles stay in it, unreferenced, until the board is rebuilt.

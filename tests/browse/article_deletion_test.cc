@@ -1,6 +1,7 @@
 // Deleting a response or a basenote: the files stay sorted, the counts right and the text
 // file untouched; a failed write or flush leaves the board as it was; a kill at each
-// rename of a deletion leaves it as before or as after once the board is selected again.
+// rename, and a kill or power loss at any change, leaves it as before or as after once the
+// board is opened again.
 #include "browse/article_deletion.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "console/message_sink.h"
 #include "support/pass_through_env.h"
 #include "browse_fixture.h"
+#include "support/crash_env.h"
 #include "support/fault_env.h"
 
 namespace kobs {
@@ -18,6 +20,7 @@ namespace {
 
 using testing::BoardFiles;
 using testing::BrowseTest;
+using testing::CrashEnv;
 using testing::FaultEnv;
 
 constexpr size_t kNote = 82;
@@ -159,7 +162,7 @@ TEST_F(ArticleDeletionTest, AFailingRenameLeavesTheDeletionToTheNextSelection) {
   KeptMessages messages;
   store().setMessageSink(messages);
   EXPECT_EQ(deleteResponse(store()), 0);
-  EXPECT_NE(messages.last().find("finished when the board is selected next"), std::string::npos) << messages.last();
+  EXPECT_NE(messages.last().find("finished when the board is opened next"), std::string::npos) << messages.last();
   expectFiles({b.index, b.notes, b.text}, "while renames fail");
   // The board stays closed rather than shown half replaced.
   EXPECT_FALSE(store().boardFilesOpen());
@@ -237,6 +240,52 @@ TEST_F(ArticleDeletionTest, AKillAtEachRenameLeavesTheBoardBeforeOrAfter) {
       EXPECT_TRUE(store().boardFilesOpen()) << what;
       marks_.reset();
       store_.reset();
+    }
+  }
+}
+
+TEST_F(ArticleDeletionTest, AKillAtAnyStepLeavesTheBoardBeforeOrAfter) {
+  BoardFiles b = board();
+  const Expected before{b.index, b.notes, b.text};
+  const Expected afterResponse = without(b, {3}, {});
+  const Expected afterBasenote = without(b, {0, 1, 2, 3, 4}, {0});
+  for (bool basenote : {false, true}) {
+    for (bool powerLoss : {false, true}) {
+      bool finished = false;
+      for (long n = 0; !finished && n < 200; ++n) {
+        std::string what = std::string(basenote ? "basenote" : "response") + (powerLoss ? ", power lost" : "") +
+                           " after change " + std::to_string(n);
+        CrashEnv crash;
+        env_ = &crash;
+        KeptMessages errors;
+        open(b);
+        goTo(1, basenote ? 0 : 3);
+        store().setMessageSink(errors);
+        crash.crashAfter(n, powerLoss);
+        int result = basenote ? deleteBasenote(store()) : deleteResponse(store());
+        finished = !crash.crashed();
+        if (finished) {
+          EXPECT_EQ(result, 1) << what;
+        }
+        marks_.reset();
+        store_.reset();
+        env_ = nullptr;
+        // What the next run finds, once it has recovered the board.
+        reopen(b.name);
+        Expected now = files();
+        const Expected& after = basenote ? afterBasenote : afterResponse;
+        bool asBefore = now.index == before.index && now.notes == before.notes;
+        bool asAfter = now.index == after.index && now.notes == after.notes;
+        EXPECT_TRUE(asBefore || asAfter) << what;
+        if (finished) {
+          EXPECT_TRUE(asAfter) << what;
+        }
+        EXPECT_EQ(now.text, b.text) << what;
+        expectNoWorkFiles(what);
+        marks_.reset();
+        store_.reset();
+      }
+      EXPECT_TRUE(finished);
     }
   }
 }
