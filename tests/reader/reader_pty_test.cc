@@ -2,6 +2,7 @@
 // UTF-8 is stored as Shift-JIS, other programs (the editor, the shell command) get the
 // terminal in its normal mode, Ctrl-C in the editor ends only the editor, and the
 // terminal's settings after the session equal those before.
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -42,6 +43,34 @@ void expectSameSettings(const struct termios& a, const struct termios& b) {
   EXPECT_EQ(0, std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc));
 }
 
+// Waits for the board list and opens its first board.
+void openFirstBoard(PtyReader& kobs) {
+  ASSERT_TRUE(kobs.waitFor(pagePrompt("BOARD>> "))) << kobs.output();
+  kobs.type("\r");
+  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
+}
+
+// The settings of a new pseudo-terminal, as kobs's was before kobs changed it (read from a
+// terminal of its own, since kobs may have set raw mode before the test first looks).
+struct termios newTerminalSettings() {
+  int master = -1, slave = -1;
+  struct termios t {};
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    ::tcgetattr(master, &t);
+    ::close(slave);
+    ::close(master);
+  }
+  return t;
+}
+
+// Ends the reader with Ctrl-D: it exits with status 0 and the terminal is as before it.
+void leave(PtyReader& kobs) {
+  kobs.type("\x04");
+  int status = kobs.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << kobs.output();
+  expectSameSettings(kobs.settings(), newTerminalSettings());
+}
+
 class ReaderPtyTest : public ::testing::Test {
  protected:
   ReaderPtyTest() {
@@ -61,9 +90,8 @@ TEST_F(ReaderPtyTest, ChildrenGetTheNormalTerminalAndJapaneseIsStoredAsShiftJis)
   // The editor records the terminal's settings it was given, then inserts "日本" (UTF-8).
   box.write("ed.sh", "stty -a > editor-stty.txt\nsed -i -e \"1s/^/$(printf '\\346\\227\\245\\346\\234\\254')/\" \"$1\"\n");
   PtyReader kobs(box, "sh ed.sh");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("BOARD>> "))) << kobs.output();
-  kobs.type("\r");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
+  openFirstBoard(kobs);
+  if (::testing::Test::HasFatalFailure()) return;
   // m: a mail with a Japanese subject typed in UTF-8 ("件名").
   kobs.type("mxyz00001\r");
   ASSERT_TRUE(kobs.waitFor("Subject:")) << kobs.output();
@@ -74,10 +102,7 @@ TEST_F(ReaderPtyTest, ChildrenGetTheNormalTerminalAndJapaneseIsStoredAsShiftJis)
   ASSERT_TRUE(kobs.waitFor("\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"));  // "...ください" in UTF-8
   kobs.type(" ");
   ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
-  kobs.type("\x04");
-  int status = kobs.finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << kobs.output();
-  expectSameSettings(kobs.settings(), kobs.initialSettings());
+  leave(kobs);
 
   EXPECT_EQ(box.read("usr/abcd1234.kob"), "postmail\r\nxyz00001\r\n\x8c\x8f\x96\xbc\r\nupl\\00000upl\r\n");
   EXPECT_EQ(box.read("upl/00000upl").substr(0, 6), "\x93\xfa\x96\x7b\r\n");
@@ -94,25 +119,20 @@ TEST_F(ReaderPtyTest, CtrlCInTheEditorEndsOnlyTheEditor) {
   // ends the editor (within its next second), whatever it is running then.
   box.write("ed.sh", "trap 'exit 130' INT; echo EDITING; while :; do sleep 1; done\n");
   PtyReader kobs(box, "sh ed.sh");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("BOARD>> "))) << kobs.output();
-  kobs.type("\r");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
+  openFirstBoard(kobs);
+  if (::testing::Test::HasFatalFailure()) return;
   kobs.type("w");
   ASSERT_TRUE(kobs.waitFor("EDITING")) << kobs.output();
   kobs.type("\x03");
   ASSERT_TRUE(kobs.waitFor("not queued")) << kobs.output();
-  kobs.type("\x04");
-  int status = kobs.finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  expectSameSettings(kobs.settings(), kobs.initialSettings());
+  leave(kobs);
   EXPECT_FALSE(box.exists("usr/abcd1234.kob"));
 }
 
 TEST_F(ReaderPtyTest, ASuspendedShellCommandStopsTheReaderWithIt) {
   PtyReader kobs(box, "true");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("BOARD>> "))) << kobs.output();
-  kobs.type("\r");
-  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
+  openFirstBoard(kobs);
+  if (::testing::Test::HasFatalFailure()) return;
   // The command stops itself, as an editor does on Ctrl-Z (with SIGSTOP: the test's
   // terminal session has no shell, so a SIGTSTP would be discarded); the reader stops with
   // it, and both go on when they are continued as a shell's fg does.
@@ -122,10 +142,7 @@ TEST_F(ReaderPtyTest, ASuspendedShellCommandStopsTheReaderWithIt) {
   ASSERT_TRUE(kobs.waitFor("RESUMED")) << kobs.output();
   kobs.type(" ");
   ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
-  kobs.type("\x04");
-  int status = kobs.finish();
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << kobs.output();
-  expectSameSettings(kobs.settings(), kobs.initialSettings());
+  leave(kobs);
 }
 
 }  // namespace
