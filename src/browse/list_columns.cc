@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "pager/view_file.h"
 #include "text/sjis.h"
 
 namespace kobs {
@@ -39,6 +40,16 @@ void putColumn(std::string& out, std::string_view text, size_t width) {
     if (out[i] == '\t') out[i] = ' ';
   }
   out.append(width - n, ' ');
+}
+
+void endBodyLine(std::string& out, size_t start) {
+  const size_t width = static_cast<size_t>(kBodyLineBytes);
+  if (out.size() - start != width) {
+    std::string row = out.substr(start);
+    out.resize(start);
+    putColumn(out, row, width);
+  }
+  out += "\r\n";
 }
 
 std::string_view headerText(std::string_view text) { return text.substr(0, fittingLength(text, kHeaderLineBytes)); }

@@ -35,13 +35,14 @@ void putRightNumber(std::string& out, int64_t value, size_t width) {
 }
 
 // "%*s" of the date from its fourth byte on: mm/dd of yy/mm/dd, right-aligned in 5.
-void putShortDate(std::string& out, const std::string& date) {
-  std::string_view mmdd = date.size() > 3 ? std::string_view(date).substr(3) : std::string_view();
+void putShortDate(std::string& out, std::string_view date) {
+  std::string_view mmdd = date.size() > 3 ? date.substr(3) : std::string_view();
   if (mmdd.size() < 5) out.append(5 - mmdd.size(), ' ');
   out.append(mmdd);
 }
 
-char markOf(bool mailbox, const IndexRecord& r, int32_t mark) {
+template <typename Record>
+char markOf(bool mailbox, const Record& r, int32_t mark) {
   return unreadMark(mailbox, r.number, r.flag, mark, r.responseCount > mark);
 }
 
@@ -55,7 +56,7 @@ int32_t numberAtColumn(std::string_view text, size_t column) {
 
 }  // namespace
 
-void appendNoteIndexRow(std::string& row, const IndexRecord& r, char mark) {
+void appendNoteIndexRow(std::string& row, const IndexRecordView& r, char mark) {
   putShortDate(row, r.date);
   putRightNumber(row, r.number % kArchiveModulus, 4);
   row += mark;
@@ -63,6 +64,10 @@ void appendNoteIndexRow(std::string& row, const IndexRecord& r, char mark) {
   putRightNumber(row, r.responseCount, 3);
   row += ' ';
   putColumn(row, r.title, 57);
+}
+
+void appendNoteIndexRow(std::string& row, const IndexRecord& r, char mark) {
+  appendNoteIndexRow(row, IndexRecordView{r.number, r.flag, r.date, r.author, r.responseCount, r.title}, mark);
 }
 
 int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
@@ -78,19 +83,30 @@ int writeNoteIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
   const size_t length = store.indexRecordLength();
   const bool wide = store.openBoardWide();
   constexpr int32_t kChunk = 4096;
-  std::string bytes, row;
+  std::string bytes, rows;
   bool complete = true;
   for (int32_t first = 0; first < store.indexSortedCount(); first += kChunk) {
     if (!store.readIndexRecords(first, std::min(kChunk, store.indexSortedCount() - first), &bytes)) {
       complete = false;
       break;
     }
-    for (size_t at = 0; at + length <= bytes.size(); at += length) {
-      IndexRecord r = IndexRecord::parse(std::string_view(bytes).substr(at, length), wide);
-      row.clear();
-      appendNoteIndexRow(row, r, markOf(mailbox, r, walk.markOf(r.number)));
-      list.addBodyLine(row);
+    // The rows of a run of records laid out here and handed over whole.
+    rows.clear();
+    int32_t n = 0;
+    for (size_t at = 0; at + length <= bytes.size(); at += length, ++n) {
+      std::string_view record = std::string_view(bytes).substr(at, length);
+      size_t start = rows.size();
+      // Most records are plain ASCII and are laid out from their bytes as they lie.
+      IndexRecordView plain;
+      if (IndexRecord::viewPlain(record, wide, &plain)) {
+        appendNoteIndexRow(rows, plain, markOf(mailbox, plain, walk.markOf(plain.number)));
+      } else {
+        IndexRecord r = IndexRecord::parse(record, wide);
+        appendNoteIndexRow(rows, r, markOf(mailbox, r, walk.markOf(r.number)));
+      }
+      endBodyLine(rows, start);
     }
+    list.addLines(rows, n);
   }
   // A list that could not be read whole is not shown as if it were.
   if (!complete) return 0;

@@ -18,6 +18,7 @@ class SeqFile;
 // The body row of one basenote (before its padding to 79 bytes): columns 0-4 the date
 // (mm/dd), 5-8 the number modulo 10000, 9 the unread mark, 10-17 the author, 18-20 the
 // response count, 22-78 the title (in a mailbox board: sender and handle).
+void appendNoteIndexRow(std::string& out, const IndexRecordView& basenote, char mark);
 void appendNoteIndexRow(std::string& out, const IndexRecord& basenote, char mark);
 
 // Writes the note index of the open board into the screen file named by the view and sets

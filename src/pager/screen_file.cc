@@ -18,6 +18,14 @@ constexpr int kNameTries = 10000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The line cut to `width` bytes; a cut through a double-byte character would leave its lead
+// byte alone at the end, so that byte becomes a blank.
+std::string cutOnCharacter(std::string_view line, size_t width) {
+  std::string cut(cutToWidth(line, width));
+  if (line.size() > cut.size() && sjisByteType(cut, static_cast<long>(width) - 1) == kSjisLead) cut.back() = ' ';
+  return cut;
+}
+
 }  // namespace
 
 std::string screenFilePath(const Config& config, std::string_view name) {
@@ -88,19 +96,14 @@ Status ScreenFileWriter::replace(const ViewFile& view) {
 }
 
 void ScreenFileWriter::addHeaderLine(std::string_view line) {
-  pending_.append(cutToWidth(line, kHeaderLineBytes));
+  pending_.append(cutOnCharacter(line, kHeaderLineBytes));
   pending_.append("\r\n");
   ++lineCount_;
   if (pending_.size() >= kWritePiece) failure_ = flushPending();
 }
 
 void ScreenFileWriter::addBodyLine(std::string_view line) {
-  std::string row(cutToWidth(line, kBodyLineBytes));
-  // A cut through a double-byte character would leave its lead byte alone at the end.
-  if (row.size() == static_cast<size_t>(kBodyLineBytes) && line.size() > row.size() &&
-      sjisByteType(row, kBodyLineBytes - 1) == kSjisLead) {
-    row.back() = ' ';
-  }
+  std::string row = cutOnCharacter(line, kBodyLineBytes);
   row.resize(kBodyLineBytes, ' ');
   pending_.append(row);
   pending_.append("\r\n");

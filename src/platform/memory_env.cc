@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_path.h"
+#include "text/sjis.h"
 
 namespace kobs {
 
@@ -104,7 +105,7 @@ std::string MemoryEnv::keyOf(const std::string& path, std::string* lastName) {
     key.push_back('/');
     while (i < path.size() && path[i] != '\\' && path[i] != '/') {
       unsigned char c = static_cast<unsigned char>(path[i]);
-      if (((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < path.size()) {
+      if (isSjisLeadByte(c) && i + 1 < path.size()) {
         key.push_back(path[i]);
         key.push_back(path[i + 1]);  // a trail byte, even '\\', stays as it is
         i += 2;

@@ -5,6 +5,7 @@
 
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
+#include "text/sjis.h"
 
 namespace kobs {
 
@@ -58,6 +59,26 @@ bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count
   std::string digits;
   putNumber(digits, count, 6);
   record.replace(17 + authorWidth(wide), 6, digits);
+  return true;
+}
+
+bool IndexRecord::viewPlain(std::string_view record, bool wide, IndexRecordView* out) {
+  const size_t a = authorWidth(wide);
+  if (record.size() < 24 + a + kTitleWidth) return false;
+  auto field = [&](size_t offset, size_t width, std::string_view* text) {
+    std::string_view raw = record.substr(offset, width);
+    if (!isPrintableAscii(raw)) return false;
+    size_t end = raw.size();
+    while (end > 0 && raw[end - 1] == ' ') --end;
+    *text = raw.substr(0, end);
+    return true;
+  };
+  if (!field(7, kDateWidth, &out->date) || !field(16, a, &out->author) || !field(24 + a, kTitleWidth, &out->title)) {
+    return false;
+  }
+  out->number = static_cast<int32_t>(numberField(record, 0));
+  out->flag = record[6];
+  out->responseCount = static_cast<int32_t>(numberField(record, 17 + a));
   return true;
 }
 

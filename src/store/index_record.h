@@ -12,6 +12,17 @@
 
 namespace kobs {
 
+// The fields of a stored index record as views into its bytes, without copies: for passes
+// that show every basenote of a board.
+struct IndexRecordView {
+  int32_t number = 0;
+  char flag = ' ';
+  std::string_view date;
+  std::string_view author;
+  int32_t responseCount = 0;
+  std::string_view title;
+};
+
 struct IndexRecord {
   static constexpr size_t kLength = 107;
   static constexpr size_t kWideLength = 139;
@@ -35,6 +46,10 @@ struct IndexRecord {
   // The number and the response count alone, as parse() reads them: for passes over every
   // basenote of a board.
   static IndexRecord parseCounts(std::string_view record, bool wide);
+  // The fields as parse() reads them, when every text field is plain printable ASCII (then
+  // reading one back only takes off its trailing blanks); false otherwise, and parse() is
+  // needed.
+  static bool viewPlain(std::string_view record, bool wide, IndexRecordView* out);
   // Rewrites the response count field of a stored record in place, every other byte left
   // as it was. False, and the record untouched, when it is not of the layout's length or
   // the count does not fit.

@@ -9,7 +9,9 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "text/cp932_table.h"
 #include "text/kanji.h"
@@ -79,33 +81,52 @@ void Cp932Conversion::appendChar(char32_t c, std::string* out) {
 }
 
 size_t Cp932Conversion::fromUtf8(std::string_view in, bool final, std::string* out) {
-  // Written straight into room made beforehand: no character gives more than two bytes.
+  // The hot loop of a UTF-8 log: ASCII is copied byte by byte, the three-byte characters
+  // of Japanese text are read on the spot, and the result gathers in a small buffer, so
+  // that nothing is written twice or cleared first.
   const Cp932Table& table = table_;
-  size_t base = out->size();
-  out->resize(base + 2 * in.size());
-  char* w = out->data() + base;
-  const char* p = in.data();
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(in.data());
+  const size_t n = in.size();
+  char buf[8192];
+  constexpr size_t kRoom = sizeof buf - 8;  // a character never writes more than 2 bytes
+  size_t used = 0;
   size_t i = 0;
-  while (i < in.size()) {
-    unsigned char b = static_cast<unsigned char>(p[i]);
+  while (i < n) {
+    if (used >= kRoom) {
+      out->append(buf, used);
+      used = 0;
+    }
+    unsigned char b = p[i];
     if (b < 0x80) {
-      *w++ = static_cast<char>(b);
-      ++i;
+      size_t end = std::min(n, i + (kRoom - used));
+      do {
+        buf[used++] = static_cast<char>(p[i++]);
+      } while (i < end && p[i] < 0x80);
       continue;
     }
-    char32_t c = 0;
-    size_t n = readUtf8Char(in, i, &c);
-    if (n == 0 && !final) break;
+    char32_t c;
+    size_t length;
+    if (b >= 0xE1 && b <= 0xEF && b != 0xED && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      c = (b & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+      length = 3;
+    } else {
+      c = 0;
+      length = readUtf8Char(in, i, &c);
+      if (length == 0) {
+        if (!final) break;
+        length = n - i;  // cut at the very end: one replacement
+      }
+    }
     uint16_t code = c == 0 ? Cp932Table::kNone : table.fromUnicode(c);
     if (code == Cp932Table::kNone) {
       code = Cp932Table::kReplacement;
       ++replaced_;
     }
-    if (code >= 0x100) *w++ = static_cast<char>(code >> 8);
-    *w++ = static_cast<char>(code & 0xFF);
-    i += n == 0 ? in.size() - i : n;
+    if (code >= 0x100) buf[used++] = static_cast<char>(code >> 8);
+    buf[used++] = static_cast<char>(code & 0xFF);
+    i += length;
   }
-  out->resize(static_cast<size_t>(w - out->data()));
+  out->append(buf, used);
   return i;
 }
 

@@ -14,8 +14,9 @@ std::string textField(std::string_view record, size_t offset, size_t width) {
   // Such a field has no zero byte, no control byte and no double-byte character: trimming
   // it only takes off its trailing blanks.
   if (isPrintableAscii(field)) {
-    size_t end = field.find_last_not_of(' ');
-    return std::string(field.substr(0, end == std::string_view::npos ? 0 : end + 1));
+    size_t end = field.size();
+    while (end > 0 && field[end - 1] == ' ') --end;
+    return std::string(field.substr(0, end));
   }
   return trimmed(field);
 }

@@ -87,6 +87,15 @@ TEST(HostNamesE2E, JapaneseLogNamesAreFoundAndShownInUtf8) {
     EXPECT_EQ(box.read("log/notefile.kob"), plain.catalog) << c.what;
     EXPECT_NE(r.output.find(plain.summary), std::string::npos) << c.what << ": " << r.output;
   }
+
+  // A UTF-8 terminal by #enc on a host whose locale is plain C: the name typed is UTF-8,
+  // the file's name too.
+  KobsSandbox box;
+  leaveCharsetToLocale(box, "#enc\r\nutf8\r\n");
+  box.write(kLogUtf8, sampleLog());
+  KobsRunResult r = box.run({"l", kLogUtf8});
+  EXPECT_NE(r.output.find(piling(kLogUtf8)), std::string::npos) << r.output;
+  EXPECT_EQ(box.read("log/notefile.kob"), plain.catalog);
 }
 
 TEST(HostNamesE2E, MissingJapaneseLogIsNamedInUtf8) {

@@ -66,13 +66,15 @@ TEST(ScreenFileWriter, EveryBodyLineIs81BytesAndNoCutLeavesALoneLeadByte) {
   ViewFile view;
   std::string longRow(100, 'x');
   std::string cutKanji = std::string(78, 'a') + "\x93\xfa" + "tail";  // lead byte at 78
-  d.writeScreen(view, {std::string(120, 'h')}, {longRow, cutKanji, ""});
+  std::string longHeader = std::string(96, 'h') + "\x93\xfa";  // lead byte at 96
+  d.writeScreen(view, {std::string(120, 'h'), longHeader}, {longRow, cutKanji, ""});
   std::string file = d.dir.read("tmp/kobs0000.tmp");
-  ASSERT_EQ(file.size(), 99u + 3 * 81u);
+  ASSERT_EQ(file.size(), 2 * 99u + 3 * 81u);
   EXPECT_EQ(file.substr(0, 99), std::string(97, 'h') + "\r\n");
-  EXPECT_EQ(file.substr(99, 81), std::string(79, 'x') + "\r\n");
-  EXPECT_EQ(file.substr(180, 81), std::string(78, 'a') + " \r\n");
-  EXPECT_EQ(file.substr(261, 81), std::string(79, ' ') + "\r\n");
+  EXPECT_EQ(file.substr(99, 99), std::string(96, 'h') + " \r\n");
+  EXPECT_EQ(file.substr(198, 81), std::string(79, 'x') + "\r\n");
+  EXPECT_EQ(file.substr(279, 81), std::string(78, 'a') + " \r\n");
+  EXPECT_EQ(file.substr(360, 81), std::string(79, ' ') + "\r\n");
 }
 
 TEST(ScreenFileWriter, FailedWriteLeavesTheViewAndNoFile) {

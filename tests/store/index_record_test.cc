@@ -125,3 +125,35 @@ TEST(IndexRecordCountTest, ResponseCountIsRewrittenInPlace) {
 
 }  // namespace
 }  // namespace kobs
+
+namespace kobs {
+namespace {
+
+// The plain view reads what parse() reads, and declines records whose texts parse() would
+// change beyond their trailing blanks.
+TEST(IndexRecordViewTest, PlainViewAgreesWithParse) {
+  for (bool wide : {false, true}) {
+    IndexRecord r{10042, "95/03/07", "pcs01234", 12, "plain title", '%'};
+    std::string rec;
+    ASSERT_TRUE(r.format(wide, &rec));
+    IndexRecordView v;
+    ASSERT_TRUE(IndexRecord::viewPlain(rec, wide, &v));
+    IndexRecord p = IndexRecord::parse(rec, wide);
+    EXPECT_EQ(v.number, p.number);
+    EXPECT_EQ(v.flag, p.flag);
+    EXPECT_EQ(v.date, p.date);
+    EXPECT_EQ(v.author, p.author);
+    EXPECT_EQ(v.responseCount, p.responseCount);
+    EXPECT_EQ(v.title, p.title);
+    for (const char* title : {"\x93\xfa\x96\x7b", "tab\there", "bell\x07"}) {
+      IndexRecord other = r;
+      other.title = title;
+      ASSERT_TRUE(other.format(wide, &rec));
+      EXPECT_FALSE(IndexRecord::viewPlain(rec, wide, &v)) << title;
+    }
+    EXPECT_FALSE(IndexRecord::viewPlain(rec.substr(0, 50), wide, &v));
+  }
+}
+
+}  // namespace
+}  // namespace kobs
