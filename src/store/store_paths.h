@@ -39,6 +39,9 @@ class StorePaths {
   // Work files of the in-reader rebuild of one board.
   std::string reindexIndexTemp() const { return logDir_ + "kobtempi.tmp"; }
   std::string reindexNoteTemp() const { return logDir_ + "kobtempn.tmp"; }
+  // Present while the two work files above are complete and on their way in place of a
+  // board's index and note files; it names the board.
+  std::string reindexCommitMark() const { return logDir_ + "kobtempc.tmp"; }
 
  private:
   std::string logDir_;
