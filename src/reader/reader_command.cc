@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "browse/article_deletion.h"
 #include "browse/article_display.h"
 #include "browse/article_export.h"
 #include "browse/article_search.h"
@@ -29,11 +30,6 @@
 namespace kobs {
 
 namespace {
-
-// STUB: stands in for the deletions of the browse module until they land: nothing is
-// deleted, and the commands say "can't delete".
-int deleteResponse(NoteStore&) { return 0; }
-int deleteBasenote(NoteStore&) { return 0; }
 
 constexpr const char* kNoUnreadArticle = "no unread article";
 

@@ -218,6 +218,29 @@ TEST_F(ReaderSessionTest, DeletingNeedsThePermissionMark) {
   EXPECT_NE(run.output.find("[ you can't zap ]"), std::string::npos) << run.output;
 }
 
+TEST_F(ReaderSessionTest, DeletingAResponseAndZappingABasenote) {
+  std::string notes = box.read("log/sigtstn.kob");
+  // n to 1/1, D, y: the response goes; J to basenote 3... Z, y: basenote 3 goes.
+  KobsRunResult run = read("\rnDyJZyQ\x04");
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  std::string left = box.read("log/sigtstn.kob");
+  const size_t record = 82;
+  ASSERT_EQ(left.size(), notes.size() - 2 * record);
+  // The records of 1/1 (the second) and of basenote 3 (the fourth) are gone, the rest kept.
+  EXPECT_EQ(left, notes.substr(0, record) + notes.substr(2 * record, record) + notes.substr(4 * record));
+  EXPECT_EQ(box.read("log/sigtsti.kob").find("000003"), std::string::npos);
+}
+
+TEST_F(ReaderSessionTest, AFailedDeletionSaysSoAfterTheBoardIsShownAgain) {
+  // The work file's name is taken by a directory: the deletion cannot start.
+  box.dir().makeDir("log/kobtempn.tmp");
+  std::string notes = box.read("log/sigtstn.kob");
+  KobsRunResult run = read("\rnDyQ\x04");
+  ASSERT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_NE(run.output.find("[ can't delete ]"), std::string::npos) << run.output;
+  EXPECT_EQ(box.read("log/sigtstn.kob"), notes);
+}
+
 TEST_F(ReaderSessionTest, AProfileKeptInThePrfDirectoryIsShown) {
   box.write("prf/xyz00001", "Jiro's own profile\r\n");
   KobsRunResult run = read("\rpqPQ\x04");
