@@ -1,12 +1,14 @@
 // forkpty and the reading and typing on the master side (see pty_child.h).
 #include "support/pty_child.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 
@@ -23,14 +25,24 @@ PtyChild::PtyChild(const std::string& program, const std::vector<std::string>& a
   struct winsize size {};
   size.ws_row = 25;
   size.ws_col = 80;
+  // The child waits until the parent has taken the terminal's settings as they were
+  // before anything ran on it: a child that went ahead could switch to raw mode first.
+  int go[2] = {-1, -1};
+  if (::pipe2(go, O_CLOEXEC) != 0) return;
   pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) {
+    ::close(go[1]);
+    char c;
+    while (::read(go[0], &c, 1) < 0 && errno == EINTR) {
+    }
     for (std::string& e : entries) ::putenv(e.data());
     if (!workingDir.empty() && ::chdir(workingDir.c_str()) != 0) ::_exit(126);
     ::execv(program.c_str(), cargv.data());
     ::_exit(127);
   }
+  ::close(go[0]);
   if (master_ >= 0) ::tcgetattr(master_, &initial_);
+  ::close(go[1]);  // the child goes on: its read meets the end of the pipe
 }
 
 PtyChild::~PtyChild() {
