@@ -16,10 +16,15 @@
 // the page cache for every command alike. The median of the rounds is taken, as other work
 // on the machine can slow any single round.
 //
+// Then the rebuild's own threads, side by side in one run: the same rebuild in this
+// process with the commit thread and the four closing threads, with only one of them, and
+// with neither (every step on the copying thread), so that each thread shows what it earns.
+//
 // Usage: rebuild_bench [boards basenotes-per-board responses-per-basenote text-bytes [keep]]
 // Without arguments both stores are measured; with them, only a store of that shape built
 // with the store's API (the second store is `20 500 9 1000`: 100,000 articles, 138 MB).
-// With "keep" the built store is left in place (its path is printed) for profiling.
+// With "keep" the built store is left in place (its path is printed) for profiling; alone,
+// it keeps the store of import_bench.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -32,10 +37,12 @@
 #include <vector>
 
 #include "config/config.h"
+#include "maintenance/expire_rebuild.h"
 #include "platform/env.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
 #include "import_setup.h"
+#include "../tests/support/null_terminal.h"
 
 namespace {
 
@@ -160,9 +167,49 @@ bool measure(const std::string& kobs, const std::string& base, const std::string
   std::string goal = mode != "r" ? "" : ratio <= 2.0 ? " (goal: at most 2.00) met" : " (goal: at most 2.00) NOT MET";
   std::printf("median: cp -r %.3f s, kobs %s %.3f s (%.0f MB/s), ratio %.2f%s\n", copies[m], mode.c_str(), rebuilds[m],
               before / 1e6 / rebuilds[m], ratio, goal.c_str());
-  std::printf("median: cp -r and sync %.3f s, ratio of kobs %s to it %.2f\n", syncedCopies[m], mode.c_str(),
-              rebuilds[m] / syncedCopies[m]);
+  double synced = rebuilds[m] / syncedCopies[m];
+  std::printf("median: cp -r and sync %.3f s, ratio of kobs %s to it %.2f (goal: at most 1.00) %s\n", syncedCopies[m],
+              mode.c_str(), synced, synced <= 1.0 ? "met" : "NOT MET");
   std::printf("log\\ after kobs %s: %.1f MB\n", mode.c_str(), after / 1e6);
+  return true;
+}
+
+// The rebuild in this process with each arrangement of its threads, on fresh copies of the
+// store, round after round; prints the medians.
+bool measureThreads(const std::string& base, const std::string& original, const std::string& date) {
+  struct Arrangement {
+    const char* name;
+    kobs::RebuildThreads threads;
+  } arrangements[] = {
+      {"commit thread and 4 closing threads", {1, 4}},
+      {"commit thread only", {1, 0}},
+      {"4 closing threads only", {0, 4}},
+      {"no threads", {0, 0}},
+  };
+  const int rounds = 5;
+  std::vector<std::vector<double>> times(std::size(arrangements));
+  kobs::testing::NullTerminal quiet;  // the in-process rebuilds print their bars into it
+  for (int round = 0; round < rounds; ++round) {
+    for (size_t a = 0; a < std::size(arrangements); ++a) {
+      std::string copy = base + "/threads";
+      if (run("cp -r '" + original + "' '" + copy + "' && sync") != 0) return false;
+      kobs::Config config;
+      config.logDir = copy + "/log\\";
+      Clock::time_point start = Clock::now();
+      bool ok;
+      {
+        kobs::ScopedConsole console(&quiet);
+        ok = kobs::expireAndRebuild(kobs::Env::host(), config, date, arrangements[a].threads);
+      }
+      times[a].push_back(secondsSince(start));
+      std::filesystem::remove_all(copy);
+      if (!ok) return false;
+    }
+  }
+  for (size_t a = 0; a < std::size(arrangements); ++a) {
+    std::sort(times[a].begin(), times[a].end());
+    std::printf("  %s: %.3f s (median of %d)\n", arrangements[a].name, times[a][rounds / 2], rounds);
+  }
   return true;
 }
 
@@ -213,10 +260,16 @@ int main(int argc, char** argv) {
       std::printf("rebuild_bench: the store of import_bench could not be built\n");
       return 1;
     }
+    if (argc > 1 && std::string(argv[1]) == "keep") {
+      std::printf("store kept in %s\n", imported.c_str());
+      return 0;
+    }
     if (!measure(kobs, base, imported)) return 1;
     // The same store expired, which rewrites every board (its articles are dated in 1995).
     std::printf("the same store expired (every board rewritten):\n");
     if (!measure(kobs, base, imported, "d 95/06/01")) return 1;
+    std::printf("threads of kobs d 95/06/01 on that store:\n");
+    if (!measureThreads(base, imported, "95/06/01")) return 1;
     std::filesystem::remove_all(imported);
   }
 
@@ -230,6 +283,8 @@ int main(int argc, char** argv) {
   std::printf("store of %d boards, %ld articles, %.1f MB in log\\ (built in %.2f s)\n", boards, articles,
               directoryBytes(original + "/log") / 1e6, secondsSince(start));
   if (!measure(kobs, base, original)) return 1;
+  std::printf("threads of kobs r on that store:\n");
+  if (!measureThreads(base, original, "00/00/00")) return 1;
   if (keep) {
     std::printf("store kept in %s\n", original.c_str());
   } else {

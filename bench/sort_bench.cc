@@ -46,12 +46,16 @@ ChildResult runChild(char* const argv[]) {
   return r;
 }
 
-// The child that sorts a record file in place with the store's sort.
+// The child that sorts a record file as the store's sort at close does: into a new file
+// beside it, flushed to the disk and renamed over it.
 int sortChild(const std::string& path, const std::string& tempPath, long records) {
-  std::unique_ptr<kobs::File> file;
-  if (!kobs::Env::host().openFile(path, kobs::OpenMode::kReadWrite, &file)) return 2;
-  kobs::SortReport report = kobs::sortRecordFile(kobs::Env::host(), *file, records, kobs::NoteRecord::kLength, 0,
-                                                 tempPath);
+  kobs::Env& env = kobs::Env::host();
+  std::unique_ptr<kobs::File> file, out;
+  const std::string work = path + ".new";
+  if (!env.openFile(path, kobs::OpenMode::kRead, &file)) return 2;
+  if (!env.openFile(work, kobs::OpenMode::kCreateTruncate, &out)) return 2;
+  kobs::SortReport report = kobs::sortRecordFile(env, *file, *out, records, kobs::NoteRecord::kLength, 0, tempPath);
+  if (!report.complete || !out->sync() || !env.renameFile(work, path)) return 4;
   std::printf("  store sort: %lld runs of up to %lld records\n", static_cast<long long>(report.runs),
                static_cast<long long>(report.recordsPerRun));
   return report.method == kobs::SortMethod::kMerged || report.method == kobs::SortMethod::kInMemory ? 0 : 3;

@@ -4,6 +4,7 @@
 //   checked against a plain model of the marks, so a lost, lowered or misplaced mark aborts.
 // - even: the rest is a damaged read-mark file, worked on by the same operations (which
 //   must neither crash nor overrun), and a user record parsed from it must fit its widths.
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <map>

@@ -6,10 +6,10 @@
 #include "console/console.h"
 #include "import/log_importer.h"
 #include "platform/terminal.h"
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 #include "store/note_store.h"
 #include "users/registration.h"
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 #include "text/sjis.h"
 #include "users/user_file.h"
 
@@ -76,13 +76,11 @@ int ModeContext::expireAndRebuild(const std::string& date) {
     consoleWrite("Illegal date format. (ex. \"92/12/06\")\n");
     return showUsage();
   }
-  ::kobs::expireAndRebuild(env_, config_, date);
-  return 0;
+  return ::kobs::expireAndRebuild(env_, config_, date) ? 0 : 1;
 }
 
 int ModeContext::writeSelectiveReadList() {
-  ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_);
-  return 0;
+  return ::kobs::writeSelectiveReadList(env_, config_, *users_, *store_) ? 0 : 1;
 }
 
 }  // namespace kobs

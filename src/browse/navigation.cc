@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "browse/article_cursor.h"
+#include "browse/index_note_swap.h"
 #include "platform/terminal.h"
 #include "store/note_store.h"
 
@@ -71,6 +72,10 @@ int32_t lastOfBasenote(NoteStore& store, int32_t from, int32_t basenote) {
 
 int selectBoardByNumber(NoteStore& store, int32_t k) {
   if (k < 0 || k >= store.catalogCount()) return 0;
+  // A deletion cut short puts the files of its board right before any board is read.
+  if (Status st = recoverIndexNoteSwap(store.env(), store.paths()); !st) {
+    store.messageSink().reportf("%s\n", st.message().c_str());
+  }
   store.boardIndex = k;
   store.setUnreadState(k, kUnreadUnknown);
   if (!store.readCatalogRecord(k)) return 0;

@@ -254,7 +254,9 @@ std::string configPathBesideProgram(const std::string& programPath) {
 bool checkDirectory(Env& env, const std::string& dir, const std::string& keyName) {
   std::string name = dir + "kobstemp.tmp";
   std::unique_ptr<File> file;
-  if (!env.openFile(name, OpenMode::kCreateTruncate, &file)) {
+  // Made new and owner-only: a link placed under the name is removed, never followed.
+  (void)env.removeFile(name);
+  if (!env.openFile(name, OpenMode::kCreateNew, &file)) {
     consolePrintf("Error %s\n   -> %s\n", keyName.c_str(), dir.c_str());
     return false;
   }

@@ -66,6 +66,11 @@ int AnnouncementCapture::captureAnnouncement(LineSource& log, int32_t number, in
     ScratchFile* text = articles_.scratch(config_.tempDir + "basenote.tmp");
     if (!text) return 0;
     text->write("\r\n\r\n" + item.fullTitle + "\r\n\r\n");
+    text->rewind();
+    if (!text->status()) {
+      articles_.noteNotStored(text->status());
+      return 0;
+    }
     pa.size = static_cast<int64_t>(titleLine.size()) + 4;
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;

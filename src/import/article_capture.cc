@@ -87,6 +87,7 @@ int ArticleCapture::selectBoard() {
   }
   std::string previous = store_.openBoardName;
   int result = store_.selectBoard();
+  if (!result && !store_.openFailure()) noteNotStored(store_.openFailure());
   if (store_.openBoardName != previous) {
     // The board's files were opened (or failed to open): nothing appended yet.
     forgetAppended();
@@ -96,6 +97,10 @@ int ArticleCapture::selectBoard() {
   last_ = store_.pendingCatalog;
   haveLast_ = true;
   return result;
+}
+
+void ArticleCapture::noteNotStored(const Status& st) {
+  if (notStored_) notStored_ = st;
 }
 
 std::string ArticleCapture::newBoardName(const std::string& boardName) {
@@ -126,6 +131,7 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
   if (file && file->empty()) return file.get();
   file = std::make_unique<ScratchFile>(env_, path);
   if (file->isOpen()) return file.get();
+  noteNotStored(file->status());
   scratch_.erase(path);
   return nullptr;
 }
@@ -332,6 +338,10 @@ bool ArticleCapture::moveBasenote(int32_t position) {
   int32_t moved = largest ? largest + 1 : kArchiveFirst;
   if (!store_.readIndexRecord(position)) return false;
   int32_t old = store_.currentIndex.number;
+  // The read marks move first and the store's records are on the disk before anything
+  // new is stored: a run cut short anywhere in between moves the basenote again from where
+  // the disk shows it, and the new basenote never takes on the old one's records.
+  renumberReadMarks(env_, config_, store_.pendingCatalog.boardName, old, moved);
   store_.currentIndex.number = moved;
   if (!store_.writeIndexRecord(position)) return false;
   store_.lowerIndexSortedCount(position);
@@ -352,7 +362,7 @@ bool ArticleCapture::moveBasenote(int32_t position) {
       }
     }
   }
-  renumberReadMarks(env_, config_, store_.pendingCatalog.boardName, old, moved);
+  if (!store_.flushBoard()) return false;
   rebuildAppendedIndex();
   return true;
 }
@@ -361,15 +371,18 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   NoteRecord note = store_.pendingArticle;
   note.offset = store_.textEnd();
   // An interrupted article is abandoned without its note record; the next import stores
-  // it whole.
+  // it whole. A text the store could not take whole gets no note record either: the store
+  // is left as it was before the article (its failure ends the import).
+  bool written = true;
   if (!readText(source, note.size, config_.maxArticleBytes, oneByteLineEnds,
-                [&](const std::string& raw) { store_.appendText(raw); })) {
+                [&](const std::string& raw) { written = store_.appendText(raw) && written; })) {
     return false;
   }
   store_.currentNote = note;
   std::string closing;
   expandTemplate(&closing, config_.closingTemplate, true, store_);
-  if (!closing.empty()) store_.appendText(closing);
+  if (!closing.empty()) written = store_.appendText(closing) && written;
+  if (!written) return false;
   note.size = store_.textEnd() - note.offset;
   store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
@@ -446,18 +459,16 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
     // killed before the index record reached the disk.
     int32_t q = lookupNote(pb.number, 0);
     bool textStored = q >= 0 && noteTextPresent(q) && sameArticle(store_.currentNote);
-    int32_t at = store_.indexRecordCount();
-    store_.currentIndex = pb;
-    if (!store_.writeIndexRecord(at)) {
-      skipText(source, oneByteLineEnds);
-      return 1;
-    }
-    appendIndexEntry(at);
+    // The text and its note record go first: an index line never counts an article the
+    // store does not hold.
     if (textStored) {
       skipText(source, oneByteLineEnds);
-    } else {
-      storeText(source, store_.noteRecordCount(), oneByteLineEnds, basenotes);
+    } else if (!storeText(source, store_.noteRecordCount(), oneByteLineEnds, basenotes)) {
+      return 1;
     }
+    int32_t at = store_.indexRecordCount();
+    store_.currentIndex = pb;
+    if (store_.writeIndexRecord(at)) appendIndexEntry(at);
     return 1;
   }
 

@@ -19,8 +19,10 @@
 //   the service's continue prompts are neither stored nor counted.
 // - A record is written only when all its numbers fit their fields; an article that does
 //   not fit is skipped and the import goes on.
-// - A note record is written only after its whole text has been appended, so an import
-//   cut off at any point leaves no note record that points at a partial text. An article
+// - A note record is written only after its whole text has been appended, and a new
+//   basenote's index line only after its note record, so an import cut off at any point
+//   leaves no note record that points at a partial text and no index line without its
+//   article (the store puts them on the disk in that order too). An article
 //   whose note record is missing, or whose text lay beyond the end of r.kob when the board
 //   was opened (the text was still buffered when the process was killed), is stored again
 //   by the next import.
@@ -70,6 +72,12 @@ class ArticleCapture {
 
   NoteStore& store() { return store_; }
 
+  // Something of the log was not stored though the store itself is sound: a board whose
+  // files could not be opened or made, a scratch file of the mail or announcement capture
+  // that could not be made or written. The import goes on and ends with the first of them.
+  void noteNotStored(const Status& st);
+  const Status& notStored() const { return notStored_; }
+
  private:
   int32_t lookupBasenote(int32_t number);
   int32_t lookupNote(int32_t basenote, int32_t response);
@@ -114,6 +122,7 @@ class ArticleCapture {
   // same board without scanning the catalogue again.
   bool haveLast_ = false;
   CatalogRecord last_;
+  Status notStored_;
 };
 
 }  // namespace kobs

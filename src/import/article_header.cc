@@ -117,7 +117,7 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   if (open == npos) return false;
   size_t close = line.rfind(')');
   if (close == npos || close < open + 1) return false;
-  out->handle = std::string(cutToWidth(line.substr(open + 1, close - open - 1), 18));
+  out->handle = std::string(cutToCharacters(line.substr(open + 1, close - open - 1), 18));
   return true;
 }
 

@@ -82,7 +82,8 @@ bool LogImporter::importLogFile(std::string& path) {
   LineSource& log = opened->lines();
 
   std::string line;
-  while (!interruptRequested() && log.read(&line)) {
+  // The first write that fails ends the run: nothing after it is stored.
+  while (!interruptRequested() && !store_.writeFailed() && log.read(&line)) {
     trimLine(line);
     if (markers::startsWith(line, markers::kNoteBlankLed) || markers::startsWith(line, markers::kNotePlain)) {
       articles_.captureArticle(line, log, &counts.basenotes, &counts.responses);
@@ -127,17 +128,28 @@ bool LogImporter::importLogFile(std::string& path) {
   articles_.finishLog();
   if (config_.terminal == TerminalKind::kPc98) console_().setAttribute(kAttrPlain);
   consoleWrite("\n");
+  if (store_.writeFailed()) {
+    // The counts would name articles that may not have reached the store.
+    console().flush();
+    reportError(store_.writeFailure().message() + ": the import of '" + path + "' stopped there");
+    return false;
+  }
   consoleWrite(summaryLine(counts));
   console().flush();
+  bool ok = true;
   if (replaced > 0) {
     reportError(formatText("%lld characters of log file '%s' that Shift-JIS lacks were stored as 0x81AC",
                            static_cast<long long>(replaced), path.c_str()));
   }
   if (!readStatus.isOk() && !(interrupted && readStatus.code() == EINTR)) {
     reportError(formatText("log file '%s' could not be read to its end: %s", path.c_str(), readStatus.message().c_str()));
-    return false;
+    ok = false;
   }
-  return true;
+  if (!articles_.notStored()) {
+    reportError(articles_.notStored().message() + ": some of '" + path + "' was not stored");
+    ok = false;
+  }
+  return ok;
 }
 
 }  // namespace kobs

@@ -6,7 +6,7 @@
 // What must stay true: the log is read once, sequentially, through a large buffer and
 // never held in memory; each log's counters start from zero; the board open at the end of
 // a log is closed (sorted) and forgotten; an interruption (SIGINT, SIGTERM, SIGHUP) ends
-// the import in order, closing and sorting the open board.
+// the import in order, closing and sorting the open board; so does the first failed write.
 #pragma once
 
 #include <functional>
@@ -34,9 +34,11 @@ class LogImporter {
 
   // Imports the log named by path (asked for with "log file name : " when empty; the
   // name typed is left in path). False when the run is to end with status 1: the log
-  // could not be opened (its message has been printed and nothing was touched), or could
-  // not be read to its end (what was read before is stored). Diagnostics go to standard
-  // error.
+  // could not be opened (its message has been printed and nothing was touched), could not
+  // be read to its end (what was read before is stored), a write of the store failed (the
+  // import stopped there and printed no counts), or something could not be stored for
+  // another reason (a board that cannot be opened, a scratch file that cannot be written).
+  // Diagnostics go to standard error.
   bool importLogFile(std::string& path);
 
  private:

@@ -94,9 +94,18 @@ void MailCapture::selectMailbox(const std::string& id) {
 }
 
 void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails) {
+  // A mail whose text did not reach the scratch file whole is not stored.
+  text.rewind();
+  if (!text.status()) {
+    articles_.noteNotStored(text.status());
+    return;
+  }
   auto to = [&](const std::string& id) {
     selectMailbox(id);
-    addMailToMailbox(text.rewind(), entry, mail.basenote, mail.article, mails);
+    LineSource& source = text.rewind();
+    addMailToMailbox(source, entry, mail.basenote, mail.article, mails);
+    // A scratch file that could not be read back gave no record (see storeText).
+    if (!source.status()) articles_.noteNotStored(source.status());
   };
   if (mail.recipients.empty() && config_.generalMailbox) to("general");
   for (const std::string& id : mail.recipients) to(id);
@@ -219,6 +228,11 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
     ScratchFile* greeting = articles_.scratch(tempPath("basenote.tmp"));
     if (!greeting) return 0;
     greeting->write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
+    greeting->rewind();
+    if (!greeting->status()) {
+      articles_.noteNotStored(greeting->status());
+      return 0;
+    }
     pb.number = largest + 1;
     pa.basenote = largest + 1;
     pa.response = 0;

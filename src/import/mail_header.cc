@@ -75,13 +75,13 @@ MailSender parseMailSender(std::string_view s, std::string_view f) {
   out.author = std::string(cutToWidth(rest.substr(0, rest.find(' ')), 40));
 
   if (s.find('@') != npos) {
-    out.handle = std::string(cutToWidth(rest.substr(0, rest.find('@')), 18));
+    out.handle = std::string(cutToCharacters(rest.substr(0, rest.find('@')), 18));
   } else if (f.size() > 6) {
     size_t p = f.find(' ', 6);
     if (p != npos) p = f.find('(', p + 1);
     if (p != npos) {
       size_t close = f.rfind(')');
-      if (close != npos && close > p) out.handle = std::string(cutToWidth(f.substr(p + 1, close - p - 1), 18));
+      if (close != npos && close > p) out.handle = std::string(cutToCharacters(f.substr(p + 1, close - p - 1), 18));
     }
   }
   return out;

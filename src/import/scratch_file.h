@@ -1,6 +1,7 @@
-// A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created empty, written
-// through a buffer, then read back line by line from its start, and emptied for its next
-// use; deleted when the object goes, on every path.
+// A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created new and
+// owner-only (whatever had its name, a link say, is removed first and never followed),
+// written through a buffer, then read back line by line from its start, and emptied for
+// its next use; deleted when the object goes, on every path.
 #pragma once
 
 #include <memory>
@@ -25,6 +26,9 @@ class ScratchFile {
   void write(std::string_view bytes);
   // Flushes what was written and positions the reader at the start.
   LineSource& rewind();
+  // Ok while the file could be created and everything written to it reached it (known
+  // after rewind()).
+  const Status& status() const { return status_; }
   // Makes the file empty again for the next text. False when it cannot be emptied.
   bool empty();
 
@@ -34,6 +38,7 @@ class ScratchFile {
   std::unique_ptr<File> file_;
   std::unique_ptr<SequentialWriter> writer_;
   std::unique_ptr<LineSource> reader_;
+  Status status_;
 };
 
 }  // namespace kobs

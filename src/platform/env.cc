@@ -2,6 +2,7 @@
 #include "platform/env.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/dos_path.h"
@@ -70,6 +71,8 @@ Status Env::syncFiles(const std::vector<File*>& files) {
   return Status::ok();
 }
 
+Status Env::syncDirectoryOf(const std::string&) { return Status::ok(); }
+
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {
   std::unique_ptr<File> file;
   Status st = env.openFile(path, OpenMode::kRead, &file);
@@ -96,6 +99,27 @@ Status writeWholeFile(Env& env, const std::string& path, const std::string& cont
   Status st = env.openFile(path, OpenMode::kCreateTruncate, &file);
   if (!st) return st;
   return file->writeAt(0, contents.data(), contents.size());
+}
+
+}  // namespace kobs
+
+namespace kobs {
+
+Status replaceWholeFile(Env& env, const std::string& path, const std::string& workPath, std::string_view contents) {
+  Status st = env.removeFile(workPath);
+  if (!st && st.code() != ENOENT) return st;
+  std::unique_ptr<File> work;
+  st = env.openFile(workPath, OpenMode::kCreateNew, &work);
+  if (!st) return st;
+  st = work->writeAt(0, contents.data(), contents.size());
+  if (st) st = work->sync();
+  work.reset();
+  if (st) st = env.renameFile(workPath, path);
+  if (!st) {
+    (void)env.removeFile(workPath);
+    return st;
+  }
+  return env.syncDirectoryOf(path);
 }
 
 }  // namespace kobs

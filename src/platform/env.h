@@ -53,6 +53,10 @@ enum class OpenMode {
   // that name, a symbolic link included, which is then never followed. For scratch, work
   // and screen files that someone else might have placed a link under.
   kCreateNew,
+  // As kCreateNew, for a name the caller has found missing whatever its case (a look at the
+  // whole directory found none): only the exact name is refused, which spares a search of
+  // the directory for every file made.
+  kCreateNewMissing,
 };
 
 // A file read once, from its start to its end: an ordinary file, or a pipe or FIFO that
@@ -84,10 +88,10 @@ struct LocalTime {
 };
 
 // Threads: every operation of an Env may be called from several threads at once (the
-// rebuild prepares, flushes, renames and closes boards' files on threads of its own), so
-// an Env, a test's too, keeps whatever state it has safe for that; Env::host() may be
-// called from any thread. A File is used by one thread at a time, but may be handed from
-// one thread to another (opened on one, flushed on a second, closed on a third).
+// rebuild commits, renames and closes boards' files on threads of its own while it writes
+// others), so an Env, a test's too, keeps whatever state it has safe for that; Env::host()
+// may be called from any thread. A File is used by one thread at a time, but may be handed
+// from one thread to another (opened on one, flushed on a second, closed on a third).
 class Env {
  public:
   virtual ~Env() = default;
@@ -105,10 +109,14 @@ class Env {
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
   // Flushes every one of the files to the disk as File::sync does, as one batch: the host
-  // writes them all out before it waits, and empties the disk's write cache once rather
-  // than once per file. Fails when any of them could not be flushed, without saying which.
-  // The default flushes them one by one.
+  // starts writing them all out before it waits for any. Only these files are waited for,
+  // never other dirty data of the file system. Fails when any of them could not be flushed,
+  // without saying which. The default flushes them one by one.
   virtual Status syncFiles(const std::vector<File*>& files);
+  // Flushes the directory that holds `path` (its entries: files created, renamed or removed
+  // there), so that a rename survives a power loss. The default does nothing, for Envs
+  // without a disk.
+  virtual Status syncDirectoryOf(const std::string& path);
   virtual bool fileExists(const std::string& path) = 0;
   // True when at least one ordinary file matches the pattern; '*' and '?' are wildcards
   // in its last component.
@@ -138,5 +146,10 @@ Status readWholeFile(Env& env, const std::string& path, std::string* contents);
 Status readWholeFile(File& file, std::string* contents);
 // Writes a whole file, created or emptied first.
 Status writeWholeFile(Env& env, const std::string& path, const std::string& contents);
+// Replaces a whole file so that a crash leaves it as it was or with the new contents,
+// never mixed: the contents go into workPath (whatever had that name is removed first; the
+// file is made new and owner-only), reach the disk, and the work file is renamed over
+// path. On a failure the work file is gone and the file is as it was.
+Status replaceWholeFile(Env& env, const std::string& path, const std::string& workPath, std::string_view contents);
 
 }  // namespace kobs

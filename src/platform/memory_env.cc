@@ -164,7 +164,8 @@ Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_p
   if (key.empty() || (it != nodes_.end() && it->second.isDirectory())) {
     return Status::error(EISDIR, "open " + path + ": is a directory");
   }
-  if (it != nodes_.end() && mode == OpenMode::kCreateNew) return Status::error(EEXIST, "open " + path);
+  const bool createNew = mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
+  if (it != nodes_.end() && createNew) return Status::error(EEXIST, "open " + path);
   if (it == nodes_.end()) {
     if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(ENOENT, "open " + path);
     if (!hasDirectory(parentKey(key))) return Status::error(ENOENT, "open " + path);

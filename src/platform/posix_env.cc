@@ -38,8 +38,8 @@ int retryInterrupted(Call call) {
   return r;
 }
 
-// The host has no such call for this file system: a batch of flushes falls back to one
-// flush per file.
+// The host has no such call for this file system (some cannot flush a directory): there
+// is nothing to wait for.
 bool unsupported(int error) { return error == ENOSYS || error == EINVAL || error == EOPNOTSUPP || error == ESPIPE; }
 
 bool hostEntryExists(const std::string& hostPath) {
@@ -362,12 +362,14 @@ class PosixEnv final : public Env {
       case OpenMode::kReadWriteCreate: flags |= O_RDWR | O_CREAT; break;
       case OpenMode::kCreateTruncate:
       case OpenMode::kCreateMissing: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
-      case OpenMode::kCreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+      case OpenMode::kCreateNew:
+      case OpenMode::kCreateNewMissing: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
-    std::string host = mode == OpenMode::kCreateMissing ? resolveMissingHostPath(path) : resolveHostPath(path);
+    const bool missing = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNewMissing;
+    std::string host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
     int fd;
     do {
-      fd = ::open(host.c_str(), flags, mode == OpenMode::kCreateNew ? 0600 : 0666);
+      fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return Status::fromErrno("open " + path);
     if (flags & O_CREAT) noteAdded(host);
@@ -420,39 +422,33 @@ class PosixEnv final : public Env {
     return Status::ok();
   }
 
-  // fdatasync empties the disk's write cache for every file, which costs more than writing
-  // a small file. Here the writing of every file is started first and then waited for
-  // (sync_file_range, which leaves the cache alone), and one syncfs per file system writes
-  // what is needed to read the files back (sizes, block maps) and empties the cache once.
+  // The writing of every file is started first (sync_file_range, which neither waits nor
+  // touches the disk's cache), so that the disk works on all of them while fdatasync waits
+  // for each in turn, and each wait is for that file's own data: a flush of the whole file
+  // system (syncfs) would also wait for dirty data that is none of this program's business.
   Status syncFiles(const std::vector<File*>& files) override {
-    std::vector<PosixFile*> host;
     for (File* f : files) {
-      if (auto* p = dynamic_cast<PosixFile*>(f)) {
-        host.push_back(p);
-      } else if (Status st = f->sync(); !st) {
-        return st;
-      }
+      if (auto* p = dynamic_cast<PosixFile*>(f)) (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     }
-    const unsigned kStart = SYNC_FILE_RANGE_WRITE;
-    const unsigned kWait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
-    for (unsigned flags : {kStart, kWait}) {
-      for (PosixFile* p : host) {
-        if (retryInterrupted([&] { return ::sync_file_range(p->fd_, 0, 0, flags); }) != 0) {
-          return unsupported(errno) ? Env::syncFiles(files) : Status::fromErrno("sync " + p->path_);
-        }
-      }
-    }
-    std::vector<dev_t> synced;
-    for (PosixFile* p : host) {
-      struct stat st;
-      if (::fstat(p->fd_, &st) != 0) return Status::fromErrno("stat " + p->path_);
-      if (std::find(synced.begin(), synced.end(), st.st_dev) != synced.end()) continue;
-      if (retryInterrupted([&] { return ::syncfs(p->fd_); }) != 0) {
-        return unsupported(errno) ? Env::syncFiles(files) : Status::fromErrno("sync " + p->path_);
-      }
-      synced.push_back(st.st_dev);
+    for (File* f : files) {
+      if (Status st = f->sync(); !st) return st;
     }
     return Status::ok();
+  }
+
+  Status syncDirectoryOf(const std::string& path) override {
+    std::string host = resolveMissingHostPath(path);
+    size_t slash = host.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+    int fd;
+    do {
+      fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return Status::fromErrno("open directory of " + path);
+    int r = retryInterrupted([&] { return ::fsync(fd); });
+    Status st = (r == 0 || unsupported(errno)) ? Status::ok() : Status::fromErrno("sync directory of " + path);
+    ::close(fd);
+    return st;
   }
 
   bool fileExists(const std::string& path) override {

@@ -13,10 +13,11 @@ namespace {
 
 constexpr size_t kMaxFileName = 7;
 
-char safeChar(char c) {
-  bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  return ok ? c : '_';
+bool isSafeChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
 }
+
+char safeChar(char c) { return isSafeChar(c) ? c : '_'; }
 
 std::string firstTwo(std::string_view text) {
   std::string out;
@@ -34,6 +35,10 @@ std::string boardFileName(int64_t number, std::string_view boardName) {
   if (dot != std::string_view::npos) letters += firstTwo(boardName.substr(dot + 1));
   letters.resize(std::min(letters.size(), kMaxFileName - name.size()));
   return name + letters;
+}
+
+bool isGeneratedBoardFileName(std::string_view name) {
+  return !name.empty() && name.size() <= kMaxFileName && std::all_of(name.begin(), name.end(), isSafeChar);
 }
 
 int64_t largestBoardFileNumber(NoteStore& store) {

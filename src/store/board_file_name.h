@@ -17,6 +17,10 @@ class NoteStore;
 // digits.
 std::string boardFileName(int64_t number, std::string_view boardName);
 
+// True when the name has the form boardFileName gives: 1 to 7 ASCII letters, digits, '-'
+// and '_'. A catalogue record naming anything else (a path, say) names no board's files.
+bool isGeneratedBoardFileName(std::string_view name);
+
 // The largest number that begins a file name in the store's catalogue (0 when none).
 int64_t largestBoardFileNumber(NoteStore& store);
 

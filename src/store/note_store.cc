@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "store/board_file_name.h"
+#include "store/board_replacement.h"
 #include "store/record_sort.h"
 
 namespace kobs {
@@ -25,10 +27,60 @@ void replaceControlBytes(std::string& text) {
   }
 }
 
+// Removes a file if it is there; whatever stands under the name goes, a link included.
+Status removeIfThere(Env& env, const std::string& path) {
+  Status st = env.removeFile(path);
+  return st || st.code() == ENOENT ? Status::ok() : st;
+}
+
 }  // namespace
 
 NoteStore::NoteStore(Env& env, const Config& config)
-    : env_(env), config_(config), paths_(config), sortBound_(kSortBufferBound) {}
+    : env_(env), config_(config), paths_(config), sortBound_(kSortBufferBound) {
+  // Notes before their index lines, texts before their notes, each on the disk first.
+  note_.setFlushFirst([this] { return flushTextToDisk(); });
+  index_.setFlushFirst([this] { return flushNotesToDisk(); });
+}
+
+// Run before records behind the sorted part first reach their file: the unsorted mark is on
+// the disk before them, so that a power loss cannot leave them unsorted and unmarked.
+Status NoteStore::markOnDisk() {
+  if (!unsortedMarked_ || markSynced_) return Status::ok();
+  Status st = env_.syncDirectoryOf(paths_.unsortedMark(openBoardName));
+  if (st) markSynced_ = true;
+  return st;
+}
+
+Status NoteStore::flushTextToDisk() {
+  Status st = markOnDisk();
+  return st ? text_.sync() : st;
+}
+
+Status NoteStore::flushNotesToDisk() {
+  Status st = markOnDisk();
+  return st ? note_.sync() : st;
+}
+
+namespace {
+
+// What a write that answered false met: the file's flush failure, or else a plain error.
+Status writeFailureOf(const Status& last, const std::string& path) {
+  return last ? Status::error(EIO, "write " + path) : last;
+}
+
+}  // namespace
+
+// A record inside the file that cannot be read is a failure of the store, not a record
+// that is missing: an import that took it for missing would store its article twice.
+int NoteStore::readFailed(const RecordFile& file, int32_t k, const std::string& path) {
+  if (k >= 0 && k < file.count()) fail(file.lastError() ? Status::error(EIO, "read " + path) : file.lastError());
+  return 0;
+}
+
+bool NoteStore::fail(const Status& st) {
+  if (failure_) failure_ = st;
+  return false;
+}
 
 NoteStore::~NoteStore() {
   closeBoard();
@@ -51,6 +103,9 @@ CatalogOpen NoteStore::openCatalog() {
   }
   openBoardName.clear();
   catalog_.close();
+  failure_ = Status::ok();
+  // One look at the directory: a replacement or sort cut short left "<file>?.tmp" behind.
+  recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
   std::string path = paths_.catalog();
   if (!catalog_.open(env_, path, CatalogRecord::kLength)) {
     reportCantOpen(*messages_, path);
@@ -62,26 +117,51 @@ CatalogOpen NoteStore::openCatalog() {
 
 int NoteStore::readCatalogRecord(int32_t k) {
   std::string rec;
-  if (!catalog_.read(k, &rec)) return 0;
+  // A record that cannot be read is no board missing: taking it so would catalogue the
+  // board a second time.
+  if (!catalog_.read(k, &rec)) return readFailed(catalog_, k, paths_.catalog());
   currentCatalog = CatalogRecord::parse(rec);
   return 1;
 }
 
 int NoteStore::writeCatalogRecord(int32_t k) {
-  if (!catalog_.isOpen() || k < 0) return 0;
+  if (!catalog_.isOpen() || k < 0 || writeFailed()) return 0;
+  if (k < catalog_.count()) {
+    if (!rewriteCatalogRecord(k, currentCatalog.format())) return 0;
+    return 1;
+  }
   // A record written past the end leaves blank records in between, as writing at that
   // position of the file would have.
   while (catalog_.count() < k) {
     CatalogRecord blank;
-    if (!catalog_.write(catalog_.count(), blank.format())) return 0;
+    if (!catalog_.write(catalog_.count(), blank.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
   }
-  // Written through at once: a board whose files exist but whose catalogue record was lost
-  // would hand its file number to the next new board.
-  if (!catalog_.write(k, currentCatalog.format()) || !catalog_.flush()) return 0;
+  // Written through at once, and on the disk before the board's files are made: a board
+  // whose files exist but whose catalogue record was lost would hand its file number to the
+  // next new board. A record cut short at the end is no record; the next append covers it.
+  if (!catalog_.write(k, currentCatalog.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
+  if (Status st = catalog_.sync(); !st) return fail(st);
   if (unread_.size() < static_cast<size_t>(catalog_.count())) {
     unread_.resize(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
   }
   return 1;
+}
+
+// A record inside the catalogue changes through a copy of the whole catalogue renamed over
+// it, so that a crash leaves the record as it was or as it is meant to be.
+bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
+  const std::string path = paths_.catalog();
+  std::string contents;
+  Status st = catalog_.flush();
+  if (st) st = readWholeFile(*catalog_.file(), &contents);
+  size_t at = static_cast<size_t>(k) * CatalogRecord::kLength;
+  if (st && at + record.size() > contents.size()) st = Status::error(EIO, "read " + path + ": shorter than its count");
+  if (!st) return fail(st);
+  contents.replace(at, record.size(), record);
+  if (st = replaceWholeFile(env_, path, paths_.catalogWork(), contents); !st) return fail(st);
+  catalog_.close();
+  if (st = catalog_.open(env_, path, CatalogRecord::kLength); !st) return fail(st);
+  return true;
 }
 
 int NoteStore::unreadState(int32_t k) const {
@@ -131,22 +211,30 @@ int NoteStore::openBoardFiles() {
   closeBoard();
   ++revision_;
   wide_ = isMailboxBoard();
+  openFailure_ = Status::ok();
+  if (!isGeneratedBoardFileName(openBoardName)) {
+    openFailure_ = Status::error(EINVAL, "board file name '" + openBoardName + "' is not one this program makes");
+    return 0;
+  }
+  if (recoveryPending_) {
+    if (Status st = recoverBoardFiles(env_, paths_, openBoardName); !st) {
+      openFailure_ = Status::error(st.code(), st.message() + ": board " + openBoardName + " left as it is");
+      return 0;
+    }
+  }
   bool ok = true;
+  auto opened = [&](const std::string& path, const Status& st) {
+    if (st) return;
+    reportCantOpen(*messages_, path);
+    if (ok) openFailure_ = st;
+    ok = false;
+  };
   std::string path = paths_.indexFile(openBoardName);
-  if (!index_.open(env_, path, IndexRecord::length(wide_))) {
-    reportCantOpen(*messages_, path);
-    ok = false;
-  }
+  opened(path, index_.open(env_, path, IndexRecord::length(wide_)));
   path = paths_.noteFile(openBoardName);
-  if (!note_.open(env_, path, NoteRecord::length(wide_))) {
-    reportCantOpen(*messages_, path);
-    ok = false;
-  }
+  opened(path, note_.open(env_, path, NoteRecord::length(wide_)));
   path = paths_.textFile(openBoardName);
-  if (!text_.open(env_, path)) {
-    reportCantOpen(*messages_, path);
-    ok = false;
-  }
+  opened(path, text_.open(env_, path));
   indexSorted_ = index_.count();
   noteSorted_ = note_.count();
   unsortedMarked_ = false;
@@ -158,6 +246,7 @@ int NoteStore::openBoardFiles() {
   // in order now, so that the searches over it stay right.
   if (env_.fileExists(paths_.unsortedMark(openBoardName))) {
     unsortedMarked_ = true;
+    markSynced_ = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
   return 1;
@@ -166,37 +255,85 @@ int NoteStore::openBoardFiles() {
 void NoteStore::markUnsorted() {
   if (unsortedMarked_) return;
   unsortedMarked_ = true;
+  // Made before any record behind the sorted part reaches the file: without it a crash
+  // before the sort would go unnoticed, and later searches would miss those records.
+  markSynced_ = false;
   std::unique_ptr<File> mark;
-  // Without the mark a crash before the sort would go unnoticed; the store still works.
-  (void)env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateTruncate, &mark);
+  Status st = env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateNew, &mark);
+  if (!st && st.code() != EEXIST) fail(st);
 }
 
-void NoteStore::sortOpenBoardFiles(bool all) {
-  bool ok = true;
-  if (index_.isOpen()) {
-    ok = index_.flush().isOk() && ok;
-    if (all) indexSorted_ = 0;
-    if (indexSorted_ != index_.count()) {
-      ok = sortRecordFile(env_, *index_.file(), index_.count(), index_.length(), indexSorted_, paths_.sortTemp(),
-                          sortBound_).complete && ok;
-      index_.reload();
-    }
-    indexSorted_ = index_.count();
+// True when the records from `sorted` - 1 on are in ascending order, so that the whole
+// file is; false also when they cannot be read.
+bool NoteStore::appendedInOrder(RecordFile& file, int32_t sorted) {
+  std::string previous, record;
+  for (int32_t k = std::max(sorted, 1) - 1; k < file.count(); ++k) {
+    if (!file.read(k, &record)) return false;
+    if (!previous.empty() && record < previous) return false;
+    previous.swap(record);
   }
+  return true;
+}
+
+// Sorts one of the open board's record files into its work file and renames that over it
+// once it is on the disk; the file is then opened again. False when anything failed: the
+// file is then as it was.
+bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted) {
+  // Records appended in order behind the sorted part (new basenotes, as an import mostly
+  // stores them) leave the file in order: nothing to write.
+  if (appendedInOrder(file, sorted)) return true;
+  std::unique_ptr<File> out;
+  Status st = removeIfThere(env_, workPath);
+  if (st) st = env_.openFile(workPath, OpenMode::kCreateNew, &out);
+  if (st) {
+    SortReport report =
+        sortRecordFile(env_, *file.file(), *out, file.count(), file.length(), sorted, paths_.sortTemp(), sortBound_);
+    if (!report.complete) st = Status::error(EIO, "sort " + path + ": a read or write of the sort failed");
+  }
+  if (st) st = out->sync();
+  out.reset();
+  if (st) st = env_.renameFile(workPath, path);
+  if (!st) {
+    (void)env_.removeFile(workPath);
+    return fail(st);
+  }
+  if (st = env_.syncDirectoryOf(path); !st) return fail(st);
+  if (st = file.open(env_, path, file.length()); !st) return fail(st);
+  return true;
+}
+
+// One of the board's record files put in order (`all`: from its first record on) and on
+// the disk; its sorted count then covers it. False when that failed.
+bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path,
+                            const std::string& workPath) {
+  if (all) *sorted = 0;
+  const bool sorting = *sorted != file.count();
+  // The records' texts (and for the index, their notes) reach the disk first: the
+  // flush-first steps.
+  if (Status st = sorting ? file.flush() : file.sync(); !st) return fail(st);
+  if (sorting && !sortIntoPlace(file, path, workPath, *sorted)) return false;
+  *sorted = file.count();
+  return true;
+}
+
+// The note file first: once its sorted copy is in place and on the disk, the index file's
+// flush needs no flush of the notes of its own, and each file costs one flush of its copy.
+void NoteStore::sortOpenBoardFiles(bool all) {
+  if (writeFailed()) return;  // nothing more is written; the mark stays
+  bool ok = true;
   if (note_.isOpen()) {
-    ok = note_.flush().isOk() && ok;
-    if (all) noteSorted_ = 0;
-    if (noteSorted_ != note_.count()) {
-      ok = sortRecordFile(env_, *note_.file(), note_.count(), note_.length(), noteSorted_, paths_.sortTemp(),
-                          sortBound_).complete && ok;
-      note_.reload();
-    }
-    noteSorted_ = note_.count();
+    ok = sortBoardFile(note_, &noteSorted_, all, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName));
+  }
+  if (ok && index_.isOpen()) {
+    ok = sortBoardFile(index_, &indexSorted_, all, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName));
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
-  // sorts them again.
+  // sorts them again, and until then the searches keep to the sorted parts.
   if (ok && unsortedMarked_) {
-    (void)env_.removeFile(paths_.unsortedMark(openBoardName));
+    if (Status st = env_.removeFile(paths_.unsortedMark(openBoardName)); !st) {
+      fail(st);
+      return;
+    }
     unsortedMarked_ = false;
   }
 }
@@ -204,11 +341,35 @@ void NoteStore::sortOpenBoardFiles(bool all) {
 int NoteStore::closeBoard() {
   ++revision_;
   if (sortOnClose_ && (index_.isOpen() || note_.isOpen())) sortOpenBoardFiles(false);
+  if (writeFailed()) {
+    // Buffered records may point at text that never reached the file: dropped.
+    index_.discardPending();
+    note_.discardPending();
+    text_.discardPending();
+  }
+  // On the disk in their order (see the file comment) before the board counts as stored.
   bool ok = true;
-  if (index_.isOpen()) ok = index_.close().isOk() && ok;
-  if (note_.isOpen()) ok = note_.close().isOk() && ok;
-  if (text_.isOpen()) ok = text_.close().isOk() && ok;
+  if (index_.isOpen()) {
+    if (Status st = index_.sync(); !st) ok = fail(st);
+  }
+  if (note_.isOpen()) {
+    if (Status st = note_.sync(); !st) ok = fail(st);
+  }
+  if (text_.isOpen()) {
+    if (Status st = text_.sync(); !st) ok = fail(st);
+  }
+  index_.close();
+  note_.close();
+  text_.close();
   return ok ? 1 : 0;
+}
+
+bool NoteStore::flushBoard() {
+  if (writeFailed()) return false;
+  Status st = index_.isOpen() ? index_.sync() : Status::ok();
+  if (st && note_.isOpen()) st = note_.sync();
+  if (st && text_.isOpen()) st = text_.sync();
+  return st ? true : fail(st);
 }
 
 int NoteStore::boardFilesOpen() const { return index_.isOpen() && note_.isOpen() && text_.isOpen() ? 1 : 0; }
@@ -217,33 +378,33 @@ int NoteStore::boardFilesOpen() const { return index_.isOpen() && note_.isOpen()
 
 int NoteStore::readIndexRecord(int32_t k) {
   std::string rec;
-  if (!index_.read(k, &rec)) return 0;
+  if (!index_.read(k, &rec)) return readFailed(index_, k, paths_.indexFile(openBoardName));
   currentIndex = IndexRecord::parse(rec, wide_);
   return 1;
 }
 
 int NoteStore::writeIndexRecord(int32_t k) {
-  if (!index_.isOpen() || k < 0 || k > index_.count()) return 0;
+  if (!index_.isOpen() || k < 0 || k > index_.count() || writeFailed()) return 0;
   std::string rec;
   if (!currentIndex.format(wide_, &rec)) return 0;
   ++revision_;
-  if (!index_.write(k, rec)) return 0;
+  if (!index_.write(k, rec)) return fail(writeFailureOf(index_.lastError(), paths_.indexFile(openBoardName)));
   if (k >= indexSorted_) markUnsorted();
   return 1;
 }
 
 int NoteStore::readNoteRecord(int32_t k) {
   std::string rec;
-  if (!note_.read(k, &rec)) return 0;
+  if (!note_.read(k, &rec)) return readFailed(note_, k, paths_.noteFile(openBoardName));
   currentNote = NoteRecord::parse(rec, wide_);
   return 1;
 }
 
 int NoteStore::writeNoteRecord(int32_t k) {
-  if (!note_.isOpen() || k < 0 || k > note_.count()) return 0;
+  if (!note_.isOpen() || k < 0 || k > note_.count() || writeFailed()) return 0;
   std::string rec;
   if (!currentNote.format(wide_, &rec)) return 0;
-  if (!note_.write(k, rec)) return 0;
+  if (!note_.write(k, rec)) return fail(writeFailureOf(note_.lastError(), paths_.noteFile(openBoardName)));
   if (k >= noteSorted_) markUnsorted();
   return 1;
 }
@@ -418,7 +579,11 @@ const std::vector<BasenoteEntry>& NoteStore::basenotes() {
 
 // --- The text file ---
 
-bool NoteStore::appendText(std::string_view bytes) { return text_.append(bytes); }
+bool NoteStore::appendText(std::string_view bytes) {
+  if (writeFailed()) return false;
+  if (!text_.append(bytes)) return fail(writeFailureOf(text_.lastError(), paths_.textFile(openBoardName)));
+  return true;
+}
 
 bool NoteStore::readText(int64_t offset, int64_t size, std::string* out) { return text_.read(offset, size, out); }
 

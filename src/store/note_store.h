@@ -12,6 +12,17 @@
 //   numbers that do not fit and say so.
 // - Destruction closes the open board (sorting it when the switch is on), then the
 //   catalogue, then releases the lock.
+// - What reaches the disk comes in this order: a text before the note records that point
+//   at it, note records before the index lines that count them (each flushed to the disk
+//   before the next is written). A sort writes a sorted copy beside the file and renames it
+//   over the file once it is on the disk, so a file is never left half sorted; the board's
+//   unsorted mark goes only after both files are sorted.
+// - The first failed write, flush, rename or sort is kept (writeFailure()); from then on the
+//   store writes nothing more, and what was still buffered is dropped rather than written
+//   behind what was lost, so the store stays as it was before the article that failed.
+// - A board's files are recovered (store/board_replacement.h) before they are opened, when
+//   the store holds work files; a board whose catalogue file name is not one the program
+//   makes is never opened.
 #pragma once
 
 #include <cstdint>
@@ -98,11 +109,19 @@ class NoteStore {
   void forgetOpenBoard() { openBoardName.clear(); }
   // Opens the three files of the board named openBoardName. 1 when all three are open.
   int openBoardFiles();
+  // Why the last openBoardFiles answered 0 (ok when it did not): a file that could not be
+  // opened or made ("Can't open" went to the message sink), a catalogue file name that is
+  // not one the program makes, or a recovery of the board's files that failed. The caller
+  // decides how to tell it.
+  const Status& openFailure() const { return openFailure_; }
   // Closes the open board's files, sorting the index and note files first when the
   // sort-on-close switch is on and records lie behind their sorted parts. 1 when every
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
+  // Puts everything written to the open board on the disk, in the store's order. False
+  // when that failed (kept as the store's failure).
+  bool flushBoard();
   // The board of pendingCatalog is a mailbox board (wide records).
   bool isMailboxBoard() const { return pendingCatalog.isMailbox(); }
 
@@ -168,6 +187,11 @@ class NoteStore {
   bool appendText(std::string_view bytes);
   bool readText(int64_t offset, int64_t size, std::string* out);
 
+  // The first write, flush, sort or read of a record that failed since the catalogue was
+  // opened (ok when none): its message names the file.
+  const Status& writeFailure() const { return failure_; }
+  bool writeFailed() const { return !failure_.isOk(); }
+
   // The sort-on-close switch: off at start; the log import switches it on.
   void setSortOnClose(bool on) { sortOnClose_ = on; }
   bool sortOnClose() const { return sortOnClose_; }
@@ -193,6 +217,15 @@ class NoteStore {
   bool wide() const { return wide_; }
   void markUnsorted();
   void sortOpenBoardFiles(bool all);
+  bool appendedInOrder(RecordFile& file, int32_t sorted);
+  bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);
+  bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
+  bool fail(const Status& st);
+  int readFailed(const RecordFile& file, int32_t k, const std::string& path);
+  Status markOnDisk();
+  Status flushTextToDisk();
+  Status flushNotesToDisk();
+  bool rewriteCatalogRecord(int32_t k, const std::string& record);
 
   Env& env_;
   const Config& config_;
@@ -208,7 +241,11 @@ class NoteStore {
   int32_t noteSorted_ = 0;
   bool wide_ = false;            // the open board's records have the wide layout
   bool unsortedMarked_ = false;  // the open board's unsorted mark exists
+  bool markSynced_ = false;      // and its directory entry is on the disk
   bool sortOnClose_ = false;
+  bool recoveryPending_ = false;  // the log directory held work files when it was opened
+  Status failure_;
+  Status openFailure_;
   size_t sortBound_;
   std::vector<int8_t> unread_;
   uint64_t revision_ = 1;

@@ -1,6 +1,7 @@
-// Buffered record I/O. Invariants: records below flushedCount_ are in the file; records
-// from flushedCount_ to count_ are in pending_ (appended in order); the cache only holds
-// records below flushedCount_ and is patched by every write that it covers.
+// Buffered record I/O. Invariants: records below flushedCount_ are in the file, unless
+// rewrites_ holds a newer form; records from flushedCount_ to count_ are in pending_
+// (appended in order); the cache only holds records below flushedCount_ and is patched by
+// every write that it covers.
 #include "store/record_file.h"
 
 #include <algorithm>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr size_t kPendingLimit = size_t{1} << 20;  // write-behind: 1 MiB
 constexpr size_t kCacheBytes = size_t{64} << 10;   // one read block: 64 KiB
+constexpr size_t kRewritesLimit = 4096;             // records rewritten in place
 
 }  // namespace
 
@@ -30,6 +32,7 @@ Status RecordFile::open(Env& env, const std::string& path, size_t length) {
 
 void RecordFile::reload() {
   pending_.clear();
+  rewrites_.clear();
   cache_.clear();
   cacheFirst_ = 0;
   uint64_t bytes = 0;
@@ -44,24 +47,50 @@ Status RecordFile::close() {
   Status st = flush();
   file_.reset();
   pending_.clear();
+  rewrites_.clear();
+  unsynced_ = false;
   cache_.clear();
   count_ = flushedCount_ = 0;
   return st;
 }
 
 Status RecordFile::flush() {
-  if (!file_ || pending_.empty()) return Status::ok();
-  Status st = file_->writeAt(static_cast<uint64_t>(flushedCount_) * length_, pending_.data(), pending_.size());
+  if (!file_ || (pending_.empty() && rewrites_.empty())) return Status::ok();
+  Status st = flushFirst_ ? flushFirst_() : Status::ok();
+  if (st) st = file_->writeAt(static_cast<uint64_t>(flushedCount_) * length_, pending_.data(), pending_.size());
+  for (auto it = rewrites_.begin(); st && it != rewrites_.end(); ++it) {
+    st = file_->writeAt(static_cast<uint64_t>(it->first) * length_, it->second.data(), length_);
+  }
+  unsynced_ = true;
   if (!st) {
-    // The records that did not reach the file are lost: the count goes back to what the
-    // file holds so that nobody reads or sorts records that are not there.
-    pending_.clear();
+    // The records that did not reach the file are lost: the file loses a record written in
+    // part, and the count goes back to what it holds, so that nobody reads or sorts records
+    // that are not there.
+    (void)file_->truncate(static_cast<uint64_t>(flushedCount_) * length_);
     reload();
+    lastError_ = st;
     return st;
   }
   flushedCount_ = count_;
   pending_.clear();
+  rewrites_.clear();
   return Status::ok();
+}
+
+void RecordFile::discardPending() {
+  if (!file_) return;
+  pending_.clear();
+  rewrites_.clear();
+  count_ = flushedCount_;
+  cache_.clear();
+}
+
+Status RecordFile::sync() {
+  Status st = flush();
+  if (!st || !unsynced_) return st;
+  st = file_->sync();
+  if (st) unsynced_ = false;
+  return st;
 }
 
 bool RecordFile::fillCache(int32_t k) {
@@ -71,6 +100,7 @@ bool RecordFile::fillCache(int32_t k) {
   cache_.resize(static_cast<size_t>(n) * length_);
   size_t got = 0;
   Status st = file_->readAt(static_cast<uint64_t>(first) * length_, cache_.data(), cache_.size(), &got);
+  if (!st) lastError_ = st;
   // A short read keeps the whole records it brought.
   cache_.resize(st ? got / length_ * length_ : 0);
   cacheFirst_ = first;
@@ -81,6 +111,10 @@ bool RecordFile::read(int32_t k, std::string* out) {
   if (!file_ || k < 0 || k >= count_) return false;
   if (k >= flushedCount_) {
     out->assign(pending_, static_cast<size_t>(k - flushedCount_) * length_, length_);
+    return true;
+  }
+  if (auto it = rewrites_.find(k); it != rewrites_.end()) {
+    *out = it->second;
     return true;
   }
   int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
@@ -116,6 +150,10 @@ bool RecordFile::readRange(int32_t first, int32_t n, std::string* out) {
                 pending_.data() + static_cast<size_t>(from - flushedCount_) * length_,
                 static_cast<size_t>(end - from) * length_);
   }
+  // Records rewritten in place and not yet flushed read as they are now.
+  for (auto it = rewrites_.lower_bound(first); it != rewrites_.end() && it->first < end; ++it) {
+    out->replace(static_cast<size_t>(it->first - first) * length_, length_, it->second);
+  }
   return true;
 }
 
@@ -133,12 +171,13 @@ bool RecordFile::write(int32_t k, std::string_view record) {
     }
     return true;
   }
-  Status st = file_->writeAt(static_cast<uint64_t>(k) * length_, record.data(), length_);
-  if (!st) return false;
+  // Waits for the next flush, behind what it must follow.
+  rewrites_[k].assign(record);
   int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
   if (k >= cacheFirst_ && k - cacheFirst_ < inCache) {
     std::memcpy(cache_.data() + static_cast<size_t>(k - cacheFirst_) * length_, record.data(), length_);
   }
+  if (rewrites_.size() >= kRewritesLimit) return flush().isOk();
   return true;
 }
 

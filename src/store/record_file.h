@@ -1,12 +1,19 @@
 // A fixed-length record file of the store opened through the Env, read and written by record
 // number with buffering: appended records gather in a write-behind buffer (flushed in large
-// writes, visible to reads meanwhile) and reads go through a block cache that writes keep up
-// to date, so an import's appends cost no read of earlier records and a search costs few
-// system calls. flush() before anything else touches the file directly (the sort).
+// writes, visible to reads meanwhile), records rewritten in place wait beside it, and reads
+// go through a block cache that writes keep up to date, so an import's appends cost no read
+// of earlier records and a search costs few system calls. flush() before anything else
+// touches the file directly (the sort).
+//
+// What must stay true: nothing of this file reaches the disk before what the flush-first
+// step (setFlushFirst) has put there, so that records never point at text or count records
+// that a crash could have lost.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -43,7 +50,19 @@ class RecordFile {
   // 0 .. count or the write failed.
   bool write(int32_t k, std::string_view record);
 
+  // Writes what is buffered (after the flush-first step); on a failure the records that did
+  // not reach the file are dropped and the count is what the file holds.
   Status flush();
+  // The failure of the last flush or read that failed (ok when none has): what a write, an
+  // append or a read that answered false met.
+  const Status& lastError() const { return lastError_; }
+  // Drops what is buffered, unwritten.
+  void discardPending();
+  // flush(), then the file's data to the disk when anything was written since the last.
+  Status sync();
+  // Run before every flush that writes anything (the store flushes the files the records
+  // point into first).
+  void setFlushFirst(std::function<Status()> step) { flushFirst_ = std::move(step); }
   // Forgets cached blocks (after the file was changed behind this object) and rereads the
   // count from the file's length.
   void reload();
@@ -53,11 +72,16 @@ class RecordFile {
   bool fillCache(int32_t k);
 
   std::unique_ptr<File> file_;
+  Status lastError_;
+  std::function<Status()> flushFirst_;
+  bool unsynced_ = false;  // written since the last sync
   size_t length_ = 0;
   int32_t count_ = 0;
   // Records written to the file: [0, flushedCount_); the rest lie in pending_.
   int32_t flushedCount_ = 0;
   std::string pending_;
+  // Records below flushedCount_ rewritten since the last flush.
+  std::map<int32_t, std::string> rewrites_;
   // Cached records [cacheFirst_, cacheFirst_ + cache_.size() / length_).
   int32_t cacheFirst_ = 0;
   std::string cache_;

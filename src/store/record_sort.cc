@@ -66,7 +66,7 @@ bool readFully(File& file, uint64_t offset, char* buf, size_t n) {
   return true;
 }
 
-// Shell's method on the file itself: two records of memory.
+// Shell's method on a file of its own: two records of memory.
 SortReport shellSort(File& file, int64_t n, size_t length) {
   SortReport report;
   report.method = SortMethod::kShell;
@@ -88,6 +88,26 @@ SortReport shellSort(File& file, int64_t n, size_t length) {
   }
   report.complete = true;
   return report;
+}
+
+// Copies records [first, first + count) of `from` to the same place in `to`, by the host
+// where it can.
+bool copyRecords(File& from, File& to, int64_t first, int64_t count, size_t length) {
+  if (count <= 0) return true;
+  uint64_t bytes = static_cast<uint64_t>(count) * length;
+  uint64_t at = static_cast<uint64_t>(first) * length;
+  uint64_t copied = 0;
+  return from.copyTo(at, bytes, to, at, &copied).isOk() && copied == bytes;
+}
+
+// Without work memory or run file: the output file is a copy, sorted by Shell's method.
+SortReport shellSortCopy(File& from, File& to, int64_t n, size_t length) {
+  if (!copyRecords(from, to, 0, n, length)) {
+    SortReport report;
+    report.method = SortMethod::kShell;
+    return report;
+  }
+  return shellSort(to, n, length);
 }
 
 // The work buffer of R records and their keys, shrunk while the allocation fails.
@@ -113,19 +133,22 @@ int64_t sortRunCapacity(size_t length, size_t bufferBound) {
   return std::max<int64_t>(1, static_cast<int64_t>(bufferBound / (length + sizeof(SortKey))));
 }
 
-SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_t sorted, const std::string& tempPath,
-                          size_t bufferBound) {
+SortReport sortRecordFile(Env& env, File& from, File& to, int64_t n, size_t length, int64_t sorted,
+                          const std::string& tempPath, size_t bufferBound) {
   SortReport report;
-  report.complete = true;  // nothing to do is done
-  if (n < 2 || length == 0) return report;
+  if (length == 0) n = 0;
   sorted = std::clamp<int64_t>(sorted, 0, n);
-  if (sorted == n) return report;
-  report.complete = false;
+  if (n < 2 || sorted == n) {
+    // In order already: the copy is the sorted file.
+    report.complete = copyRecords(from, to, 0, n, length);
+    return report;
+  }
 
   int64_t perRun = std::min<int64_t>(n, sortRunCapacity(length, bufferBound));
   perRun = std::min<int64_t>(perRun, UINT32_MAX);
   WorkBuffer work = allocateWork(&perRun, length);
-  if (!work) return shellSort(file, n, length);
+  if (!work) return shellSortCopy(from, to, n, length);
+  File& file = from;
   char* records = work.get();
   SortKey* keys = reinterpret_cast<SortKey*>(records + static_cast<size_t>(perRun) * length);
   report.recordsPerRun = perRun;
@@ -138,7 +161,8 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
     sortKeys(records, length, keys, static_cast<size_t>(n));
     int64_t first = 0;
     while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
-    SequentialWriter out(&file, static_cast<uint64_t>(first) * length, kIoBuffer);
+    if (!copyRecords(file, to, 0, first, length)) return report;
+    SequentialWriter out(&to, static_cast<uint64_t>(first) * length, kIoBuffer);
     for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
     report.complete = out.flush().isOk();
     report.recordsWritten = n - first;
@@ -147,9 +171,10 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
 
   // Several runs through the run file.
   std::unique_ptr<File> temp;
-  if (!env.openFile(tempPath, OpenMode::kCreateTruncate, &temp)) {
+  (void)env.removeFile(tempPath);  // left by a run that was killed
+  if (!env.openFile(tempPath, OpenMode::kCreateNew, &temp)) {
     work.reset();
-    return shellSort(file, n, length);
+    return shellSortCopy(file, to, n, length);
   }
   std::vector<Run> runs;
   bool ok = true;
@@ -179,10 +204,10 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
   }
   work.reset();
   if (!ok) {
-    // Nothing of the sorted file has been written yet: it can still be sorted in place.
+    // Nothing of the sorted file has been written yet: it can still be sorted on its own.
     temp.reset();
     (void)env.removeFile(tempPath);
-    return shellSort(file, n, length);
+    return shellSortCopy(file, to, n, length);
   }
 
   report.method = SortMethod::kMerged;
@@ -198,7 +223,7 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
     for (Run& r : runs) r.reader.reset();
     temp.reset();
     (void)env.removeFile(tempPath);
-    return shellSort(file, n, length);
+    return shellSortCopy(file, to, n, length);
   }
 
   auto head = [&heads, length](size_t run) { return heads.data() + run * length; };
@@ -214,12 +239,15 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
 
   std::unique_ptr<SequentialWriter> out;
   int64_t p = 0;
+  bool copied = true;
   for (; p < n && !heap.empty(); ++p) {
     size_t j = heap.top();
     heap.pop();
-    // While every record so far came from the sorted prefix, the file already holds them.
+    // While every record so far came from the sorted prefix, they stand where they stood:
+    // they are copied whole once the first record from elsewhere comes.
     if (!out && (sorted == 0 || j != 0)) {
-      out = std::make_unique<SequentialWriter>(&file, static_cast<uint64_t>(p) * length, kIoBuffer);
+      copied = copyRecords(file, to, 0, p, length);
+      out = std::make_unique<SequentialWriter>(&to, static_cast<uint64_t>(p) * length, kIoBuffer);
     }
     if (out) {
       out->write(head(j), length);
@@ -228,7 +256,7 @@ SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_
     Run& r = runs[j];
     if (++r.taken < r.length && r.reader->read(head(j), length) == length) heap.push(j);
   }
-  bool written = !out || out->flush().isOk();
+  bool written = copied && (out ? out->flush().isOk() : copyRecords(file, to, 0, p, length));
   bool readAll = p == n;
   for (const Run& r : runs) readAll = readAll && !r.reader->failed();
   report.complete = written && readAll;

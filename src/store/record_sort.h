@@ -1,9 +1,13 @@
-// Sorting a file of fixed-length records in place, ascending as byte strings, in bounded
-// memory: everything in one in-memory run when it fits; otherwise the sorted prefix as run 0
-// and sorted pieces as further runs in a temporary file, merged back (lower run first on
-// equal records; nothing written back while records keep coming from run 0); and, when the
-// temporary file cannot be had, Shell's method in place, which needs two records of memory.
-// The work memory (records and their sort keys) stays within the bound.
+// Sorting a file of fixed-length records into another file, ascending as byte strings, in
+// bounded memory: everything in one in-memory run when it fits; otherwise the sorted prefix
+// as run 0 and sorted pieces as further runs in a temporary file, merged (lower run first on
+// equal records); and, when the temporary file or the memory cannot be had, Shell's method
+// on the output file, which needs two records of memory. The records that stay where they
+// are at the start of the file are copied by the host rather than written one by one.
+// The sorted file is written beside the original, which is never changed, so that the
+// caller can rename it over the original once it is complete and on the disk: a kill at any
+// moment leaves the original whole. The work memory (records and their keys) stays within
+// the bound.
 #pragma once
 
 #include <cstddef>
@@ -27,14 +31,15 @@ struct SortReport {
   SortMethod method = SortMethod::kNothing;
   int64_t runs = 0;            // runs merged (1 for the in-memory sort)
   int64_t recordsPerRun = 0;   // records that fit the work memory
-  int64_t recordsWritten = 0;  // records written back into the sorted file
-  bool complete = false;       // every read and write succeeded: the file is in order
+  int64_t recordsWritten = 0;  // records written one by one into the sorted file (those
+                               // that stay at the start are copied whole)
+  bool complete = false;       // every read and write succeeded: `to` holds all n in order
 };
 
-// Sorts the n records of length L of the open file; the first `sorted` records are known to
-// be in order. tempPath names the run file (created and deleted here). Nothing is reported
-// on the console; callers may ignore the report.
-SortReport sortRecordFile(Env& env, File& file, int64_t n, size_t length, int64_t sorted,
+// Writes the n records of length L of `from`, sorted, into `to` (an empty file) from its
+// start; the first `sorted` records of `from` are known to be in order. tempPath names the
+// run file (created new and deleted here). Nothing is reported on the console.
+SortReport sortRecordFile(Env& env, File& from, File& to, int64_t n, size_t length, int64_t sorted,
                           const std::string& tempPath, size_t bufferBound = kSortBufferBound);
 
 // Records of length L that one run holds within the bound (at least 1).

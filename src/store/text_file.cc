@@ -31,6 +31,7 @@ Status TextFile::close() {
   Status st = flush();
   file_.reset();
   end_ = 0;
+  unsynced_ = false;
   return st;
 }
 
@@ -38,8 +39,27 @@ Status TextFile::flush() {
   if (!file_ || pending_.empty()) return Status::ok();
   uint64_t at = static_cast<uint64_t>(end_) - pending_.size();
   Status st = file_->writeAt(at, pending_.data(), pending_.size());
-  if (!st) end_ = static_cast<int64_t>(at);  // what was not written is not there
+  if (!st) {
+    // What was not written is not there, nor is a piece of it.
+    (void)file_->truncate(at);
+    end_ = static_cast<int64_t>(at);
+    lastError_ = st;
+  }
   pending_.clear();
+  unsynced_ = true;
+  return st;
+}
+
+void TextFile::discardPending() {
+  end_ -= static_cast<int64_t>(pending_.size());
+  pending_.clear();
+}
+
+Status TextFile::sync() {
+  Status st = flush();
+  if (!st || !file_ || !unsynced_) return st;
+  st = file_->sync();
+  if (st) unsynced_ = false;
   return st;
 }
 

@@ -29,10 +29,20 @@ class TextFile {
   // Reads size bytes from offset (fewer at the end of the file). False when nothing could
   // be read or the file is not open.
   bool read(int64_t offset, int64_t size, std::string* out);
+  // Writes what is buffered; on a failure the end goes back to what the file holds.
   Status flush();
+  // The failure of the last flush that failed (ok when none has): what a write or an
+  // append that answered false met.
+  const Status& lastError() const { return lastError_; }
+  // Drops what is buffered, unwritten.
+  void discardPending();
+  // flush(), then the file's data to the disk when anything was written since the last.
+  Status sync();
 
  private:
   std::unique_ptr<File> file_;
+  Status lastError_;
+  bool unsynced_ = false;
   int64_t end_ = 0;          // the file's end including pending_
   std::string pending_;      // bytes for [end_ - pending_.size(), end_)
 };

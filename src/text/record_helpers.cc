@@ -23,39 +23,22 @@ std::string textField(std::string_view record, size_t offset, size_t width) {
 
 namespace {
 
-// Reads record i as a C string would see it: the bytes up to the first zero byte.
-std::string readRecordText(File& file, int64_t i, size_t length) {
-  std::string r(length, '\0');
-  size_t got = 0;
-  if (!file.readAt(static_cast<uint64_t>(i) * length, r.data(), length, &got)) got = 0;
-  r.resize(got);
-  size_t nul = r.find('\0');
-  if (nul != std::string::npos) r.resize(nul);
-  return r;
-}
-
-size_t writeRecordText(File& file, int64_t i, const std::string& r) {
-  return file.writeAt(static_cast<uint64_t>(i) * r.size(), r.data(), r.size()) ? r.size() : 0;
-}
+// A record as a C string would see it: the bytes up to the first zero byte.
+std::string_view recordText(std::string_view record) { return record.substr(0, record.find('\0')); }
 
 }  // namespace
 
-size_t insertLastRecord(File& file, int64_t count, size_t length) {
-  if (count <= 0 || length == 0) return 0;
-  std::string n = readRecordText(file, count - 1, length);
-  for (int64_t i = count - 2; i >= 0; --i) {
-    std::string r = readRecordText(file, i, length);
-    if (n >= r) {
-      std::string out = n;
-      out.resize(length, '\0');
-      uint64_t at = static_cast<uint64_t>(i + 1) * length;
-      return file.writeAt(at, out.data(), length) ? length : 0;
-    }
-    r.resize(length, '\0');
-    writeRecordText(file, i + 1, r);
+void insertLastRecord(std::string& records, size_t length) {
+  if (length == 0 || records.size() < length) return;
+  const size_t count = records.size() / length;
+  const std::string last = records.substr((count - 1) * length, length);
+  size_t place = count - 1;
+  while (place > 0 && recordText(last) < recordText(std::string_view(records).substr((place - 1) * length, length))) {
+    --place;
   }
-  n.resize(length, '\0');
-  return file.writeAt(0, n.data(), length) ? length : 0;
+  if (place == count - 1) return;
+  records.erase((count - 1) * length, length);
+  records.insert(place * length, last);
 }
 
 uint64_t seekAppend(File& file) {

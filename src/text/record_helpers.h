@@ -33,10 +33,10 @@ inline int64_t numberField(std::string_view record, size_t offset) {
   return offset < record.size() ? leadingNumber(record.substr(offset)) : 0;
 }
 
-// The first count - 1 records of the file are in ascending byte order and record count - 1
-// has just been written: moves it to its place, shifting larger records up one place.
-// Returns the byte count of its last write (0 when nothing could be written).
-size_t insertLastRecord(File& file, int64_t count, size_t length);
+// The records before the last one are in ascending order (as C strings: up to a first zero
+// byte) and the last one has just been appended: moves it to its place, behind any equal
+// record, shifting larger records up one place. The text holds whole records of `length`.
+void insertLastRecord(std::string& records, size_t length);
 
 // The position at which an append to the text file belongs: the file's length, or one less
 // when the file ends in Ctrl-Z (0x1A), the MS-DOS end-of-file mark, so that it is overwritten.

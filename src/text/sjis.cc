@@ -108,6 +108,16 @@ std::string_view cutToWidth(std::string_view text, size_t width) {
   return text.substr(0, std::min(width, text.size()));
 }
 
+std::string_view cutToCharacters(std::string_view text, size_t width) {
+  size_t end = 0;
+  while (end < text.size()) {
+    size_t next = end + (isSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+    if (next > width || next > text.size()) break;
+    end = next;
+  }
+  return text.substr(0, end);
+}
+
 bool isDateText(std::string_view text) {
   if (text.size() != 8) return false;
   for (size_t i = 0; i < 8; ++i) {

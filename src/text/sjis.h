@@ -38,6 +38,11 @@ void padToWidth(std::string& text, char fill, size_t width);
 // The text cut to at most `width` bytes, as a printf "%.*s" cut would give it.
 std::string_view cutToWidth(std::string_view text, size_t width);
 
+// The text cut to at most `width` bytes without splitting a double-byte character: a lead
+// byte whose trail byte the cut would leave out goes too. For texts that go on in other
+// texts (a handle in a mail's greeting), where a lone lead byte would swallow the next one.
+std::string_view cutToCharacters(std::string_view text, size_t width);
+
 // The text cut to `width` bytes, then trimmed: the form a record field gives back once the
 // text is written into it and read again (a cut inside a double-byte character or just
 // before blanks is trimmed away). For a text trimmed already, cutTrimmed

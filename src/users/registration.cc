@@ -5,6 +5,7 @@
 
 #include "console/program_texts.h"
 #include "platform/terminal.h"
+#include "text/sjis.h"
 #include "users/user_paths.h"
 #include "users/user_record.h"
 
@@ -90,7 +91,8 @@ bool registerNewUser(Console& console, UserFile& users, const Config& config, co
   }
   consoleWrite("  Your handle: ");
   EditBuffer handle{kHandleEntryMaximum, ""};
-  users.setHandle(console.editLine(handle));
+  // A handle typed to the last byte may end in half a double-byte character: that half goes.
+  users.setHandle(std::string(cutToCharacters(console.editLine(handle), kHandleEntryMaximum)));
   if (console.interrupted()) return false;
   // Answers cut short by the end of the input (or an interruption) are no answers: an
   // empty pipe must not register a user without a password.

@@ -1,7 +1,8 @@
 // Read marks: one block of records per board, found by a scan from the start and kept in
 // memory while the board is selected; marks looked up by binary search within the block
-// (the block is sorted by basenote), new marks appended and moved to their place with
-// insertLastRecord, after which the block is read again as the file now holds it.
+// (the block is sorted by basenote), new marks sorted into their place with
+// insertLastRecord and the whole file then replaced through a renamed copy, after which
+// the block is read again as the file now holds it.
 //
 // What must stay true: records are 52 bytes at index * 52, the file stays in text order, a
 // selected board always has a block of at least one record, a mark only rises except by a
@@ -60,6 +61,25 @@ void SeqFile::close() {
   block_.clear();
 }
 
+bool SeqFile::insertRecord(const std::string& record) {
+  // The whole file is written anew and renamed over the old one: a crash leaves every mark
+  // as before or as after, never a half-shifted file. A damaged short tail is dropped.
+  std::string records;
+  if (!readWholeFile(*file_, &records)) return false;
+  records.resize(static_cast<size_t>(seq_max_) * kLen);
+  records += record;
+  insertLastRecord(records, kLen);
+  if (!replaceWholeFile(env_, filename_, readMarkWorkPath(filename_), records)) return false;
+  std::unique_ptr<File> reopened;
+  if (!env_.openFile(filename_, OpenMode::kReadWrite, &reopened)) {
+    close();
+    return false;
+  }
+  file_ = std::move(reopened);
+  seq_max_ = static_cast<int32_t>(records.size() / kLen);
+  return true;
+}
+
 namespace {
 
 // The first index from `from` on (below `end`) whose record does (wantMatch) or does not
@@ -102,10 +122,7 @@ void SeqFile::setBoard(const std::string& board) {
   if (first == seq_max_) {
     std::string placeholder;
     ReadMarkRecord{board, 0, 0}.format(&placeholder);
-    // Written behind the last whole record, so a damaged short tail cannot misalign it.
-    if (!writeRecordAt(*file_, seq_max_, placeholder)) return;
-    ++seq_max_;
-    insertLastRecord(*file_, seq_max_, kLen);
+    if (!insertRecord(placeholder)) return;
     first = scanFor(*file_, 0, seq_max_, paddedBoard_, true);
     if (first == seq_max_) return;
   }
@@ -164,17 +181,14 @@ int32_t SeqFile::setMark(int32_t basenote, int32_t value) {
   }
   if (value != -1 && found >= value) return found;
   if (value == -1) value = 0;
-  if (found == -1) at = seq_max_;
   std::string record;
   if (!ReadMarkRecord{boardname_, basenote, value}.format(&record)) return found;
-  if (!writeRecordAt(*file_, at, record)) return found;
-  if (at >= seq_max_) {
-    seq_max_ = at + 1;
-    insertLastRecord(*file_, seq_max_, kLen);
-    loadBlock();
-  } else {
-    block_[static_cast<size_t>(at - blockFirst_)] = {basenote, value};
+  if (found == -1) {
+    if (insertRecord(record)) loadBlock();
+    return found;
   }
+  // One record in place: a single write of a few bytes, as before or as after.
+  if (writeRecordAt(*file_, at, record)) block_[static_cast<size_t>(at - blockFirst_)] = {basenote, value};
   return found;
 }
 
@@ -200,9 +214,9 @@ int SeqFile::nextMark(int32_t* basenote, int32_t* value) {
 
 namespace {
 
-// Moves one user's mark in memory and writes back only the records that changed.
-void renumberInFile(File& file, const std::string& oldKey, const std::string& newKey, const std::string& board,
-                    int32_t newNumber) {
+// Moves one user's mark in memory and replaces the file with the result.
+void renumberInFile(Env& env, const std::string& path, File& file, const std::string& oldKey, const std::string& newKey,
+                    const std::string& board, int32_t newNumber) {
   uint64_t length = 0;
   if (!file.size(&length)) return;
   const int64_t count = static_cast<int64_t>(length / kLen);
@@ -233,8 +247,9 @@ void renumberInFile(File& file, const std::string& oldKey, const std::string& ne
     data.replace(static_cast<size_t>(to + 1) * kLen, between.size(), between);
   }
   data.replace(static_cast<size_t>(to) * kLen, kLen, moved);
-  int64_t lo = std::min(found, to), hi = std::max(found, to);
-  file.writeAt(static_cast<uint64_t>(lo) * kLen, data.data() + lo * kLen, static_cast<size_t>(hi - lo + 1) * kLen);
+  // Several records move: the file is replaced whole, so that a crash leaves the mark at
+  // its old number or its new one, with every other mark in place.
+  (void)replaceWholeFile(env, path, readMarkWorkPath(path), data);
 }
 
 }  // namespace
@@ -256,8 +271,9 @@ void renumberReadMarks(Env& env, const Config& config, const std::string& board,
     UserRecord user = UserRecord::parse(bytes);
     if (user.fileStem.empty()) continue;
     std::unique_ptr<File> marks;
-    if (!env.openFile(readMarkPath(user.fileStem), OpenMode::kReadWrite, &marks)) continue;
-    renumberInFile(*marks, oldKey, newKey, board, newNumber);
+    const std::string path = readMarkPath(user.fileStem);
+    if (!env.openFile(path, OpenMode::kReadWrite, &marks)) continue;
+    renumberInFile(env, path, *marks, oldKey, newKey, board, newNumber);
   }
 }
 

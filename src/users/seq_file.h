@@ -74,6 +74,8 @@ class SeqFile {
  private:
   // Reads the block from blockFirst_ on into block_, setting blockEnd_.
   void loadBlock();
+  // Sorts a new record into the file; false when the file could not be replaced.
+  bool insertRecord(const std::string& record);
   bool selected() const { return seq_flag_ != 0 && blockFirst_ >= 0; }
 
   Env& env_;

@@ -1,7 +1,7 @@
 // The user file: records read and written by index through the work record, lookups by
 // exact ID, the local-recipient test of the mail capture, and the scan over all users.
-// The records must stay in ascending text order: a new record is appended and moved to
-// its place by insertLastRecord.
+// The records must stay in ascending text order: a new record is sorted into its place by
+// insertLastRecord, and every write replaces the whole file through a renamed copy.
 #include "users/user_file.h"
 
 #include "config/config_loader.h"
@@ -56,11 +56,26 @@ int UserFile::writeRecord(int32_t index) {
   work_.passwordSet = false;
   std::string bytes;
   if (!work_.format(&bytes)) return 0;
-  if (!file_->writeAt(static_cast<uint64_t>(index) * UserRecord::kLength, bytes.data(), bytes.size())) return 0;
-  if (index >= count_) {
-    count_ = index + 1;
-    insertLastRecord(*file_, count_, UserRecord::kLength);
+  // The whole file is written anew and renamed over the old one: a crash or a full disk
+  // leaves every user as before or as after, never a user lost to a half-done insertion.
+  std::string records;
+  if (!readWholeFile(*file_, &records)) return 0;
+  records.resize(static_cast<size_t>(count_) * UserRecord::kLength);
+  if (index < count_) {
+    records.replace(static_cast<size_t>(index) * UserRecord::kLength, bytes.size(), bytes);
+  } else {
+    records += bytes;
+    insertLastRecord(records, UserRecord::kLength);
   }
+  const std::string path = userFilePath(config_);
+  if (!replaceWholeFile(env_, path, userFileWorkPath(config_), records)) return 0;
+  std::unique_ptr<File> reopened;
+  if (!env_.openFile(path, OpenMode::kReadWrite, &reopened)) {
+    close();
+    return 0;
+  }
+  file_ = std::move(reopened);
+  count_ = static_cast<int32_t>(records.size() / UserRecord::kLength);
   return 1;
 }
 

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "support/fake_terminal.h"
@@ -304,6 +306,17 @@ TEST(CheckDirectory, WritesAndRemovesTheTestFile) {
   EXPECT_TRUE(checkDirectory(Env::host(), dir.prefix() + "tmp", "#TMP"));
   EXPECT_FALSE(dir.exists("tmpkobstemp.tmp"));
   EXPECT_EQ(out.output(), "");
+}
+
+TEST(CheckDirectory, LinkInPlaceOfTheTestFileIsRemovedNeverFollowed) {
+  TempDir dir;
+  dir.makeDir("log");
+  dir.write("precious", "keep");
+  ASSERT_EQ(::symlink(dir.file("precious").c_str(), dir.file("log/kobstemp.tmp").c_str()), 0);
+  CapturedConsole out;
+  EXPECT_TRUE(checkDirectory(Env::host(), dir.prefix() + "log\\", "#LOG"));
+  EXPECT_EQ(dir.read("precious"), "keep");
+  EXPECT_FALSE(dir.exists("log/kobstemp.tmp"));
 }
 
 TEST(CheckDirectory, ReportsTheKeyAndTheDirectory) {

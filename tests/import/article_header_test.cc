@@ -125,6 +125,15 @@ TEST(BytesLine, PlainFormAddsTwoAndLongFieldsAreCut) {
   EXPECT_EQ(b.date, "95/12/31");
 }
 
+TEST(BytesLine, HandleCutInsideADoubleByteCharacterLosesTheWholeCharacter) {
+  // 17 ASCII bytes, then a kanji whose lead byte is the 18th byte of the field.
+  BytesLine b;
+  ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 1:02am 1/2/3 Author: abc12345 (" + std::string(17, 'h') +
+                                 "\x8A\xBF)",
+                             false, &b));
+  EXPECT_EQ(b.handle, std::string(17, 'h'));
+}
+
 // A number that reads as negative gives 00 in its field; the article is kept.
 TEST(BytesLine, NegativeNumbersGiveZeroFields) {
   struct Case {

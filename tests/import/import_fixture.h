@@ -144,6 +144,7 @@ class ImportTest : public ::testing::Test {
   // The same through another Env (a FaultEnv: failing opens, a full disk).
   std::string importLogsWith(Env& through, std::initializer_list<std::string> logs) {
     CapturedConsole console;
+    lastRunOk = true;
     {
       NoteStore store(through, config);
       UserFile users(through, config);
@@ -155,9 +156,10 @@ class ImportTest : public ::testing::Test {
         dir.write(name, log);
         LogImporter importer(store, users, through, config, []() -> Console& { std::abort(); });
         std::string path = dir.file(name);
-        importer.importLogFile(path);
+        lastRunOk = importer.importLogFile(path) && lastRunOk;
       }
     }
+    errors = console.errors();
     return console.output();
   }
 
@@ -174,6 +176,8 @@ class ImportTest : public ::testing::Test {
   TempDir dir;
   Config config;
   Env& env = Env::host();
+  bool lastRunOk = true;  // every import of the last run answered true
+  std::string errors;     // what the last run reported on standard error
 };
 
 }  // namespace kobs::testing

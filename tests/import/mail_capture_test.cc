@@ -3,6 +3,7 @@
 #include "import/mail_capture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -233,8 +234,32 @@ TEST_F(MailCaptureTest, ScratchFilesThatCannotBeCreatedStoreNothing) {
   after.text = {"after"};
   after.sized();
   std::string log = listedLog({m}) + after.render();
+  // The mail is not stored, the rest of the log is, and the run says what failed.
   EXPECT_EQ(summary(importLogsWith(faults, {log})), "1 basenote included.\n");
   EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "001pcch", ' '));
+  EXPECT_FALSE(lastRunOk);
+  EXPECT_NE(errors.find("readmail.tmp"), std::string::npos) << errors;
+}
+
+TEST_F(MailCaptureTest, FullScratchDirectoryStoresNoMailAndSaysSo) {
+  // The scratch file is made, but the mail's text does not reach it.
+  FaultEnv faults;
+  faults.setWriteBudget(10);
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {std::string(5000, 'x')});
+  importLogsWith(faults, {listedLog({m})});
+  EXPECT_FALSE(lastRunOk);
+  EXPECT_NE(errors.find("readmail.tmp"), std::string::npos) << errors;
+  EXPECT_EQ(catalog(), "");
+  EXPECT_FALSE(dir.exists("tmp/readmail.tmp"));
+}
+
+TEST_F(MailCaptureTest, LinkInPlaceOfTheScratchFileIsRemovedNotFollowed) {
+  dir.write("precious", "keep");
+  ASSERT_EQ(::symlink(dir.file("precious").c_str(), dir.file("tmp/readmail.tmp").c_str()), 0);
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {"body"});
+  EXPECT_EQ(summary(importLog(listedLog({m}))), "1 mail included.\n");
+  EXPECT_TRUE(lastRunOk);
+  EXPECT_EQ(dir.read("precious"), "keep");
 }
 
 TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {

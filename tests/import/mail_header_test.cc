@@ -30,6 +30,12 @@ TEST(MailSender, InternetSenderTakesHandleFromAddress) {
   EXPECT_EQ(s.date, "94/12/31");
 }
 
+TEST(MailSender, HandleCutInsideADoubleByteCharacterLosesTheWholeCharacter) {
+  MailSender s = parseMailSender("From abc12345 Tue Mar 07 22:15:09 1995",
+                                 "From: abc12345 (" + std::string(17, 'h') + "\x8A\xBF)");
+  EXPECT_EQ(s.handle, std::string(17, 'h'));
+}
+
 TEST(MailSender, UnknownMonthAndShortOrMissingLines) {
   EXPECT_EQ(parseMailSender("From abc12345 Tue Xxx 07 22:15:09 1995", "").date, "95/00/07");
   MailSender shortLine = parseMailSender("From abc", "From: abc");

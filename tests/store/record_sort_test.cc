@@ -46,16 +46,20 @@ std::vector<std::string> split(const std::string& bytes, size_t length) {
 
 class RecordSortTest : public ::testing::Test {
  protected:
-  // Writes the records as board.kob, sorts them, and returns the file's records afterwards.
+  // Writes the records as board.kob, sorts them into board.srt, and returns its records;
+  // board.kob must be as it was.
   std::vector<std::string> sortFile(Env& env, const std::vector<std::string>& records, int64_t sorted,
                                     size_t bound, SortReport* report) {
     size_t length = records.empty() ? 82 : records[0].size();
     dir_.write("board.kob", joined(records));
-    std::unique_ptr<File> file;
-    EXPECT_TRUE(env.openFile(path("board.kob"), OpenMode::kReadWrite, &file).isOk());
-    *report = sortRecordFile(env, *file, static_cast<int64_t>(records.size()), length, sorted, tempPath(), bound);
+    std::unique_ptr<File> file, out;
+    EXPECT_TRUE(env.openFile(path("board.kob"), OpenMode::kRead, &file).isOk());
+    EXPECT_TRUE(env.openFile(path("board.srt"), OpenMode::kCreateTruncate, &out).isOk());
+    *report = sortRecordFile(env, *file, *out, static_cast<int64_t>(records.size()), length, sorted, tempPath(), bound);
     file.reset();
-    return split(dir_.read("board.kob"), length);
+    out.reset();
+    EXPECT_EQ(dir_.read("board.kob"), joined(records));
+    return split(dir_.read("board.srt"), length);
   }
   std::string path(const std::string& name) const { return dir_.prefix() + name; }
   std::string tempPath() const { return path("kobstmps.tmp"); }
@@ -152,23 +156,26 @@ TEST_F(RecordSortTest, FullDiskDuringTheMergeIsReportedAsIncomplete) {
   EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
 }
 
-TEST_F(RecordSortTest, ReadOnlyLogDirectoryFallsBackToTheInPlaceSort) {
+TEST_F(RecordSortTest, StaleRunFileOrALinkInItsPlaceIsNeitherReadNorFollowed) {
+  dir_.write("elsewhere", "precious");
+  ASSERT_EQ(::symlink(dir_.file("elsewhere").c_str(), dir_.file("kobstmps.tmp").c_str()), 0);
   std::vector<int> numbers;
-  for (int i = 0; i < 900; ++i) numbers.push_back(900 - i);
-  dir_.write("board.kob", joined(numbered(numbers, 107)));
-  std::unique_ptr<File> file;
-  ASSERT_TRUE(Env::host().openFile(path("board.kob"), OpenMode::kReadWrite, &file).isOk());
-  // The directory is read-only; root (as CI runs) writes into it all the same, so the Env
-  // also refuses to create anything there, as the host refuses everybody else.
-  ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-  FaultEnv readOnly;
-  readOnly.failOpen(dir_.prefix(), true);
-  SortReport report = sortRecordFile(readOnly, *file, 900, 107, 0, tempPath(), kSmallBound);
-  ::chmod(dir_.path().c_str(), 0755);
-  file.reset();
-  EXPECT_EQ(report.method, SortMethod::kShell);
+  for (int i = 0; i < 1000; ++i) numbers.push_back(1000 - i);
+  SortReport report;
+  auto after = sortFile(Env::host(), numbered(numbers, 107), 0, kSmallBound, &report);
   std::sort(numbers.begin(), numbers.end());
-  EXPECT_EQ(split(dir_.read("board.kob"), 107), numbered(numbers, 107));
+  EXPECT_EQ(after, numbered(numbers, 107));
+  EXPECT_EQ(report.method, SortMethod::kMerged);
+  EXPECT_EQ(dir_.read("elsewhere"), "precious");
+  EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+TEST_F(RecordSortTest, FilesAlreadyInOrderAreCopiedWhole) {
+  SortReport report;
+  EXPECT_EQ(sortFile(Env::host(), numbered({4}, 82), 0, kSmallBound, &report), numbered({4}, 82));
+  EXPECT_TRUE(report.complete);
+  EXPECT_EQ(sortFile(Env::host(), numbered({1, 2, 3}, 82), 3, kSmallBound, &report), numbered({1, 2, 3}, 82));
+  EXPECT_TRUE(report.complete);
 }
 
 // Records whose first eight bytes are equal are ordered by the bytes behind them, by every

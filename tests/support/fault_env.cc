@@ -26,7 +26,7 @@ class FaultFile final : public PassThroughFile {
   }
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
     Status st = env_->chargeWrite(n);
-    if (!st) return st;
+    if (!st) return Status::error(st.code(), "write " + path_ + ": injected full disk");
     return inner().writeAt(offset, buf, n);
   }
   Status sync() override {
@@ -54,7 +54,8 @@ Status FaultEnv::chargeWrite(size_t n) {
 Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   for (const OpenFault& f : openFaults_) {
     bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate ||
-                   mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew;
+                   mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew ||
+                   mode == OpenMode::kCreateNewMissing;
     if (path.find(f.pathPart) != std::string::npos && (!f.onlyCreate || creates)) {
       return Status::error(EACCES, "open " + path + ": injected fault");
     }

@@ -19,6 +19,7 @@ class PassThroughEnv : public Env {
   }
   Status removeFile(const std::string& path) override { return base_.removeFile(path); }
   Status renameFile(const std::string& from, const std::string& to) override { return base_.renameFile(from, to); }
+  Status syncDirectoryOf(const std::string& path) override { return base_.syncDirectoryOf(path); }
   bool fileExists(const std::string& path) override { return base_.fileExists(path); }
   bool anyFileMatches(const std::string& pattern) override { return base_.anyFileMatches(pattern); }
   Status createDirectory(const std::string& path) override { return base_.createDirectory(path); }

@@ -42,7 +42,7 @@ PtyChild::PtyChild(const std::string& program, const std::vector<std::string>& a
   }
   ::close(go[0]);
   if (master_ >= 0) ::tcgetattr(master_, &initial_);
-  ::close(go[1]);  // the child goes on: its read meets the end of the pipe
+  ::close(go[1]);  // the child goes on (it reads the end of the pipe)
 }
 
 PtyChild::~PtyChild() {

@@ -33,35 +33,26 @@ TEST(InsertLastRecord, MovesTheLastRecordToItsPlace) {
       {{"b", "c", "a"}, {"a", "b", "c"}},
       {{"b", "c", "e"}, {"b", "c", "e"}},
       {{"a"}, {"a"}},
+      {{"b", "c", "d", "a"}, {"a", "b", "c", "d"}},
       // Blank padding sorts before letters: "ab" belongs before "abc".
       {{"abc", "abd", "ab"}, {"ab", "abc", "abd"}},
   };
   for (const Case& c : cases) {
-    MemoryFile f(recs(c.before));
-    EXPECT_EQ(insertLastRecord(f, static_cast<int64_t>(c.before.size()), 6), 6u);
-    EXPECT_EQ(f.contents(), recs(c.after)) << c.before.front() << c.before.back();
+    std::string records = recs(c.before);
+    insertLastRecord(records, 6);
+    EXPECT_EQ(records, recs(c.after)) << c.before.front() << c.before.back();
   }
 }
 
-TEST(InsertLastRecord, EqualRecordStaysBehindAndMovedRecordsAreWrittenOnce) {
-  // b, c, c: the new c compares equal to the one before it and is written back at its own
-  // place, with no record moved.
-  MemoryFile equal(recs({"b", "c", "c"}));
-  insertLastRecord(equal, 3, 6);
-  EXPECT_EQ(equal.writes(), (std::vector<uint64_t>{12}));
-
-  // b, c, d, a: c, d and b each move up one place, then a lands at 0.
-  MemoryFile first(recs({"b", "c", "d", "a"}));
-  insertLastRecord(first, 4, 6);
-  EXPECT_EQ(first.contents(), recs({"a", "b", "c", "d"}));
-  EXPECT_EQ(first.writes(), (std::vector<uint64_t>{18, 12, 6, 0}));
-}
-
-TEST(InsertLastRecord, LaterRecordsOfTheFileAreUntouched) {
-  // Only the first count records take part; what lies behind them stays.
-  MemoryFile f(recs({"b", "a", "z"}));
-  insertLastRecord(f, 2, 6);
-  EXPECT_EQ(f.contents(), recs({"a", "b", "z"}));
+TEST(InsertLastRecord, EqualRecordsKeepTheirOrderAndZeroBytesEndTheComparedText) {
+  // The new "c" stays behind the stored one: tell them apart by what follows a zero byte.
+  std::string records = rec("b") + std::string("c\0x \r\n", 6) + std::string("c\0y \r\n", 6);
+  std::string expected = records;
+  insertLastRecord(records, 6);
+  EXPECT_EQ(records, expected);
+  std::string empty;
+  insertLastRecord(empty, 6);
+  EXPECT_EQ(empty, "");
 }
 
 TEST(SeekAppend, StepsOntoAFinalCtrlZ) {

@@ -99,3 +99,27 @@ TEST(IsExpiryDate, MonthAndDayInRangeOrTheRebuildDate) {
 
 }  // namespace
 }  // namespace kobs
+
+namespace kobs {
+namespace {
+
+TEST(CutToCharacters, NeverKeepsALoneLeadByte) {
+  const std::string kanji = "\x8A\xBF";  // one double-byte character
+  struct Case {
+    std::string text;
+    size_t width;
+    std::string cut;
+  } cases[] = {
+      {"abc", 2, "ab"},
+      {"a" + kanji, 2, "a"},            // the cut falls inside the character
+      {"a" + kanji, 3, "a" + kanji},
+      {kanji + kanji, 3, kanji},
+      {"ab", 5, "ab"},
+      {"a\x8A", 5, "a"},                // a text that itself ends in half a character
+      {"", 3, ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cutToCharacters(c.text, c.width), c.cut) << c.text << " " << c.width;
+}
+
+}  // namespace
+}  // namespace kobs

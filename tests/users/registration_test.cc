@@ -57,6 +57,15 @@ class RegistrationTest : public testing::UsersTest {
   bool done = false;
 };
 
+TEST_F(RegistrationTest, HandleTypedToTheLastByteKeepsNoHalfCharacter) {
+  // 17 bytes, then a kanji that the 18-byte field can hold only half of.
+  std::string id = "abcd1234";
+  dialogue("pw\rpw\r" + std::string(17, 'h') + "\x8A\xBF\r", id);
+  std::string file = userFile();
+  ASSERT_EQ(file.size(), 82u);
+  EXPECT_EQ(file.substr(9, 18), std::string(17, 'h') + " ");
+}
+
 TEST_F(RegistrationTest, NewUserFromTheCommandLine) {
   std::string id = "abcd1234";
   std::string out = dialogue("secret\rsecret\rMy handle\r", id);

@@ -1,6 +1,6 @@
 // The selective-read list: which ranges each board gets from the users' read marks, how two
 // users combine, the boards' order, the placeholders left behind, and the empty cases.
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 
 #include <unistd.h>
 
@@ -13,6 +13,7 @@
 #include "platform/terminal.h"
 #include "store/note_store.h"
 #include "support/fake_terminal.h"
+#include "support/fault_env.h"
 #include "support/temp_dir.h"
 #include "users/user_file.h"
 
@@ -174,6 +175,40 @@ TEST_F(SelectiveReadTest, EmptyCatalogueReplacesTheListWithAnEmptyOne) {
   users({"abc00001"});
   EXPECT_EQ(run(), "");
   EXPECT_TRUE(dir_.exists("mcr/selread.lst"));
+}
+
+}  // namespace
+}  // namespace kobs
+
+namespace kobs {
+namespace {
+
+// The list is written whole beside itself and renamed over it: a link placed under its
+// name is replaced, its target untouched, and a list that cannot be written leaves the
+// last one and says so.
+TEST_F(SelectiveReadTest, LinkInPlaceOfTheListIsReplacedNeverFollowed) {
+  users({"abcd1234"});
+  boards({"pc.general"});
+  dir_.write("precious", "keep");
+  ASSERT_EQ(::symlink(dir_.file("precious").c_str(), dir_.file("mcr/selread.lst").c_str()), 0);
+  EXPECT_EQ(run(), block("pc.general", {{1, 999}}));
+  EXPECT_EQ(dir_.read("precious"), "keep");
+}
+
+TEST_F(SelectiveReadTest, ListThatCannotBeWrittenKeepsTheLastAndSaysSo) {
+  users({"abcd1234"});
+  boards({"pc.general"});
+  dir_.write("mcr/selread.lst", "the last list\r\n");
+  testing::FaultEnv env;
+  env.failOpen("selread.tmp", true);
+  CapturedConsole console;
+  NoteStore store(env, config_);
+  store.openCatalog();
+  UserFile userFile(env, config_);
+  userFile.open();
+  EXPECT_FALSE(writeSelectiveReadList(env, config_, userFile, store));
+  EXPECT_NE(console.errors().find("selread.tmp"), std::string::npos) << console.errors();
+  EXPECT_EQ(dir_.read("mcr/selread.lst"), "the last list\r\n");
 }
 
 }  // namespace

@@ -6,28 +6,30 @@
 // file is copied in pieces of consecutive kept texts. A first walk, which writes nothing,
 // stops at the first difference the rebuild would make: a board it would leave byte for
 // byte as it is (as an import leaves most boards) keeps its files, and costs a read of its
-// note and index files. Otherwise the work files are written completely, flushed to the
-// disk, and only then renamed over the board's files, in the order index, note, text. The
-// work files are created in the same order and removed in the reverse order, so a board
-// whose index work file is gone while a note or text work file remains is one whose renames
-// were cut short: the next run finishes them first.
+// note and index files. Otherwise the board is copied into work files that replace its
+// files as store/board_replacement.h does it: complete, flushed, recorded by a commit mark,
+// renamed. A board's recovery runs before its first walk whenever the store may hold work
+// files of a replacement cut short.
 //
-// Boards are prepared ahead of the copying (BoardsAhead): a thread opens the next boards'
-// files, walks them once and makes the work files of those that change, while a board is
-// copied. The waits for the disk overlap the copying too (BoardsPutInPlace): a thread
-// flushes the boards copied so far, many in one batch (each flush empties the disk's write
-// cache, which costs more than writing a small board), and others close the files that
-// renames have replaced (freeing a file can wait for the disk too). The renames themselves
-// are done by the copying thread between two boards, each board's only after its own work
-// files are flushed, so a board is never caught between its renames while work files are
-// written; the boards of a batch whose flush fails keep their files.
+// The pipeline, in one place: the main thread walks and copies the boards one after the
+// other, in catalogue order, and hands each copied board to BoardsPutInPlace. There one
+// thread commits the boards handed over meanwhile as one batch (the disk's waits for their
+// work files overlap, and the commit's directory flushes are shared), and four threads
+// close the files the renames replaced (freeing a file can wait for the disk too). Those
+// two steps are what a side-by-side measurement showed to earn their threads when boards
+// are rewritten (bench/rebuild_bench.cc); preparing boards ahead on a thread of its own
+// gained nothing and is gone. A board named twice by the catalogue waits for its first
+// copy to be in place.
 //
 // Every board on its way holds up to six open files (its three files and three work
 // files), so the number of boards each step may hold is bounded: in all, the rebuild keeps
 // well under 1024 files open, the usual limit of a process.
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <functional>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -47,6 +49,8 @@
 #include "store/catalog_record.h"
 #include "store/index_record.h"
 #include "store/note_record.h"
+#include "store/board_file_name.h"
+#include "store/board_replacement.h"
 #include "store/store_paths.h"
 #include "text/sjis.h"
 
@@ -59,21 +63,6 @@ constexpr const char* kRebuildOnly = "00/00/00";
 constexpr size_t kWindowBytes = 1 << 20;
 // Small enough to be taken from memory the program already has, board after board.
 constexpr size_t kNoteBufferBytes = 1 << 16;
-
-// The files of one board and its work files.
-struct BoardPaths {
-  BoardPaths(const StorePaths& store, const std::string& fileName)
-      : index(store.indexFile(fileName)),
-        note(store.noteFile(fileName)),
-        text(store.textFile(fileName)),
-        indexWork(store.rebuildIndex(fileName)),
-        noteWork(store.rebuildNote(fileName)),
-        textWork(store.rebuildText(fileName)),
-        anyWork(store.rebuildAny(fileName)) {}
-  std::string index, note, text;
-  std::string indexWork, noteWork, textWork;
-  std::string anyWork;
-};
 
 // Draws the bar of full stops and overwrites it with one `o` per 1/78 of the note file.
 class ProgressBar {
@@ -182,92 +171,6 @@ class TextCopier {
   uint64_t pendingLength_ = 0;
   bool ok_ = true;
 };
-
-// The three work files of one board. Whatever was created is removed again (text, note,
-// index: the reverse of creation) unless the files have been put in place.
-class WorkFiles {
- public:
-  WorkFiles(Env& env, BoardPaths paths) : env_(env), paths_(std::move(paths)) {}
-  ~WorkFiles() { discard(); }
-
-  // `missing`: none of them is there, whatever the case of its name.
-  bool create(bool missing) {
-    const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
-    const OpenMode mode = missing ? OpenMode::kCreateMissing : OpenMode::kCreateTruncate;
-    for (int i = 0; i < 3; ++i) {
-      if (!env_.openFile(*names[i], mode, &files_[i]).isOk()) return false;
-      created_ = i + 1;
-    }
-    return true;
-  }
-  File* index() { return files_[0].get(); }
-  File* note() { return files_[1].get(); }
-  File* text() { return files_[2].get(); }
-  const BoardPaths& paths() const { return paths_; }
-
-  Env& env() const { return env_; }
-  // The work files, for a flush.
-  void addFiles(std::vector<File*>* files) const {
-    for (const auto& f : files_) files->push_back(f.get());
-  }
-  // What the work files hold.
-  uint64_t bytes() const {
-    uint64_t total = 0;
-    for (const auto& f : files_) {
-      uint64_t size = 0;
-      if (f && f->size(&size).isOk()) total += size;
-    }
-    return total;
-  }
-
-  // Renames the work files over the board's files. After the first rename the work files
-  // are no longer removed: a rename cut short is finished by the next run.
-  bool putInPlace() {
-    for (auto& f : files_) f.reset();
-    created_ = 0;
-    return env_.renameFile(paths_.indexWork, paths_.index).isOk() &&
-           env_.renameFile(paths_.noteWork, paths_.note).isOk() &&
-           env_.renameFile(paths_.textWork, paths_.text).isOk();
-  }
-
-  // Keeps the board's files open until release(): replaced by the renames, they are freed
-  // only then, and freeing a file can wait for the disk (the discard of its blocks).
-  void holdReplaced(std::unique_ptr<File> index, std::unique_ptr<File> note, std::unique_ptr<File> text) {
-    replaced_[0] = std::move(index);
-    replaced_[1] = std::move(note);
-    replaced_[2] = std::move(text);
-  }
-  void release() {
-    for (auto& f : replaced_) f.reset();
-  }
-
-  void discard() {
-    for (auto& f : files_) f.reset();
-    const std::string* names[3] = {&paths_.indexWork, &paths_.noteWork, &paths_.textWork};
-    for (int i = created_ - 1; i >= 0; --i) env_.removeFile(*names[i]);
-    created_ = 0;
-  }
-
- private:
-  Env& env_;
-  const BoardPaths paths_;
-  std::unique_ptr<File> files_[3];
-  std::unique_ptr<File> replaced_[3];
-  int created_ = 0;
-};
-
-// Finishes the renames of a rebuild that was stopped between them (see the file comment).
-// True when the board has no work files at all, found by one look at the directory (the
-// usual case); its work files are then made without a search for other cases of their names.
-bool finishInterruptedRenames(Env& env, const BoardPaths& paths) {
-  if (!env.anyFileMatches(paths.anyWork)) return true;
-  if (env.fileExists(paths.indexWork)) return false;
-  if (env.fileExists(paths.noteWork)) {
-    if (!env.renameFile(paths.noteWork, paths.note).isOk()) return false;
-  }
-  if (env.fileExists(paths.textWork)) env.renameFile(paths.textWork, paths.text);
-  return false;
-}
 
 // What ties a basenote's note record to its index line: number, date and author.
 struct BasenoteKey {
@@ -405,8 +308,11 @@ class SameAsBefore {
 // Follows a board's rebuild writing its work files, and draws its progress bar.
 class WriteWorkFiles {
  public:
-  WriteWorkFiles(WorkFiles& work, File* oldText, std::vector<char>& window, ProgressBar& bar)
-      : indexOut_(work.index()), noteOut_(work.note()), text_(oldText, work.text(), window), bar_(bar) {}
+  WriteWorkFiles(BoardReplacement& work, File* oldText, std::vector<char>& window, ProgressBar& bar)
+      : indexOut_(work.file(kBoardIndex)),
+        noteOut_(work.file(kBoardNote)),
+        text_(oldText, work.file(kBoardText), window),
+        bar_(bar) {}
 
   bool indexLine(std::string_view line) {
     indexOut_.write(line.data(), line.size());
@@ -446,7 +352,16 @@ struct PreparedBoard {
   CatalogRecord board;
   std::unique_ptr<File> index, note, text;
   uint64_t noteSize = 0;
-  std::unique_ptr<WorkFiles> work;  // none: the board stays as it is
+  std::unique_ptr<BoardReplacement> work;  // none: the board stays as it is
+};
+
+// A board copied into its work files, on its way into place. Its old files stay open until
+// they are replaced: freeing a replaced file can wait for the disk (the discard of its
+// blocks), which is better done off the copying thread.
+struct CopiedBoard {
+  std::string boardName;
+  std::unique_ptr<BoardReplacement> work;
+  std::unique_ptr<File> replaced[3];
 };
 
 // The index file of a prepared board, whole, and the size of its text file, which a walk
@@ -477,37 +392,75 @@ bool rebuildLeavesAsItIs(PreparedBoard& p, const std::string& date) {
   return walkPreparedBoard(p, index, textSize, date, same) && same.same(p.noteSize);
 }
 
+// What the run met that makes it end with status 1; shared by the threads of the run. The
+// messages are told by the copying thread (tell()), which alone writes to the console.
+class RunProblems {
+ public:
+  void report(const std::string& boardName, const Status& st) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    untold_.push_back(boardName + ": left as it was: " + st.message());
+    failed_ = true;
+  }
+  void tell() {
+    std::vector<std::string> lines;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      lines.swap(untold_);
+    }
+    for (const std::string& line : lines) reportError(line);
+  }
+  bool any() const { return failed_; }
+  // Some board was left between its renames: later boards check for work files too.
+  void markRecoveryNeeded() { recoveryNeeded_ = true; }
+  bool recoveryNeeded() const { return recoveryNeeded_; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> untold_;
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> recoveryNeeded_{false};
+};
+
 // Opens a board's files and, unless the rebuild would leave it as it is, makes its work
-// files, after finishing the renames of a rebuild cut short (`workFilesLeft`: the store may
-// hold work files of one; false spares the board a look of its own at the directory).
-// Nothing when the board is left alone: its files are missing, or a work file could not be
-// made (those made so far are gone again).
+// files, after its recovery has finished or undone a replacement cut short (`workFilesLeft`:
+// the store may hold work files; false spares the board a look of its own at the
+// directory). Nothing when the board is left alone: its files are missing (silently), or
+// they or its work files could not be had (reported).
 std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, const CatalogRecord& board,
-                                            const std::string& date, bool workFilesLeft) {
-  BoardPaths paths(store, board.fileName);
-  const bool noWorkFiles = !workFilesLeft || finishInterruptedRenames(env, paths);
+                                            const std::string& date, bool workFilesLeft, RunProblems& problems) {
+  if (workFilesLeft) {
+    if (Status st = recoverBoardFiles(env, store, board.fileName); !st) {
+      problems.report(board.boardName, st);
+      return nullptr;
+    }
+  }
   auto prepared = std::make_unique<PreparedBoard>();
   prepared->board = board;
-  if (!env.openFile(paths.index, OpenMode::kRead, &prepared->index).isOk() ||
-      !env.openFile(paths.note, OpenMode::kRead, &prepared->note).isOk() ||
-      !env.openFile(paths.text, OpenMode::kRead, &prepared->text).isOk() ||
-      !prepared->note->size(&prepared->noteSize).isOk()) {
+  Status st = env.openFile(store.indexFile(board.fileName), OpenMode::kRead, &prepared->index);
+  if (st) st = env.openFile(store.noteFile(board.fileName), OpenMode::kRead, &prepared->note);
+  if (st) st = env.openFile(store.textFile(board.fileName), OpenMode::kRead, &prepared->text);
+  if (st) st = prepared->note->size(&prepared->noteSize);
+  if (!st) {
+    if (st.code() != ENOENT) problems.report(board.boardName, st);
     return nullptr;
   }
   if (rebuildLeavesAsItIs(*prepared, date)) return prepared;
-  prepared->work = std::make_unique<WorkFiles>(env, std::move(paths));
-  if (!prepared->work->create(noWorkFiles)) return nullptr;
+  prepared->work = std::make_unique<BoardReplacement>(env, store, board.fileName);
+  if (st = prepared->work->create(!workFilesLeft); !st) {
+    problems.report(board.boardName, st);
+    return nullptr;
+  }
   return prepared;
 }
 
 // Copies a prepared board into its work files, showing its heading and progress bar.
-// Answers the complete work files, not yet flushed, holding the board's files until they
-// are replaced; nothing when the board stays as it is, or could not be copied (its work
-// files are then gone again).
-std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window) {
+// Answers the complete work files, not yet flushed, with the board's files; nothing when
+// the board stays as it is, or could not be copied (reported; its work files are gone).
+std::unique_ptr<CopiedBoard> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window,
+                                               RunProblems& problems) {
   std::string index;
   uint64_t textSize = 0;
-  if (p.work && !readForWalk(p, &index, &textSize)) return nullptr;
+  const bool readable = !p.work || readForWalk(p, &index, &textSize);
   consolePrintf("%s :\n", p.board.boardName.c_str());
   ProgressBar bar(p.noteSize);
   if (!p.work) {
@@ -516,103 +469,43 @@ std::unique_ptr<WorkFiles> copyPreparedBoard(PreparedBoard& p, const std::string
     consoleWrite("\n");
     return nullptr;
   }
-  WriteWorkFiles out(*p.work, p.text.get(), window, bar);
-  const bool walked = walkPreparedBoard(p, index, textSize, date, out);
-  const bool written = out.finish();
+  bool copied = false;
+  if (readable) {
+    WriteWorkFiles out(*p.work, p.text.get(), window, bar);
+    const bool walked = walkPreparedBoard(p, index, textSize, date, out);
+    copied = out.finish() && walked;
+  }
   consoleWrite("\n");
-  if (!walked || !written) return nullptr;
-  p.work->holdReplaced(std::move(p.index), std::move(p.note), std::move(p.text));
-  return std::move(p.work);
+  if (!copied) {
+    problems.report(p.board.boardName, Status::error(EIO, "its files could not be read or its work files written"));
+    return nullptr;
+  }
+  auto board = std::make_unique<CopiedBoard>();
+  board->boardName = p.board.boardName;
+  board->work = std::move(p.work);
+  board->replaced[0] = std::move(p.index);
+  board->replaced[1] = std::move(p.note);
+  board->replaced[2] = std::move(p.text);
+  return board;
 }
-
-// Prepares boards ahead of their copying, in catalogue order, on a thread of its own: the
-// first walk of a board and making its files can take longer than copying a small board
-// (the file system looks for a free inode), and they need not wait for the copying. At
-// most kAhead boards wait prepared. The boards must name distinct files, as none is put in
-// place before the last is prepared.
-class BoardsAhead {
- public:
-  BoardsAhead(Env& env, const StorePaths& store, const std::string& date, bool workFilesLeft,
-              std::vector<CatalogRecord> boards)
-      : env_(env), store_(store), date_(date), workFilesLeft_(workFilesLeft), boards_(std::move(boards)) {
-    try {
-      thread_ = std::thread([this] { run(); });
-    } catch (const std::system_error&) {
-      // No thread to be had: next() prepares each board itself.
-    }
-  }
-  ~BoardsAhead() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stopping_ = true;
-    }
-    room_.notify_one();
-    if (thread_.joinable()) thread_.join();
-  }
-
-  // The next board, prepared; nothing when it is left alone.
-  std::unique_ptr<PreparedBoard> next() {
-    if (!thread_.joinable()) return prepareBoard(env_, store_, boards_[taken_++], date_, workFilesLeft_);
-    std::unique_lock<std::mutex> lock(mutex_);
-    prepared_.wait(lock, [this] { return !ready_.empty(); });
-    std::unique_ptr<PreparedBoard> board = std::move(ready_.front());
-    ready_.pop_front();
-    if (ready_.size() == kRefill) room_.notify_one();
-    return board;
-  }
-
- private:
-  // The thread prepares until kAhead boards wait, then rests until only kRefill do: waking
-  // a thread costs more on some hosts than preparing a board.
-  static constexpr size_t kAhead = 16;
-  static constexpr size_t kRefill = kAhead / 2;
-
-  void run() {
-    for (const CatalogRecord& board : boards_) {
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (ready_.size() >= kAhead) room_.wait(lock, [this] { return stopping_ || ready_.size() <= kRefill; });
-        if (stopping_) return;
-      }
-      std::unique_ptr<PreparedBoard> prepared = prepareBoard(env_, store_, board, date_, workFilesLeft_);
-      std::lock_guard<std::mutex> lock(mutex_);
-      ready_.push_back(std::move(prepared));
-      if (ready_.size() == 1) prepared_.notify_one();
-    }
-  }
-
-  Env& env_;
-  const StorePaths& store_;
-  const std::string& date_;
-  const bool workFilesLeft_;
-  const std::vector<CatalogRecord> boards_;
-  size_t taken_ = 0;  // without a thread
-  std::mutex mutex_;
-  std::condition_variable prepared_;  // a board is ready
-  std::condition_variable room_;      // the thread may prepare again
-  std::deque<std::unique_ptr<PreparedBoard>> ready_;  // in catalogue order; nothing for a board left alone
-  bool stopping_ = false;
-  std::thread thread_;
-};
 
 // One step of putting copied boards in place, done on threads of their own so that it
 // proceeds while the next boards are copied: `step` is applied to boards in the order they
 // were handed over, either to every board waiting at once (a batch, started once enough
 // boards wait or once finish() is called) or to one board at a time on each of several
-// threads. The boards for which it succeeds are kept for takeDone() when `keep` is set;
-// otherwise, and when the step fails, they are dropped, and with them their work files.
+// threads.
 // Boards wait only while their work files take little room (kMaxBytesWaiting, or a single
 // board), so the work files never take much more room than the boards in the step.
 class BoardStage {
  public:
-  using Batch = std::vector<std::unique_ptr<WorkFiles>>;
-  using Step = bool (*)(const Batch&);
+  using Batch = std::vector<std::unique_ptr<CopiedBoard>>;
+  using Step = std::function<void(Batch&)>;
   struct Options {
     bool batches = false;  // the step takes every board waiting at once
     int threads = 1;
   };
 
-  BoardStage(Step step, bool keep, Options options) : step_(step), keep_(keep), batches_(options.batches) {
+  BoardStage(Step step, Options options) : step_(std::move(step)), batches_(options.batches) {
     try {
       for (int i = 0; i < options.threads; ++i) threads_.emplace_back([this] { run(); });
     } catch (const std::system_error&) {
@@ -628,13 +521,14 @@ class BoardStage {
     for (auto& thread : threads_) thread.join();
   }
 
-  void add(std::unique_ptr<WorkFiles> work) {
-    const uint64_t bytes = work->bytes();
+  void add(std::unique_ptr<CopiedBoard> work) {
+    const uint64_t bytes = work->work->bytes();
     std::unique_lock<std::mutex> lock(mutex_);
     if (threads_.empty()) {
-      Batch batch;
-      batch.push_back(std::move(work));
-      apply(std::move(batch), lock);
+      // The step is done here, on the same batches a thread would take.
+      waitingBytes_ += bytes;
+      waiting_.push_back({std::move(work), bytes});
+      if (ready()) applyWaiting(lock);
       return;
     }
     auto room = [&] {
@@ -653,15 +547,14 @@ class BoardStage {
   // Waits until the step has been done on every board handed over.
   void finish() {
     std::unique_lock<std::mutex> lock(mutex_);
+    if (threads_.empty()) {
+      if (!waiting_.empty()) applyWaiting(lock);
+      return;
+    }
     hurry_ = true;
     if (ready()) work_.notify_all();
     waitForProgress(lock, [this] { return waiting_.empty() && inStep_ == 0; });
     hurry_ = false;
-  }
-  // The boards the step has been done on, in the order they were handed over.
-  std::deque<std::unique_ptr<WorkFiles>> takeDone() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return std::exchange(done_, {});
   }
 
  private:
@@ -672,7 +565,7 @@ class BoardStage {
   static constexpr uint64_t kMinBatchBytes = 16 << 20;
 
   struct Waiting {
-    std::unique_ptr<WorkFiles> work;
+    std::unique_ptr<CopiedBoard> work;
     uint64_t bytes;
   };
 
@@ -698,12 +591,23 @@ class BoardStage {
   void apply(Batch batch, std::unique_lock<std::mutex>& lock) {
     ++inStep_;
     lock.unlock();
-    const bool ok = step_(batch);
-    if (!ok || !keep_) batch.clear();  // removes the work files of boards not put in place
+    step_(batch);
+    batch.clear();
     lock.lock();
-    for (auto& work : batch) done_.push_back(std::move(work));
     --inStep_;
     madeProgress();
+  }
+
+  // Takes the next batch (every board waiting, or one board) and applies the step to it.
+  void applyWaiting(std::unique_lock<std::mutex>& lock) {
+    Batch batch;
+    do {
+      waitingBytes_ -= waiting_.front().bytes;
+      batch.push_back(std::move(waiting_.front().work));
+      waiting_.pop_front();
+    } while (batches_ && !waiting_.empty());
+    madeProgress();
+    apply(std::move(batch), lock);
   }
 
   void run() {
@@ -711,19 +615,11 @@ class BoardStage {
     for (;;) {
       work_.wait(lock, [this] { return stopping_ || ready(); });
       if (waiting_.empty()) return;
-      Batch batch;
-      do {
-        waitingBytes_ -= waiting_.front().bytes;
-        batch.push_back(std::move(waiting_.front().work));
-        waiting_.pop_front();
-      } while (batches_ && !waiting_.empty());
-      madeProgress();
-      apply(std::move(batch), lock);
+      applyWaiting(lock);
     }
   }
 
   const Step step_;
-  const bool keep_;
   const bool batches_;
   std::mutex mutex_;
   std::condition_variable work_;      // for the stage's threads: ready() may hold
@@ -732,50 +628,47 @@ class BoardStage {
   std::deque<Waiting> waiting_;
   uint64_t waitingBytes_ = 0;
   int inStep_ = 0;  // batches in the step
-  std::deque<std::unique_ptr<WorkFiles>> done_;
   bool stopping_ = false;
   bool hurry_ = false;  // finish() waits: a batch starts however little waits
   int addsWaiting_ = 0;  // add() calls waiting for room
   std::vector<std::thread> threads_;
 };
 
-// Puts the copied boards in place: a thread flushes the work files of boards copied
-// meanwhile, as one batch; the renames over the board's files are then done by the copying
-// thread, between two boards, so that a board is never caught between its renames while
-// work files are written; threads then close the replaced files, which frees them. Each
-// board is renamed only after its own work files are flushed; the boards of a batch whose
-// flush fails keep their files.
+// Puts the copied boards in place while the next boards are copied: a thread commits the
+// boards copied meanwhile as one batch (their work files flushed together, then their
+// marks, then the renames: see store/board_replacement.h), and other threads then close
+// the replaced files, which frees them. A board whose commit fails is reported and keeps
+// its files, or is left for its recovery when a rename failed.
 class BoardsPutInPlace {
  public:
-  void add(std::unique_ptr<WorkFiles> work) { flush_.add(std::move(work)); }
-  // Renames the boards flushed so far; called by the copying thread between boards.
-  void renameFlushed() {
-    for (auto& work : flush_.takeDone()) {
-      if (work->putInPlace()) release_.add(std::move(work));
-    }
-  }
+  BoardsPutInPlace(RunProblems& problems, const RebuildThreads& threads)
+      : problems_(problems),
+        release_([](BoardStage::Batch&) {}, {.batches = false, .threads = threads.release}),
+        commit_([this](BoardStage::Batch& batch) { commit(batch); }, {.batches = true, .threads = threads.commit}) {}
+  void add(std::unique_ptr<CopiedBoard> board) { commit_.add(std::move(board)); }
   // Waits until every board handed over is in place, or left as it was.
   void finish() {
-    flush_.finish();
-    renameFlushed();
+    commit_.finish();
     release_.finish();
   }
 
  private:
-  static bool flush(const BoardStage::Batch& batch) {
-    std::vector<File*> files;
-    for (const auto& work : batch) work->addFiles(&files);
-    return batch.front()->env().syncFiles(files).isOk();
-  }
-  static bool release(const BoardStage::Batch& batch) {
-    for (const auto& work : batch) work->release();
-    return true;
+  void commit(BoardStage::Batch& batch) {
+    std::vector<BoardReplacement*> replacements;
+    for (const auto& board : batch) replacements.push_back(board->work.get());
+    (void)commitBoardReplacements(replacements);
+    for (auto& board : batch) {
+      if (!board->work->status()) problems_.report(board->boardName, board->work->status());
+      if (board->work->needsRecovery()) problems_.markRecoveryNeeded();
+      release_.add(std::move(board));
+    }
   }
 
-  // One batch flushes many boards for the cost of one flush of the disk's cache. Freeing a
-  // file can wait for the disk (the discard of its blocks), and those waits overlap.
-  BoardStage flush_{flush, true, {.batches = true, .threads = 1}};
-  BoardStage release_{release, false, {.batches = false, .threads = 4}};
+  RunProblems& problems_;
+  // Freeing a file can wait for the disk (the discard of its blocks), and those waits
+  // overlap. Declared first: the commit stage hands its boards on to it.
+  BoardStage release_;
+  BoardStage commit_;
 };
 
 // The boards of the catalogue, in its order.
@@ -801,7 +694,7 @@ size_t endOfDistinctBoards(const StorePaths& store, const std::vector<CatalogRec
 
 }  // namespace
 
-void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
+bool expireAndRebuild(Env& env, const Config& config, const std::string& date, const RebuildThreads& threads) {
   if (date == kRebuildOnly) {
     consoleWrite("<<< REBUILD >>>\n");
   } else {
@@ -811,26 +704,34 @@ void expireAndRebuild(Env& env, const Config& config, const std::string& date) {
 
   StorePaths storePaths(config);
   std::vector<CatalogRecord> boards;
-  if (!readCatalog(env, storePaths, &boards)) return;
-  // One look at the whole directory: usually no rebuild was cut short (a work file of any
-  // board is "<file>?.tmp"), and a look for each board, which reads the directory through,
-  // would make a store of many boards cost the square of their number.
+  if (!readCatalog(env, storePaths, &boards)) return true;
+  // One look at the whole directory: usually no replacement was cut short (a work file or
+  // mark of any board is "<file>?.tmp"), and a look for each board, which reads the
+  // directory through, would make a store of many boards cost the square of their number.
   const bool workFilesLeft = env.anyFileMatches(storePaths.rebuildAny("*"));
-  BoardsPutInPlace putInPlace;
+  RunProblems problems;
+  BoardsPutInPlace putInPlace(problems, threads);
   std::vector<char> window(kWindowBytes);
   for (size_t begin = 0; begin < boards.size();) {
     const size_t end = endOfDistinctBoards(storePaths, boards, begin);
     // A board named again by the catalogue is in place before it is copied again.
     if (begin > 0) putInPlace.finish();
-    BoardsAhead ahead(env, storePaths, date, workFilesLeft, {boards.begin() + begin, boards.begin() + end});
     for (; begin < end; ++begin) {
-      if (std::unique_ptr<PreparedBoard> board = ahead.next()) {
-        if (std::unique_ptr<WorkFiles> work = copyPreparedBoard(*board, date, window)) putInPlace.add(std::move(work));
+      const CatalogRecord& board = boards[begin];
+      if (!isGeneratedBoardFileName(board.fileName)) {
+        problems.report(board.boardName, Status::error(EINVAL, "its file name is not one this program makes"));
+        continue;
       }
-      putInPlace.renameFlushed();
+      const bool recover = workFilesLeft || problems.recoveryNeeded();
+      if (auto prepared = prepareBoard(env, storePaths, board, date, recover, problems)) {
+        if (auto copied = copyPreparedBoard(*prepared, date, window, problems)) putInPlace.add(std::move(copied));
+      }
+      problems.tell();
     }
   }
   putInPlace.finish();
+  problems.tell();
+  return !problems.any();
 }
 
 }  // namespace kobs

@@ -5,7 +5,7 @@
 // a mark for A can only take a drop back (a lower mark), never add one; a user without a
 // mark for A changes nothing. The list then names every maximal run of basenotes 1 to 999
 // not counted as dropped.
-#include "users/selective_read.h"
+#include "maintenance/selective_read.h"
 
 #include <memory>
 #include <vector>
@@ -62,7 +62,7 @@ std::string boardBlock(const std::string& board, const std::vector<char>& droppe
 
 }  // namespace
 
-void writeSelectiveReadList(Env& env, const Config& config, UserFile& users, NoteStore& store) {
+bool writeSelectiveReadList(Env& env, const Config& config, UserFile& users, NoteStore& store) {
   SeqFile seq(env);
   std::vector<std::string> markFiles;
   for (int more = users.firstUser(); more; more = users.nextUser()) {
@@ -70,9 +70,7 @@ void writeSelectiveReadList(Env& env, const Config& config, UserFile& users, Not
   }
   users.close();
 
-  std::unique_ptr<File> list;
-  if (!env.openFile(macroListPath(config), OpenMode::kCreateTruncate, &list).isOk()) return;
-  SequentialWriter out(list.get());
+  std::string out;
   for (int32_t k = 0; selectBoardNumber(store, k); ++k) {
     const std::string board = store.pendingCatalog.boardName;
     std::vector<char> dropped(kLastListed + 1, 0);
@@ -85,9 +83,13 @@ void writeSelectiveReadList(Env& env, const Config& config, UserFile& users, Not
       }
       seq.close();
     }
-    out.write(boardBlock(board, dropped));
+    out += boardBlock(board, dropped);
   }
-  out.flush();
+  // Written whole beside the list and renamed over it: a link placed under the list's name
+  // is replaced, never followed, and a list cut short by a full disk never replaces the last.
+  Status st = replaceWholeFile(env, macroListPath(config), config.macroDir + "selread.tmp", out);
+  if (!st) reportError(st.message() + ": the selective-read list was not written");
+  return st.isOk();
 }
 
 }  // namespace kobs

@@ -16,8 +16,8 @@ namespace kobs {
 
 // Writes #mcr + "selread.lst" (replacing it) from the catalogue and every registered user's
 // read marks, then closes the user file. Selecting each board leaves a placeholder record in
-// the read-mark file of every user who had none for it. A list that cannot be created is
-// not written, silently.
-void writeSelectiveReadList(Env& env, const Config& config, UserFile& users, NoteStore& store);
+// the read-mark file of every user who had none for it. False when the list could not be
+// written (said on standard error; the list written last stays as it was).
+bool writeSelectiveReadList(Env& env, const Config& config, UserFile& users, NoteStore& store);
 
 }  // namespace kobs

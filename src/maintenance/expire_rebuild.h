@@ -5,7 +5,8 @@
 //
 // What must stay true: a board's files are never deleted before their replacements are
 // complete and on the disk; a rebuild that stops at any point leaves every board either as
-// it was or wholly rebuilt (an interrupted set of renames is finished by the next run).
+// it was or wholly rebuilt (store/board_replacement.h: a replacement cut short is finished
+// or undone before anything touches the board again).
 #pragma once
 
 #include <string>
@@ -17,6 +18,17 @@ namespace kobs {
 
 // Rebuilds every board of the catalogue in config.logDir. `date` is "yy/mm/dd": responses
 // dated before it are dropped; "00/00/00" drops nothing. The caller has checked the date.
-void expireAndRebuild(Env& env, const Config& config, const std::string& date);
+// False when a board could not be rebuilt for another reason than missing files (each such
+// board is reported on standard error and keeps its files).
+//
+// The threads that put copied boards in place while the next ones are copied: one commits
+// them in batches, others close the replaced files. 0 does that step on the copying thread
+// (the benchmark compares the arrangements).
+struct RebuildThreads {
+  int commit = 1;
+  int release = 4;
+};
+
+bool expireAndRebuild(Env& env, const Config& config, const std::string& date, const RebuildThreads& threads = {});
 
 }  // namespace kobs

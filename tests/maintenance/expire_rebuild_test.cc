@@ -2,12 +2,13 @@
 // the first-match rule of the index lines, a text file that ends early, and that a failure or
 // a kill at any point never loses a board. The command's main paths run end to end in
 // tests/e2e/maintenance_e2e_test.cc.
-#include "store/expire_rebuild.h"
+#include "maintenance/expire_rebuild.h"
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/board_fixture.h"
+#include "support/crash_env.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
 #include "support/pass_through_env.h"
@@ -64,9 +66,18 @@ class ExpireRebuildTest : public ::testing::Test {
 
   std::string run(const std::string& date, Env& env = Env::host()) {
     CapturedConsole console;
-    expireAndRebuild(env, config_, date);
+    ok_ = expireAndRebuild(env, config_, date);
+    errors_ = console.errors();
     return console.output();
   }
+  // Runs quietly; whether every board could be rebuilt.
+  bool run(int, const std::string& date, Env& env = Env::host()) {
+    run(date, env);
+    return ok_;
+  }
+
+  bool ok_ = true;
+  std::string errors_;  // what the last run reported on standard error
 
   TempDir dir_;
   Config config_;
@@ -178,13 +189,18 @@ TEST_F(ExpireRebuildTest, FailingWorkFileLeavesTheBoardAsItWas) {
       {"text work file cannot be created", [](FaultEnv& e) { e.failOpen("r.tmp", true); }},
       {"disk full while writing", [](FaultEnv& e) { e.setWriteBudget(100); }},
       {"work files cannot be synced", [](FaultEnv& e) { e.failSync(); }},
+      {"index file cannot be opened", [](FaultEnv& e) { e.failOpen("001pcali.kob"); }},
+      {"text file cannot be opened", [](FaultEnv& e) { e.failOpen("001pcalr.kob"); }},
   };
   for (const Case& c : cases) {
     FaultEnv env;
     c.arrange(env);
-    run("00/00/00", env);
+    std::string out = run("00/00/00", env);
     SCOPED_TRACE(c.what);
     expectBoard(b);
+    EXPECT_FALSE(ok_);
+    EXPECT_NE(errors_.find("pc.general: left as it was"), std::string::npos) << errors_;
+    EXPECT_EQ(out.find("left as it was"), std::string::npos);
   }
 }
 
@@ -322,21 +338,110 @@ TEST_F(ExpireRebuildTest, BoardNamedAgainIsInPlaceBeforeItIsCopiedAgain) {
   EXPECT_NE(out.find("pc.general :"), out.rfind("pc.general :")) << out;
 }
 
-TEST_F(ExpireRebuildTest, RenamesCutShortAreFinishedByTheNextRun) {
+TEST_F(ExpireRebuildTest, BoardWhoseCatalogueFileNameIsNotAGeneratedOneIsReportedAndSkipped) {
+  Board good("pc.general", "001pcal");
+  good.add(kBase1).add(kResp1);
+  writeStore({good});
+  dir_.makeDir("x");
+  dir_.write("xi.kob", "outside");
+  dir_.write(path("notefile.kob"), testing::catalogLine("pc.evil", "..\\..\\x") + good.catalog() +
+                                       testing::catalogLine("pc.long", "a.b"));
+
+  std::string out = run("92/11/10");
+
+  EXPECT_FALSE(ok_);
+  EXPECT_NE(errors_.find("pc.evil"), std::string::npos) << errors_;
+  EXPECT_NE(errors_.find("pc.long"), std::string::npos) << errors_;
+  EXPECT_EQ(dir_.read("xi.kob"), "outside");
+  EXPECT_FALSE(dir_.exists("xi.tmp"));
+  expectBoard(rebuilt(good, {kBase1, kResp1}));
+}
+
+TEST_F(ExpireRebuildTest, StrayWorkFilesWithoutCommitMarkNeverReplaceTheBoard) {
   Board b("pc.general", "001pcal");
   b.add(kBase1).garbage("replaced").add(kResp1).add(kBase2);
-  Board expired = rebuilt(b, {kBase1, kBase2});
-  // An expiry run stopped after renaming the index work file: the note and text work files,
-  // complete, are still beside the old note and text files.
   writeStore({b});
-  dir_.write(path("001pcali.kob"), expired.index);
-  dir_.write(path("001pcaln.tmp"), expired.notes);
-  dir_.write(path("001pcalr.tmp"), expired.text);
+  // Left by someone, or by a run cut short before its work files were complete: an empty
+  // index work file and a note work file of another board's records.
+  dir_.write(path("001pcali.tmp"), "");
+  dir_.write(path("001pcaln.tmp"), rebuilt(b, {kBase2}).notes);
 
-  // The rebuild that follows puts them in place first: the expired response stays gone.
-  run("00/00/00");
+  EXPECT_TRUE(run(0, "00/00/00"));
 
-  expectBoard(expired);
+  expectBoard(rebuilt(b, {kBase1, kResp1, kBase2}));
+  EXPECT_FALSE(dir_.exists(path("001pcalc.tmp")));
+}
+
+// Every change of an expiry of two boards, cut by a kill and by a power loss: the same
+// command run again leaves the store as one undisturbed run does.
+TEST_F(ExpireRebuildTest, CrashAtEveryChangeThenTheSameRunGivesTheUndisturbedStore) {
+  Board first("pc.first", "001pcfi");
+  first.add(kBase1).garbage("replaced").add(kResp1).add(kBase2).add(kResp3);
+  Board second("pc.second", "002pcse");
+  second.add(kBase2).add(kResp3).again(kResp3);
+  Board clean("pc.clean", "003pccl");
+  clean.add(kBase2);
+  const std::vector<Board> store{first, second, clean};
+  const std::vector<Board> expected{rebuilt(first, {kBase1, kBase2, kResp3}), rebuilt(second, {kBase2, kResp3}), clean};
+
+  const std::vector<Board> rebuiltOnly{rebuilt(first, {kBase1, kResp1, kBase2, kResp3}), rebuilt(second, {kBase2, kResp3}),
+                                       clean};
+  for (const auto& [date, result] : {std::pair{"92/12/01", &expected}, std::pair{"00/00/00", &rebuiltOnly}}) {
+    writeStore(store);
+    testing::CrashEnv counting;
+    ASSERT_TRUE(run(0, date, counting));
+    const long total = counting.changes();
+    ASSERT_GT(total, 20);
+    for (bool powerLoss : {false, true}) {
+      for (long n = 0; n < total; ++n) {
+        SCOPED_TRACE(std::string(date) + ": crash after change " + std::to_string(n) + (powerLoss ? ", power lost" : ""));
+        writeStore(store);
+        testing::CrashEnv env;
+        env.crashAfter(n, powerLoss);
+        (void)run(0, date, env);
+        testing::CrashEnv undisturbed;
+        EXPECT_TRUE(run(0, date, undisturbed));
+        for (const Board& b : *result) expectBoard(b);
+        EXPECT_FALSE(dir_.exists(path("001pcfic.tmp")));
+      }
+    }
+  }
+}
+
+// A full disk or an I/O error at the n-th write or flush of an expiry: the run says so and
+// ends with status 1, every board it could not finish is as it was, the others expired.
+TEST_F(ExpireRebuildTest, FullDiskOrIoErrorAtAnyWriteOrFlushLeavesEachBoardWholeAndSaysSo) {
+  Board first("pc.first", "001pcfi");
+  first.add(kBase1).garbage("replaced").add(kResp1).add(kBase2).add(kResp3);
+  Board second("pc.second", "002pcse");
+  second.add(kBase2).add(kResp3).again(kResp3);
+  const std::vector<Board> store{first, second};
+  const Board firstDone = rebuilt(first, {kBase1, kBase2, kResp3}), secondDone = rebuilt(second, {kBase2, kResp3});
+  writeStore(store);
+  testing::CrashEnv counting;
+  ASSERT_TRUE(run(0, "92/12/01", counting));
+  struct Fault {
+    testing::IoKind kind;
+    long count;
+    int code;
+  };
+  for (const Fault& f : {Fault{testing::IoKind::kWrite, counting.count(testing::IoKind::kWrite), ENOSPC},
+                         Fault{testing::IoKind::kWrite, counting.count(testing::IoKind::kWrite), EIO},
+                         Fault{testing::IoKind::kSync, counting.count(testing::IoKind::kSync), EIO}}) {
+    for (long n = 1; n <= f.count; ++n) {
+      SCOPED_TRACE(std::to_string(f.code) + " at operation " + std::to_string(n));
+      writeStore(store);
+      testing::CrashEnv env;
+      env.failAt(f.kind, n, f.code, f.code == ENOSPC);
+      EXPECT_FALSE(run(0, "92/12/01", env));
+      EXPECT_NE(errors_.find("left as it was"), std::string::npos) << errors_;
+      for (const auto& [old, done] : {std::pair{&first, &firstDone}, std::pair{&second, &secondDone}}) {
+        std::string notes = dir_.read(path(old->file + "n.kob"));
+        EXPECT_TRUE(notes == old->notes || notes == done->notes) << old->name;
+        expectBoard(notes == old->notes ? *old : *done);
+      }
+    }
+  }
 }
 
 // --- Killed while it works. ---
