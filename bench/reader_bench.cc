@@ -5,6 +5,10 @@
 // read-mark file of 100,000 marks), and every other board read. Prints the best of five
 // builds of each, each from a store just opened (every unread state unknown).
 //
+// Then the keys of the article level on one board of that store, each carried out by the
+// command interpreter as the reader does (the move, the read marks, the screen file
+// written): the mean and the slowest of each key over many presses.
+//
 // Usage: reader_bench [boards]  (default 1000)
 #include <algorithm>
 #include <chrono>
@@ -15,7 +19,13 @@
 
 #include "config/config.h"
 #include "platform/env.h"
+#include "browse/navigation.h"
+#include "console/console.h"
+#include "pager/pager.h"
 #include "reader/board_list.h"
+#include "reader/reader_command.h"
+#include "reader/reader_session.h"
+#include "users/user_file.h"
 #include "store/note_store.h"
 #include "users/seq_file.h"
 
@@ -103,6 +113,59 @@ double bestBuildMs(Config& config, const std::string& marksPath, int* rows) {
   return best;
 }
 
+// Presses each key many times on board `board` and prints its mean and slowest time.
+void timeArticleKeys(Config& config, const std::string& marksPath, int board) {
+  NoteStore store(Env::host(), config);
+  store.openCatalog();
+  UserFile users(Env::host(), config);
+  Console console(config, Env::host());
+  Pager pager(console, Env::host(), config);
+  SeqFile marks(Env::host());
+  marks.setFilename(marksPath);
+  marks.open();
+  ReaderSession session(Env::host(), config, console, pager, store, users, marks);
+  session.view.name = "kobs0000.tmp";
+  if (!selectBoardByNumber(store, board) || !openFirstArticle(store, session.view)) {
+    std::fprintf(stderr, "the board could not be opened\n");
+    std::exit(1);
+  }
+  marks.setBoard(store.pendingCatalog.boardName);
+  struct Key {
+    int key;
+    const char* what;
+  } keys[] = {{' ', "blank (next article)"}, {'n', "n (mark, next)"},   {'l', "l (mark, next unread)"},
+              {'N', "N (next unread basenote)"}, {'*', "* (last response)"}, {'=', "= (basenote)"},
+              {'J', "J (next basenote)"},    {8, "8 (previous)"},      {'C', "C (reset mark)"},
+              {'U', "U (drop basenote)"}};
+  std::printf("article level, board %d of %d articles, screen files in %s\n"
+              "  (mean, 99th percentile and slowest of 2000 presses; goal under 5 ms):\n",
+              board + 1, store.noteRecordCount(), config.tempDir.c_str());
+  for (const Key& k : keys) {
+    std::vector<double> times;
+    const int presses = 2000;
+    for (int i = 0; i < presses; ++i) {
+      // Each press starts from another article of the board (untimed), so that no key
+      // is measured only where it cannot move.
+      int32_t at = static_cast<int32_t>((static_cast<int64_t>(i) * 7919) % store.noteRecordCount());
+      store.readNoteRecord(at);
+      int32_t base = store.currentNote.basenote, response = store.currentNote.response;
+      jumpToBasenote(store, session.view, base);
+      jumpToResponse(store, session.view, response);
+      session.show = true;
+      session.view.status.clear();  // so that l, n, N go on moving instead of leaving
+      auto start = std::chrono::steady_clock::now();
+      readerCommand(session, k.key);
+      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+      times.push_back(ms);
+    }
+    std::sort(times.begin(), times.end());
+    double total = 0;
+    for (double t : times) total += t;
+    std::printf("  %-28s %7.3f ms  %7.3f ms  %7.3f ms\n", k.what, total / presses, times[presses * 99 / 100],
+                times.back());
+  }
+}
+
 }  // namespace
 }  // namespace kobs
 
@@ -130,6 +193,17 @@ int main(int argc, char** argv) {
     int rows = 0;
     double ms = bestBuildMs(config, marks, &rows);
     std::printf("  %-24s %8.1f ms  (%d rows; goal under 200 ms)\n", s.what, ms, rows);
+  }
+  std::string marks = root + "/marks.seq";
+  writeMarks(marks, boards, 2);
+  timeArticleKeys(config, marks, boards / 2);
+  // The same with the screen files in memory: what the keys cost besides the disk's work
+  // for the screen file that each move writes anew.
+  char shm[] = "/dev/shm/kobs-reader-bench-XXXXXX";
+  if (mkdtemp(shm) != nullptr) {
+    config.tempDir = std::string(shm) + "\\";
+    timeArticleKeys(config, marks, boards / 2);
+    std::system((std::string("rm -rf ") + shm).c_str());
   }
   std::system(("rm -rf " + root).c_str());
   return 0;

@@ -53,5 +53,28 @@ done
 echo "001pcchr.kob (the texts of board pc.chat, each closed by the #mes line):"
 iconv -f CP932 -t UTF-8 "$work/log/001pcchr.kob"
 
+# The reader on the demo store, as the demo user (no password asked, unread boards marked).
+# On a terminal it is yours: full screen, in the terminal's character set (? for help, Ctrl-D
+# to leave). Elsewhere a short session is played from a pipe on the dumb console and its
+# transcript shown: the board list, the first board read on with n and l, a search back for
+# an author, the upload window, and out.
+printf '#cpw\r\nno\r\n#new\r\nyes\r\n' >>"$work/kobs.cfg"
+echo "== the reader: kobs demo0001"
+if [ -t 0 ] && [ -t 1 ]; then
+  printf '#trm\r\npc98\r\n' >>"$work/kobs.cfg"
+  read -r -p "Press Enter to open the reader (Ctrl-D in the reader leaves it) " _ || exit 0
+  # What the person does in the reader is theirs: the closing mark comes before it.
+  touch "$work/.demo-done"
+  (cd "$work" && "$kobs" demo0001)
+  echo "(exit status $?)"
+  exit 0
+fi
+echo "keys: Enter (board 1), n, l (next unread), [ tanaka Enter (search back), @ (upload list), q, Q, Ctrl-D"
+(cd "$work" && printf '\rnl[tanaka\r@qQ\004' | "$kobs" demo0001)
+echo "(exit status $?)"
+echo
+echo "usr/demo0001.seq (the read marks the session left):"
+cat "$work/usr/demo0001.seq"
+
 # The closing mark: files changed after it are the person's own.
 touch "$work/.demo-done"

@@ -1,5 +1,4 @@
-// The mode entries. Each mode is wired to its module as the module lands; until then a
-// clearly marked stand-in reports that the mode is not in this build.
+// The mode entries, each wired to its module.
 #include "app/modes.h"
 
 #include "app/usage_screen.h"
@@ -7,6 +6,7 @@
 #include "import/log_importer.h"
 #include "platform/terminal.h"
 #include "maintenance/expire_rebuild.h"
+#include "reader/run_reader.h"
 #include "store/note_store.h"
 #include "users/registration.h"
 #include "maintenance/selective_read.h"
@@ -14,16 +14,6 @@
 #include "users/user_file.h"
 
 namespace kobs {
-
-namespace {
-
-// STUB: stands in for a mode whose module is not in this build yet.
-int notInThisBuild(const char* what) {
-  consolePrintf("%s is not part of this build yet\n", what);
-  return 0;
-}
-
-}  // namespace
 
 ModeContext::ModeContext(Env& env, Config& config)
     : env_(env),
@@ -55,7 +45,13 @@ Console& ModeContext::dialogueConsole() {
   return *console_;
 }
 
-int ModeContext::runReader(const std::string&) { return notInThisBuild("the reader"); }
+int ModeContext::runReader(const std::string& userId) {
+  std::string id = userId;
+  ReaderEnd end = ::kobs::runReader(env_, config_, dialogueConsole(), *store_, *users_, id);
+  // An interruption ends the run as it stands: no usage screen.
+  if (dialogueConsole().interrupted()) return 1;
+  return end == ReaderEnd::kRefused ? showUsage() : 0;
+}
 
 int ModeContext::registerUser(const std::string& userId) {
   std::string id = userId;

@@ -125,9 +125,10 @@ int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks) {
 void showResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks, Pager& pager) {
   const int32_t basenote = store.currentNote.basenote;
   int32_t response = store.currentNote.response;
-  if (writeResponseIndex(store, view, marks) &&
-      browseList(pager, view, kResponseIndexPrompt, response) == kKeyEnter) {
-    response = listRowNumber(view.status, ListKind::kResponse);
+  if (writeResponseIndex(store, view, marks)) {
+    // 'l' chooses the row as Enter does: the browser has left that row in the status.
+    int key = browseList(pager, view, kResponseIndexPrompt, response);
+    if (key == kKeyEnter || key == 'l') response = listRowNumber(view.status, ListKind::kResponse);
   }
   jumpToBasenote(store, view, basenote);
   jumpToResponse(store, view, response);

@@ -26,8 +26,8 @@ void appendPreview(std::string& row, std::string_view text);
 int writeResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks);
 
 // Writes the response index and lets the user browse it ("RESP_INDEX>> "), the selection
-// starting on the current response; then shows the article of the row chosen with Enter,
-// or the current article again when the list was left otherwise (or could not be
+// starting on the current response; then shows the article of the row chosen with Enter
+// or 'l', or the current article again when the list was left otherwise (or could not be
 // written).
 void showResponseIndex(NoteStore& store, ViewFile& view, SeqFile& marks, Pager& pager);
 

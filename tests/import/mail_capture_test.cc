@@ -270,8 +270,8 @@ TEST_F(MailCaptureTest, SeparatorSchemeLeavesItsLoopWhenTheMailCannotBeRead) {
   EXPECT_EQ(summary(importLogsWith(faults, {log})), "No message include.\n");
 }
 
-// A disk that fills at any point of the import leaves whole records only; budgets from none
-// to enough reach the states between.
+// A disk that fills at any point of the import leaves whole records only, each pointing at
+// text that is in the text file; budgets from none to enough reach the states between.
 TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
   std::vector<std::vector<std::string>> mails;
   for (int i = 0; i < 30; ++i) mails.push_back(mailFrom("sender" + std::to_string(10 + i), "S", {"To: abcd1234"}, {"mail"}));
@@ -288,6 +288,13 @@ TEST_F(MailCaptureTest, FullDiskLeavesOnlyWholeRecords) {
     EXPECT_EQ(store("abd1234i.kob").size() % 139, 0u) << budget;
     const std::string notes = store("abd1234n.kob");
     ASSERT_EQ(notes.size() % 114, 0u) << budget;
+    // Texts reach the disk before the records that point at them.
+    const std::string text = store("abd1234r.kob");
+    for (size_t at = 0; at < notes.size(); at += 114) {
+      const long size = std::stol(notes.substr(at + 89, 10));
+      const long offset = std::stol(notes.substr(at + 100, 12));
+      EXPECT_LE(static_cast<size_t>(offset + size), text.size()) << budget << " record " << at / 114;
+    }
     const size_t held = store("abd1234i.kob").size() + notes.size() + store("abd1234r.kob").size();
     if (held > 0 && held < whole) partial = true;
   }
