@@ -233,7 +233,7 @@ TEST_F(ReaderSessionTest, DeletingAResponseAndZappingABasenote) {
 
 TEST_F(ReaderSessionTest, AFailedDeletionSaysSoAfterTheBoardIsShownAgain) {
   // The work file's name is taken by a directory: the deletion cannot start.
-  box.dir().makeDir("log/kobtempn.tmp");
+  box.dir().makeDir("log/sigtstn.tmp");
   std::string notes = box.read("log/sigtstn.kob");
   KobsRunResult run = read("\rnDyQ\x04");
   ASSERT_EQ(run.exitStatus, 0) << run.output;
