@@ -33,9 +33,13 @@ bool readTrimmed(LineSource& log, std::string* line) {
   return true;
 }
 
-// Counted length of one piece of text against the announced size.
+// Counted length of one piece of text against the announced size. Where the service counts
+// a line end as one byte, only a piece that ends a line has one to take off: a line longer
+// than one read arrives in pieces, and taking a byte off each would let the count run past
+// the article into the next screen.
 int64_t countedLength(const std::string& raw, bool oneByteLineEnds) {
-  return oneByteLineEnds ? static_cast<int64_t>(raw.size()) - 1 : static_cast<int64_t>(raw.size());
+  const bool endsLine = !raw.empty() && raw.back() == '\n';
+  return oneByteLineEnds && endsLine ? static_cast<int64_t>(raw.size()) - 1 : static_cast<int64_t>(raw.size());
 }
 
 constexpr int32_t kArchiveFirst = 10001;

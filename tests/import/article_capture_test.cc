@@ -262,6 +262,20 @@ TEST_F(ArticleCaptureTest, BlankLedSizeCountsOneByteLineEnds) {
   EXPECT_EQ(store("001pcchr.kob"), s.stored() + "n\r\n");
 }
 
+// A line longer than one read of the log comes in pieces; the size still counts its line
+// end once, so the article ends where the service said and the next one is stored too.
+TEST_F(ArticleCaptureTest, LineLongerThanOneReadCountsItsLineEndOnce) {
+  Screen s;
+  s.text = {std::string(600, 'x'), "end"};
+  s.sized();
+  Screen next;
+  next.number = 2;
+  next.text = {"n"};
+  next.sized();
+  EXPECT_EQ(summary(importLog(s.render() + next.render())), "2 basenotes included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), s.stored() + next.stored());
+}
+
 TEST_F(ArticleCaptureTest, MalformedScreensStoreNothingAndTheImportGoesOn) {
   Screen good;
   good.number = 4;
