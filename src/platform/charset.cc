@@ -56,22 +56,25 @@ char32_t codePoint(const std::string& s) {
 
 }  // namespace
 
+// The bytes of this write behind the ones the write before left over (the start of a
+// character it cut). Most writes carry nothing and are read where they lie; only then is
+// a copy made, into *joined. The carried bytes are taken.
+static std::string_view joinCarried(std::string& carry, std::string_view text, std::string* joined) {
+  if (carry.empty()) return text;
+  joined->reserve(carry.size() + text.size());
+  joined->append(carry).append(text);
+  carry.clear();
+  return *joined;
+}
+
 Cp932ToUtf8::Cp932ToUtf8() : cd_(::iconv_open("UTF-8", "CP932")) {}
 Cp932ToUtf8::~Cp932ToUtf8() {
   if (cd_ != reinterpret_cast<iconv_t>(-1)) ::iconv_close(cd_);
 }
 
 void Cp932ToUtf8::convert(std::string_view text, std::string* out) {
-  // Most writes carry nothing over and are read where they lie; only a lead byte left by the
-  // write before is joined to this one.
   std::string joined;
-  std::string_view input = text;
-  if (!carry_.empty()) {
-    joined.reserve(carry_.size() + text.size());
-    joined.append(carry_).append(text);
-    input = joined;
-    carry_.clear();
-  }
+  std::string_view input = joinCarried(carry_, text, &joined);
   size_t i = 0;
   while (i < input.size()) {
     unsigned char c = static_cast<unsigned char>(input[i]);
@@ -119,16 +122,8 @@ Utf8ToCp932::~Utf8ToCp932() {
 }
 
 void Utf8ToCp932::convert(std::string_view text, std::string* out) {
-  // Most writes carry nothing over and are read where they lie; only a lead byte left by the
-  // write before is joined to this one.
   std::string joined;
-  std::string_view input = text;
-  if (!carry_.empty()) {
-    joined.reserve(carry_.size() + text.size());
-    joined.append(carry_).append(text);
-    input = joined;
-    carry_.clear();
-  }
+  std::string_view input = joinCarried(carry_, text, &joined);
   std::string_view rest = input;
   while (!rest.empty()) {
     int error = 0;
