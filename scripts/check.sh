@@ -12,10 +12,9 @@ make=${MAKE:-make}
 stage() {
   local name=$1 target=$2 log=$logs/$1.log start=$SECONDS
   if "$make" --no-print-directory "$target" >"$log" 2>&1; then
-    local summary
-    summary=$(grep -E '^[0-9]+% tests passed' "$log" | tail -1)
-    [ -z "$summary" ] && summary=$(grep -E '^fuzz: .* rate|^man: ' "$log" | tr '\n' ' ')
-    printf 'check: %-16s ok  (%ds) %s\n' "$name" $((SECONDS - start)) "$summary"
+    printf 'check: %-16s ok  (%ds)\n' "$name" $((SECONDS - start))
+    # The test runner's own closing line, and the fuzz targets' rates, as they printed them.
+    grep -E '^[0-9]+% tests passed|inputs a second' "$log"
     return 0
   fi
   printf 'check: %-16s FAILED (%ds), full output in %s\n' "$name" $((SECONDS - start)) "$log"
