@@ -345,7 +345,10 @@ bool ArticleCapture::moveBasenote(int32_t position) {
   // The read marks move first and the store's records are on the disk before anything
   // new is stored: a run cut short anywhere in between moves the basenote again from where
   // the disk shows it, and the new basenote never takes on the old one's records.
-  renumberReadMarks(env_, config_, store_.pendingCatalog.boardName, old, moved);
+  // A user's marks that could not follow are reported; the basenote moves all the same.
+  if (Status st = renumberReadMarks(env_, config_, store_.pendingCatalog.boardName, old, moved); !st) {
+    noteNotStored(st);
+  }
   store_.currentIndex.number = moved;
   if (!store_.writeIndexRecord(position)) return false;
   store_.lowerIndexSortedCount(position);

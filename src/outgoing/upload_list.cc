@@ -96,9 +96,10 @@ int queueRequest(ComposeContext& context, std::string_view header, const std::st
   if (!context.env.openFile(listPathOf(context), OpenMode::kReadWriteCreate, &file)) return -1;
   uint64_t at = seekAppend(*file);
   std::string entry = formatUploadEntry(header, path);
-  if (!file->writeAt(at, entry.data(), entry.size())) {
-    // A part of the entry would put every later one out of step for the macro.
-    file->truncate(at);
+  // On the disk before the reader says it is queued. A part of the entry would put every
+  // later one out of step for the macro, so a failed write or flush takes it back.
+  if (!file->writeAt(at, entry.data(), entry.size()) || !file->sync()) {
+    (void)file->truncate(at);
     return -1;
   }
   return 0;

@@ -10,6 +10,7 @@
 #include "users/seq_file.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "text/record_helpers.h"
 #include "users/read_mark_record.h"
@@ -214,15 +215,17 @@ int SeqFile::nextMark(int32_t* basenote, int32_t* value) {
 
 namespace {
 
-// Moves one user's mark in memory and replaces the file with the result.
-void renumberInFile(Env& env, const std::string& path, File& file, const std::string& oldKey, const std::string& newKey,
-                    const std::string& board, int32_t newNumber) {
+// Moves one user's mark in memory and replaces the file with the result. Ok also when the
+// user has no mark of that basenote; an error when the file could not be read or replaced.
+Status renumberInFile(Env& env, const std::string& path, File& file, const std::string& oldKey,
+                      const std::string& newKey, const std::string& board, int32_t newNumber) {
   uint64_t length = 0;
-  if (!file.size(&length)) return;
+  if (Status st = file.size(&length); !st) return st;
   const int64_t count = static_cast<int64_t>(length / kLen);
   std::string data(static_cast<size_t>(count) * kLen, '\0');
   size_t got = 0;
-  if (!file.readAt(0, data.data(), data.size(), &got) || got != data.size()) return;
+  if (Status st = file.readAt(0, data.data(), data.size(), &got); !st) return st;
+  if (got != data.size()) return Status::error(EIO, "read " + path + ": the file ended early");
   auto keyOf = [&](int64_t i) { return std::string_view(data).substr(static_cast<size_t>(i) * kLen, ReadMarkRecord::kKeyLength); };
   int64_t found = -1;
   for (int64_t i = 0; i < count; ++i) {
@@ -231,10 +234,10 @@ void renumberInFile(Env& env, const std::string& path, File& file, const std::st
       break;
     }
   }
-  if (found < 0) return;
+  if (found < 0) return Status::ok();
   std::string moved;
   int32_t value = ReadMarkRecord::valueOf(std::string_view(data).substr(static_cast<size_t>(found) * kLen, kLen));
-  if (!ReadMarkRecord{board, newNumber, value}.format(&moved)) return;
+  if (!ReadMarkRecord{board, newNumber, value}.format(&moved)) return Status::ok();
   // Slide the records between the old place and the new one over by one, towards the gap.
   int64_t to = found;
   if (newKey > oldKey) {
@@ -249,19 +252,22 @@ void renumberInFile(Env& env, const std::string& path, File& file, const std::st
   data.replace(static_cast<size_t>(to) * kLen, kLen, moved);
   // Several records move: the file is replaced whole, so that a crash leaves the mark at
   // its old number or its new one, with every other mark in place.
-  (void)replaceWholeFile(env, path, readMarkWorkPath(path), data);
+  return replaceWholeFile(env, path, readMarkWorkPath(path), data);
 }
 
 }  // namespace
 
-void renumberReadMarks(Env& env, const Config& config, const std::string& board, int32_t oldNumber,
-                       int32_t newNumber) {
+Status renumberReadMarks(Env& env, const Config& config, const std::string& board, int32_t oldNumber,
+                         int32_t newNumber) {
   std::string oldKey, newKey;
-  if (!ReadMarkRecord::key(board, oldNumber, &oldKey) || !ReadMarkRecord::key(board, newNumber, &newKey)) return;
+  if (!ReadMarkRecord::key(board, oldNumber, &oldKey) || !ReadMarkRecord::key(board, newNumber, &newKey)) {
+    return Status::ok();
+  }
   std::unique_ptr<File> users;
-  if (!env.openFile(userFilePath(config), OpenMode::kRead, &users)) return;
+  if (!env.openFile(userFilePath(config), OpenMode::kRead, &users)) return Status::ok();
   uint64_t length = 0;
-  if (!users->size(&length)) return;
+  if (!users->size(&length)) return Status::ok();
+  Status first;
   const int64_t count = static_cast<int64_t>(length / UserRecord::kLength);
   for (int64_t i = 0; i < count; ++i) {
     std::string bytes(UserRecord::kLength, '\0');
@@ -273,8 +279,10 @@ void renumberReadMarks(Env& env, const Config& config, const std::string& board,
     std::unique_ptr<File> marks;
     const std::string path = readMarkPath(user.fileStem);
     if (!env.openFile(path, OpenMode::kReadWrite, &marks)) continue;
-    renumberInFile(env, path, *marks, oldKey, newKey, board, newNumber);
+    Status st = renumberInFile(env, path, *marks, oldKey, newKey, board, newNumber);
+    if (first && !st) first = st;
   }
+  return first;
 }
 
 }  // namespace kobs

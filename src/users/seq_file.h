@@ -94,8 +94,10 @@ class SeqFile {
 
 // Moves the mark of basenote oldNumber of the board to newNumber in every registered user's
 // read-mark file, keeping its value and the sorted order; users without that mark, and
-// users whose files cannot be opened, are left alone (nothing is written or created).
-void renumberReadMarks(Env& env, const Config& config, const std::string& board, int32_t oldNumber,
-                       int32_t newNumber);
+// users whose files cannot be opened, are left alone (nothing is written or created). The
+// first failure to read or replace a user's file is the answer; the other users are still
+// done.
+Status renumberReadMarks(Env& env, const Config& config, const std::string& board, int32_t oldNumber,
+                         int32_t newNumber);
 
 }  // namespace kobs

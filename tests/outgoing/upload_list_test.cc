@@ -42,14 +42,22 @@ TEST_F(UploadListTest, LongLinesAreCutAtACharacterBoundaryAndReadersSkipTheRest)
 }
 
 TEST_F(UploadListTest, AFailedAppendTakesItsPartBackAndAnsweresMinusOne) {
-  FaultEnv faults;
-  faults.setWriteBudget(0);
-  Console console(config, faults);
-  NoteStore store(faults, config);
-  ComposeContext c{faults, config, console, store, user, {}};
-  dir.write("usr/abcd1234.kob", entryLines("response", "b", "1", "upl\\00000upl"));
-  EXPECT_EQ(queueRequest(c, "response\r\nb\r\n2\r\n", "upl\\00001upl"), -1);
-  EXPECT_EQ(list(), entryLines("response", "b", "1", "upl\\00000upl"));
+  // A write that fails, and a write whose flush fails.
+  for (bool failFlush : {false, true}) {
+    SCOPED_TRACE(failFlush ? "flush" : "write");
+    FaultEnv faults;
+    if (failFlush) {
+      faults.failSync("abcd1234.kob");
+    } else {
+      faults.setWriteBudget(0);
+    }
+    Console console(config, faults);
+    NoteStore store(faults, config);
+    ComposeContext c{faults, config, console, store, user, {}};
+    dir.write("usr/abcd1234.kob", entryLines("response", "b", "1", "upl\\00000upl"));
+    EXPECT_EQ(queueRequest(c, "response\r\nb\r\n2\r\n", "upl\\00001upl"), -1);
+    EXPECT_EQ(list(), entryLines("response", "b", "1", "upl\\00000upl"));
+  }
 }
 
 TEST_F(UploadListTest, MessageNumbersFollowTheListAndSkipFilesOfAnyExtensionOrCase) {

@@ -239,6 +239,22 @@ TEST_F(RenumberTest, MovesTheMarkOfEveryUserAndLeavesOthersAlone) {
   EXPECT_FALSE(dir.exists("dddddddd.seq"));
 }
 
+// A mark that cannot follow is the answer, the file is left as it was, and the next user is
+// still renumbered; a user without the mark, or without a file, is no failure.
+TEST_F(RenumberTest, AFileThatCannotBeReplacedIsReportedAndLeftAsItWas) {
+  for (const char* id : {"aaaaaaaa", "bbbbbbbb", "cccccccc"}) addUser(id);
+  writeUsers();
+  const std::string blocked = mark("fj.comp", 12, 4);
+  dir.write("aaaaaaaa.seq", blocked);
+  dir.write("bbbbbbbb.seq", mark("fj.comp", 12, 7));
+  testing::FaultEnv env;
+  env.failOpen("aaaaaaaa.sqw", true);  // its work file cannot be made
+  EXPECT_FALSE(renumberReadMarks(env, config, "fj.comp", 12, 10012).isOk());
+  EXPECT_EQ(dir.read("aaaaaaaa.seq"), blocked);
+  EXPECT_EQ(dir.read("bbbbbbbb.seq"), mark("fj.comp", 10012, 7));
+  EXPECT_TRUE(renumberReadMarks(Env::host(), config, "fj.comp", 99, 10099).isOk());
+}
+
 TEST_F(RenumberTest, MovedMarkIsFoundUnderItsNewNumber) {
   addUser("aaaaaaaa");
   writeUsers();
