@@ -7,6 +7,7 @@
 // three runs.
 //
 // Usage: import_bench [scale]  (scale 1 = the full logs; 0.1 for a quick look)
+// KOBS_BENCH_DIR=/dev/shm import_bench: the same on a tmpfs, where flushes cost nothing.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -69,8 +70,10 @@ int main(int argc, char** argv) {
   bool first = true;
   for (Shape shape : shapes()) {
     shape.log.boards = std::max(2, static_cast<int>(shape.log.boards * scale));
-    char tmpl[] = "/tmp/kobs-import-bench-XXXXXX";
-    if (!mkdtemp(tmpl)) return 1;
+    // KOBS_BENCH_DIR puts the work elsewhere (a tmpfs shows the import without the disk).
+    const char* root = std::getenv("KOBS_BENCH_DIR");
+    std::string tmpl = std::string(root ? root : "/tmp") + "/kobs-import-bench-XXXXXX";
+    if (!mkdtemp(tmpl.data())) return 1;
     std::string work = tmpl;
     kobs::bench::LogFigures figures;
     if (!kobs::bench::prepareImportDirectory(work, shape.log, &figures)) {
