@@ -38,22 +38,44 @@ uint64_t prefixOf(const char* rec, size_t length) {
   return v;
 }
 
-// Sorts the `count` records held in `records` by key; keys[i].index gives the record that
-// belongs at place i.
-void sortKeys(const char* records, size_t length, SortKey* keys, size_t count) {
-  for (size_t i = 0; i < count; ++i) {
-    keys[i].prefix = prefixOf(records + i * length, length);
-    keys[i].index = static_cast<uint32_t>(i);
-  }
-  size_t rest = length > 8 ? length - 8 : 0;
-  std::sort(keys, keys + count, [records, length, rest](const SortKey& a, const SortKey& b) {
+// Orders keys as their records compare, and equal records by position: a strict order in
+// which no two keys are equal, so every correct way of sorting gives the same order.
+struct KeyOrder {
+  const char* records;
+  size_t length;
+  size_t rest;  // bytes behind the prefix
+  bool operator()(const SortKey& a, const SortKey& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
     if (rest != 0) {
       int c = std::memcmp(records + size_t{a.index} * length + 8, records + size_t{b.index} * length + 8, rest);
       if (c != 0) return c < 0;
     }
     return a.index < b.index;
-  });
+  }
+};
+
+// Sorts the `count` records held in `records` by key; keys[i].index gives the record that
+// belongs at place i. The first `sorted` records, when they are indeed in order, are only
+// merged with the others sorted behind them (a board closed after a few appends costs a
+// pass, not a sort of the whole file); `mergeRoom` keys may be taken from the heap for it.
+void sortKeys(const char* records, size_t length, SortKey* keys, size_t count, size_t sorted = 0,
+              size_t mergeRoom = 0) {
+  for (size_t i = 0; i < count; ++i) {
+    keys[i].prefix = prefixOf(records + i * length, length);
+    keys[i].index = static_cast<uint32_t>(i);
+  }
+  const KeyOrder order{records, length, length > 8 ? length - 8 : 0};
+  sorted = std::min(sorted, count);
+  // The merge below takes a copy of the smaller part: the records behind the sorted ones.
+  const size_t behind = count - sorted;
+  bool merge = sorted > 1 && behind > 0 && behind <= sorted && behind <= mergeRoom;
+  for (size_t i = 1; merge && i < sorted; ++i) merge = order(keys[i - 1], keys[i]);
+  if (!merge) {
+    std::sort(keys, keys + count, order);
+    return;
+  }
+  std::sort(keys + sorted, keys + count, order);
+  std::inplace_merge(keys, keys + sorted, keys + count, order);
 }
 
 bool readFully(File& file, uint64_t offset, char* buf, size_t n) {
@@ -158,7 +180,10 @@ SortReport sortRecordFile(Env& env, File& from, File& to, int64_t n, size_t leng
     report.method = SortMethod::kInMemory;
     report.runs = 1;
     if (!readFully(file, 0, records, static_cast<size_t>(n) * length)) return report;
-    sortKeys(records, length, keys, static_cast<size_t>(n));
+    // What the bound leaves beside the run, in keys, for the merge's copy.
+    const size_t used = static_cast<size_t>(n) * (length + sizeof(SortKey));
+    const size_t room = bufferBound > used ? (bufferBound - used) / sizeof(SortKey) : 0;
+    sortKeys(records, length, keys, static_cast<size_t>(n), static_cast<size_t>(sorted), room);
     int64_t first = 0;
     while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
     if (!copyRecords(file, to, 0, first, length)) return report;

@@ -2,15 +2,25 @@
 #include "text/record_fields.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "text/sjis.h"
 
 namespace kobs {
 
-void putLeft(std::string& out, std::string_view text, size_t width) {
+namespace {
+
+// The bytes of a left-aligned field: cut to the width, ending at a first zero byte.
+std::string_view leftField(std::string_view text, size_t width) {
   std::string_view field = cutToWidth(text, width);
   size_t nul = field.find('\0');
-  if (nul != std::string_view::npos) field = field.substr(0, nul);
+  return nul == std::string_view::npos ? field : field.substr(0, nul);
+}
+
+}  // namespace
+
+void putLeft(std::string& out, std::string_view text, size_t width) {
+  std::string_view field = leftField(text, width);
   out += field;
   out.append(width - field.size(), ' ');
 }
@@ -19,6 +29,23 @@ void putRight(std::string& out, std::string_view text, size_t width) {
   std::string_view cut = cutToWidth(text, width);
   out.append(width - cut.size(), ' ');
   out += cut;
+}
+
+void putLeftAt(char* at, std::string_view text, size_t width) {
+  std::string_view field = leftField(text, width);
+  if (!field.empty()) std::memcpy(at, field.data(), field.size());
+}
+
+void putRightAt(char* at, std::string_view text, size_t width) {
+  std::string_view cut = cutToWidth(text, width);
+  if (!cut.empty()) std::memcpy(at + (width - cut.size()), cut.data(), cut.size());
+}
+
+void putDigitsAt(char* at, uint64_t value, size_t width) {
+  for (size_t i = width; i-- > 0;) {
+    at[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
 }
 
 void putNumber(std::string& out, int64_t value, int width) {

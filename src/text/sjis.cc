@@ -80,21 +80,35 @@ void replaceControlBytes(std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Where trimLine cuts a text that holds no zero byte: behind its last byte above the blank,
+// or before that byte when it is a lead byte left without its trail byte.
+size_t trimmedEnd(std::string_view text) {
+  size_t end = text.size();
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  if (end > 0 && isSjisLeadByte(static_cast<unsigned char>(text[end - 1])) && isLeadAt(text, end - 1)) --end;
+  return end;
+}
+
+std::string_view beforeZero(std::string_view text) {
+  if (text.empty()) return text;
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul ? text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data())) : text;
+}
+
+}  // namespace
+
 size_t trimLine(std::string& text) {
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  long k = static_cast<long>(text.size()) - 1;
-  while (k >= 0 && static_cast<unsigned char>(text[k]) <= 0x20) --k;
-  long cut = k + 1;
-  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && isLeadAt(text, static_cast<size_t>(k))) cut = k;
-  text.resize(static_cast<size_t>(cut));
+  text.resize(trimmedEnd(beforeZero(text)));
   replaceControlBytes(text);
   return text.size();
 }
 
 std::string trimmed(std::string_view text) {
-  std::string s(text);
-  trimLine(s);
+  text = beforeZero(text);
+  std::string s(text.substr(0, trimmedEnd(text)));
+  replaceControlBytes(s);
   return s;
 }
 
