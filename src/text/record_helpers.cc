@@ -13,11 +13,7 @@ std::string textField(std::string_view record, size_t offset, size_t width) {
   std::string_view field = record.substr(offset, width);
   // Such a field has no zero byte, no control byte and no double-byte character: trimming
   // it only takes off its trailing blanks.
-  if (isPrintableAscii(field)) {
-    size_t end = field.size();
-    while (end > 0 && field[end - 1] == ' ') --end;
-    return std::string(field.substr(0, end));
-  }
+  if (isPrintableAscii(field)) return std::string(trimmedView(field));
   return trimmed(field);
 }
 

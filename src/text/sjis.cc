@@ -83,9 +83,20 @@ void replaceControlBytes(std::string& text) {
 namespace {
 
 // Where trimLine cuts a text that holds no zero byte: behind its last byte above the blank,
-// or before that byte when it is a lead byte left without its trail byte.
+// or before that byte when it is a lead byte left without its trail byte. The blanks that
+// pad a record's field are passed eight at a time.
 size_t trimmedEnd(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   size_t end = text.size();
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + end - 8, 8);
+    // Every byte at most 0x20: none has its high bit, and none gets it from adding 0x5F
+    // (which carries into no other byte for a byte below 0x80).
+    if ((word & kHighs) != 0 || ((word + kOnes * 0x5F) & kHighs) != 0) break;
+    end -= 8;
+  }
   while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
   if (end > 0 && isSjisLeadByte(static_cast<unsigned char>(text[end - 1])) && isLeadAt(text, end - 1)) --end;
   return end;
@@ -99,15 +110,19 @@ std::string_view beforeZero(std::string_view text) {
 
 }  // namespace
 
+std::string_view trimmedView(std::string_view text) {
+  text = beforeZero(text);
+  return text.substr(0, trimmedEnd(text));
+}
+
 size_t trimLine(std::string& text) {
-  text.resize(trimmedEnd(beforeZero(text)));
+  text.resize(trimmedView(text).size());
   replaceControlBytes(text);
   return text.size();
 }
 
 std::string trimmed(std::string_view text) {
-  text = beforeZero(text);
-  std::string s(text.substr(0, trimmedEnd(text)));
+  std::string s(trimmedView(text));
   replaceControlBytes(s);
   return s;
 }
