@@ -180,7 +180,7 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
-  ArticleHeader header;
+  ArticleHeader& header = header_;
   bool ok = parseArticleHeader(line, &header);
   store_.pendingBasenote.number = header.number;
   store_.pendingArticle.basenote = header.number;
@@ -203,10 +203,10 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   if (st.response < 0) return 0;
 
   if (!readTrimmed(log, &title)) return 0;
-  store_.pendingBasenote.title = parseTitleLine(title);
+  parseTitleLine(title, &store_.pendingBasenote.title);
 
   if (!readTrimmed(log, &bytes)) return 0;
-  BytesLine b;
+  BytesLine& b = bytesFields_;
   if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
   store_.pendingArticle.size = b.size;
   store_.pendingArticle.time = b.time;

@@ -122,9 +122,15 @@ size_t trimLine(std::string& text) {
 }
 
 std::string trimmed(std::string_view text) {
-  std::string s(trimmedView(text));
-  replaceControlBytes(s);
+  std::string s;
+  assignTrimmed(&s, text);
   return s;
+}
+
+void assignTrimmed(std::string* out, std::string_view text) {
+  text = trimmedView(text);
+  out->assign(text.data(), text.size());
+  replaceControlBytes(*out);
 }
 
 void padToWidth(std::string& text, char fill, size_t width) {
