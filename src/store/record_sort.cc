@@ -11,6 +11,7 @@
 #include <memory>
 #include <new>
 #include <queue>
+#include <string_view>
 #include <vector>
 
 #include "platform/buffered_io.h"
@@ -142,6 +143,35 @@ WorkBuffer allocateWork(int64_t* records, size_t length) {
   return WorkBuffer();
 }
 
+// Writes the records that keys[first, n) name, in that order, into `to` from record
+// `first` on. Records that follow each other in the work buffer as in the order go out as
+// one piece: after a merge of a few records into a sorted part, a few long pieces in one
+// call; an order with too many pieces for that goes through a buffer.
+bool writeSorted(File& to, const char* records, size_t length, const SortKey* keys, int64_t first, int64_t n) {
+  constexpr size_t kMostPieces = 4096;
+  size_t pieces = 0;
+  for (int64_t i = first; i < n && pieces <= kMostPieces; ++i) {
+    if (i == first || keys[i].index != keys[i - 1].index + 1) ++pieces;
+  }
+  const uint64_t at = static_cast<uint64_t>(first) * length;
+  if (pieces <= kMostPieces) {
+    std::vector<std::string_view> out;
+    out.reserve(pieces);
+    for (int64_t i = first; i < n; ++i) {
+      const char* record = records + size_t{keys[i].index} * length;
+      if (!out.empty() && out.back().data() + out.back().size() == record) {
+        out.back() = std::string_view(out.back().data(), out.back().size() + length);
+      } else {
+        out.emplace_back(record, length);
+      }
+    }
+    return to.writePiecesAt(at, out).isOk();
+  }
+  SequentialWriter out(&to, at, kIoBuffer);
+  for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
+  return out.flush().isOk();
+}
+
 struct Run {
   int64_t start = 0;   // first record in the run file
   int64_t length = 0;  // records
@@ -187,9 +217,7 @@ SortReport sortRecordFile(Env& env, File& from, File& to, int64_t n, size_t leng
     int64_t first = 0;
     while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
     if (!copyRecords(file, to, 0, first, length)) return report;
-    SequentialWriter out(&to, static_cast<uint64_t>(first) * length, kIoBuffer);
-    for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
-    report.complete = out.flush().isOk();
+    report.complete = writeSorted(to, records, length, keys, first, n);
     report.recordsWritten = n - first;
     return report;
   }

@@ -220,6 +220,20 @@ TEST_F(RecordSortTest, ASortedPartThatIsOutOfOrderIsSortedAllTheSameInMemory) {
   }
 }
 
+TEST_F(RecordSortTest, ManyRecordsOutOfPlaceAreWrittenInOrderInMemory) {
+  // More records out of their place than are written as pieces of their own.
+  std::mt19937 rng(7);
+  std::vector<int> numbers(9000);
+  for (int& n : numbers) n = static_cast<int>(rng() % 5000);
+  std::vector<std::string> records = numbered(numbers, 107);
+  std::vector<std::string> expected = records;
+  std::stable_sort(expected.begin(), expected.end());
+  SortReport report;
+  EXPECT_EQ(sortFile(Env::host(), records, 0, kSortBufferBound, &report), expected);
+  EXPECT_EQ(report.method, SortMethod::kInMemory);
+  EXPECT_TRUE(report.complete);
+}
+
 TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
   std::mt19937 rng(20261220);
   const size_t lengths[] = {82, 107, 114, 139};
