@@ -6,6 +6,7 @@
 #include "store/record_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -32,7 +33,16 @@ struct FreeDeleter {
 };
 using WorkBuffer = std::unique_ptr<char, FreeDeleter>;
 
+// Eight bytes of a record as a number that orders as the bytes do.
+uint64_t bigEndianAt(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
 uint64_t prefixOf(const char* rec, size_t length) {
+  if (length >= 8) return bigEndianAt(rec);
   uint64_t v = 0;
   size_t n = std::min<size_t>(8, length);
   for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? static_cast<unsigned char>(rec[i]) : 0);
@@ -41,14 +51,23 @@ uint64_t prefixOf(const char* rec, size_t length) {
 
 // Orders keys as their records compare, and equal records by position: a strict order in
 // which no two keys are equal, so every correct way of sorting gives the same order.
+// Records with equal prefixes (the articles of one basenote) are told apart by their next
+// eight bytes as a number before the rest is compared.
 struct KeyOrder {
   const char* records;
   size_t length;
-  size_t rest;  // bytes behind the prefix
   bool operator()(const SortKey& a, const SortKey& b) const {
     if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (rest != 0) {
-      int c = std::memcmp(records + size_t{a.index} * length + 8, records + size_t{b.index} * length + 8, rest);
+    const char* x = records + size_t{a.index} * length;
+    const char* y = records + size_t{b.index} * length;
+    size_t from = 8;
+    if (length >= 16) {
+      const uint64_t p = bigEndianAt(x + 8), q = bigEndianAt(y + 8);
+      if (p != q) return p < q;
+      from = 16;
+    }
+    if (length > from) {
+      int c = std::memcmp(x + from, y + from, length - from);
       if (c != 0) return c < 0;
     }
     return a.index < b.index;
@@ -65,7 +84,7 @@ void sortKeys(const char* records, size_t length, SortKey* keys, size_t count, s
     keys[i].prefix = prefixOf(records + i * length, length);
     keys[i].index = static_cast<uint32_t>(i);
   }
-  const KeyOrder order{records, length, length > 8 ? length - 8 : 0};
+  const KeyOrder order{records, length};
   sorted = std::min(sorted, count);
   // The merge below takes a copy of the smaller part: the records behind the sorted ones.
   const size_t behind = count - sorted;
