@@ -8,6 +8,8 @@
 //
 // Usage: import_bench [scale]  (scale 1 = the full logs; 0.1 for a quick look)
 // KOBS_BENCH_DIR=/dev/shm import_bench: the same on a tmpfs, where flushes cost nothing.
+// KOBS_BENCH_SHAPE=mail: only the shapes whose name holds "mail"; KOBS_BENCH_KEEP=1 keeps
+// the work directories.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -19,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -68,7 +71,10 @@ int main(int argc, char** argv) {
 
   double worst = 0;
   bool first = true;
+  // KOBS_BENCH_SHAPE=<part of a name> measures only the shapes so named.
+  const char* only = std::getenv("KOBS_BENCH_SHAPE");
   for (Shape shape : shapes()) {
+    if (only && !std::strstr(shape.name, only)) continue;
     shape.log.boards = std::max(2, static_cast<int>(shape.log.boards * scale));
     // KOBS_BENCH_DIR puts the work elsewhere (a tmpfs shows the import without the disk).
     const char* root = std::getenv("KOBS_BENCH_DIR");
