@@ -3,7 +3,7 @@
 // the board's unsorted mark.
 //
 // What must stay true: indexSorted and noteSorted never exceed their files' counts; records
-// behind them exist only while unsortedMarked is set (the mark file exists), and they reach
+// out of order exist only while unsortedMarked is set (the mark file exists), and they reach
 // their file only once markSynced says the mark is on the disk.
 #pragma once
 

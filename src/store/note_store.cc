@@ -279,6 +279,18 @@ int NoteStore::openBoardFiles() {
   return 1;
 }
 
+// True when the file stays in order with `record` written as record k: it is in order now
+// (the board has no unsorted mark) and the record falls between its neighbours. Records
+// appended in order (new basenotes, as an import mostly stores them) then need no mark:
+// whatever a crash leaves of them is in order.
+bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
+  if (board_->unsortedMarked) return false;
+  std::string neighbour;
+  if (k > 0 && (!file.read(k - 1, &neighbour) || record < neighbour)) return false;
+  if (k + 1 < file.count() && (!file.read(k + 1, &neighbour) || neighbour < record)) return false;
+  return true;
+}
+
 void NoteStore::markUnsorted() {
   if (board_->unsortedMarked) return;
   board_->unsortedMarked = true;
@@ -522,7 +534,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
   if (!currentIndex.format(board_->wide, &rec)) return 0;
   ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
-  if (k >= board_->indexSorted) markUnsorted();
+  if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
   return 1;
 }
 
@@ -538,7 +550,7 @@ int NoteStore::writeNoteRecord(int32_t k) {
   std::string rec;
   if (!currentNote.format(board_->wide, &rec)) return 0;
   if (!board_->note.write(k, rec)) return fail(writeFailureOf(board_->note.lastError(), paths_.noteFile(board_->name)));
-  if (k >= board_->noteSorted) markUnsorted();
+  if (k >= board_->noteSorted && !keepsOrder(board_->note, k, rec)) markUnsorted();
   return 1;
 }
 

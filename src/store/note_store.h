@@ -6,7 +6,9 @@
 // - The index and note files are in ascending byte order up to their sorted counts; records
 //   written behind the sorted part are put in order when the board is closed with the
 //   sort-on-close switch on, and a board left unsorted by a crash (its unsorted mark is
-//   present) is put in order when it is opened again.
+//   present) is put in order when it is opened again. A board without its mark is in order
+//   from its first record to its last: a record that would break the order makes the mark
+//   first.
 // - Only one kobs uses a store at a time: openCatalog takes kobs.lck in the log directory.
 // - Records are never written with a length other than their layout's: writers refuse
 //   numbers that do not fit and say so.
@@ -234,6 +236,7 @@ class NoteStore {
 
  private:
   std::unique_ptr<BoardFiles> newBoardFiles();
+  bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
   bool keepOpenBoard();
   bool commitKeptBoards();

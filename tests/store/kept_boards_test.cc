@@ -120,18 +120,24 @@ TEST_F(KeptBoardsTest, CommitFlushesTheCatalogueThenEveryTextThenEveryNoteFileTh
   }
   select(*store, "001a");
   addBasenote(*store, 2);
+  addNote(*store, 1, 1);  // out of order: the board's unsorted mark is made
   // Moving between boards flushed nothing, not even the catalogue's new records.
   EXPECT_EQ(env.syncs, std::vector<std::string>{});
   ASSERT_TRUE(store->commitBoards());
+  // The boards' files, then the sort of the one board out of order: its sorted copy, then
+  // the directory that it was renamed in.
+  ASSERT_EQ(env.syncs.size(), 1u + 1 + 3 * 3 + 2);
   std::vector<std::string> kinds;
-  for (const std::string& s : env.syncs) {
+  for (size_t k = 0; k < 11; ++k) {
+    const std::string& s = env.syncs[k];
     std::string kind = s == "notefile.kob" || s == "dir" ? s : s.substr(s.size() - 5, 1);
     if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
   }
-  // The unsorted marks of the boards (records behind their sorted parts) share one flush of
-  // their directory, before any record.
+  // The unsorted mark (of the board with records out of order) is flushed with its
+  // directory before any record.
   EXPECT_EQ(kinds, (std::vector<std::string>{"notefile.kob", "dir", "r", "n", "i"}));
-  EXPECT_EQ(env.syncs.size(), 1u + 1 + 3 * 3);
+  EXPECT_EQ(env.syncs[11], "001an.tmp");
+  EXPECT_EQ(env.syncs[12], "dir");
 }
 
 TEST_F(KeptBoardsTest, RunningOutOfFileHandlesCommitsTheKeptBoardsAndOpensAgain) {

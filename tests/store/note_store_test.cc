@@ -192,6 +192,28 @@ TEST_F(NoteStoreTest, ClosingWithSortOnPutsAppendedRecordsInOrder) {
   EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
 }
 
+// The unsorted mark costs a file made and removed per board; records that keep the files in
+// order (new basenotes appended, a record rewritten with its own key) need none, since a
+// crash leaves them in order. The first record out of order makes it.
+TEST_F(NoteStoreTest, OnlyARecordOutOfOrderMakesTheUnsortedMark) {
+  auto store = makeStore();
+  ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+  pend(*store, "b", "t", "001b");
+  ASSERT_EQ(store->selectBoard(), 1);
+  addBasenote(*store, 1);
+  addBasenote(*store, 2);
+  addNote(*store, 2, 1);
+  ASSERT_EQ(store->readIndexRecord(0), 1);
+  store->currentIndex.responseCount = 5;
+  ASSERT_EQ(store->writeIndexRecord(0), 1);
+  EXPECT_FALSE(dir_.exists("001bu.tmp"));
+  addNote(*store, 1, 1);  // behind (2, 1)
+  EXPECT_TRUE(dir_.exists("001bu.tmp"));
+  store->closeBoard();
+  // Without the sort at close, the mark stays for the next open.
+  EXPECT_TRUE(dir_.exists("001bu.tmp"));
+}
+
 TEST_F(NoteStoreTest, ClosingWithSortOffKeepsAppendOrderUntilTheBoardIsOpenedAgain) {
   auto store = makeStore();
   ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
