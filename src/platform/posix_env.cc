@@ -471,7 +471,14 @@ class PosixEnv final : public Env {
 
   bool fileExists(const std::string& path) override {
     struct stat st;
-    return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A plain name that is there as given is what the lookup would find; one that is not
+    // there and has no other case either is missing without a second look.
+    const std::string plain = dosToHostSeparators(path);
+    const bool direct = !plain.empty() && !hasHighBytes(plain);
+    if (direct && ::stat(plain.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    const std::string host = resolveHostPath(path);
+    if (direct && host == plain) return false;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
   bool anyFileMatches(const std::string& pattern) override {
