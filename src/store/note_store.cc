@@ -421,6 +421,10 @@ constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 }  // namespace
 
 bool NoteStore::keepOpenBoard() {
+  // The text may go to its file at any time (nothing points at it before the notes follow),
+  // and a board waiting holds no append buffer.
+  if (Status st = board_->text.flush(); !st) fail(st);
+  if (board_->text.bufferedBytes() == 0) board_->text.releaseBuffer();
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
