@@ -109,6 +109,8 @@ CatalogOpen NoteStore::openCatalog() {
   }
   openBoardName.clear();
   catalog_.close();
+  catalogIndex_.clear();
+  catalogIndexed_ = 0;
   failure_ = Status::ok();
   // One look at the directory: a replacement or sort cut short left "<file>?.tmp" behind.
   recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
@@ -175,6 +177,30 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
   return true;
 }
 
+namespace {
+
+std::string catalogKey(const std::string& boardName, const std::string& boardTitle) {
+  return std::to_string(boardName.size()) + ':' + boardName + boardTitle;
+}
+
+}  // namespace
+
+// The first catalogue record of that name and title, -1 when there is none: the records are
+// read once into a table, so that an import moving between boards does not read the whole
+// catalogue at every move. A record that cannot be read ends the table there, and the
+// records behind it are searched one by one.
+int32_t NoteStore::catalogPosition(const std::string& boardName, const std::string& boardTitle) {
+  for (; catalogIndexed_ < catalogCount(); ++catalogIndexed_) {
+    if (!readCatalogRecord(catalogIndexed_)) break;
+    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle), catalogIndexed_);
+  }
+  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle)); it != catalogIndex_.end()) return it->second;
+  for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
+    if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
+  }
+  return -1;
+}
+
 int NoteStore::unreadState(int32_t k) const {
   if (k < 0 || static_cast<size_t>(k) >= unread_.size()) return kUnreadUnknown;
   return unread_[static_cast<size_t>(k)];
@@ -194,18 +220,14 @@ int NoteStore::selectBoard() {
   replaceControlBytes(pendingCatalog.fileName);
 
   bool found = false;
-  for (int32_t k = 0; k < catalogCount(); ++k) {
-    if (!readCatalogRecord(k)) continue;
-    if (currentCatalog.boardName != pendingCatalog.boardName || currentCatalog.boardTitle != pendingCatalog.boardTitle) {
-      continue;
-    }
+  int32_t k = catalogPosition(pendingCatalog.boardName, pendingCatalog.boardTitle);
+  if (k >= 0 && readCatalogRecord(k)) {
     pendingCatalog.fileName = currentCatalog.fileName;
     if (currentCatalog.kind != pendingCatalog.kind) {
       currentCatalog = pendingCatalog;
       writeCatalogRecord(k);
     }
     found = true;
-    break;
   }
   // The board opened last answers at once, even when its files were closed meanwhile.
   if (openBoardName == pendingCatalog.fileName) return 1;
@@ -228,6 +250,7 @@ int NoteStore::openBoardFiles() {
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
     resumedKeptBoard_ = true;
+    board_->text.swapBuffer(spareTextBuffer_);
     return 1;
   }
   board_->wide = isMailboxBoard();
@@ -276,6 +299,7 @@ int NoteStore::openBoardFiles() {
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
+  board_->text.swapBuffer(spareTextBuffer_);
   return 1;
 }
 
@@ -346,7 +370,8 @@ bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const s
 bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path,
                             const std::string& workPath) {
   if (all) *sorted = 0;
-  const bool sorting = *sorted != file.count();
+  // A board without its unsorted mark is in order from its first record to its last.
+  const bool sorting = *sorted != file.count() && board_->unsortedMarked;
   // The records' texts (and for the index, their notes) reach the disk first: the
   // flush-first steps.
   if (Status st = sorting ? file.flush() : file.sync(); !st) return fail(st);
@@ -424,7 +449,7 @@ bool NoteStore::keepOpenBoard() {
   // The text may go to its file at any time (nothing points at it before the notes follow),
   // and a board waiting holds no append buffer.
   if (Status st = board_->text.flush(); !st) fail(st);
-  if (board_->text.bufferedBytes() == 0) board_->text.releaseBuffer();
+  board_->text.swapBuffer(spareTextBuffer_);
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config.h"
@@ -250,6 +251,7 @@ class NoteStore {
   Status flushTextToDisk(BoardFiles& board);
   Status flushNotesToDisk(BoardFiles& board);
   bool rewriteCatalogRecord(int32_t k, const std::string& record);
+  int32_t catalogPosition(const std::string& boardName, const std::string& boardTitle);
 
   Env& env_;
   const Config& config_;
@@ -258,6 +260,10 @@ class NoteStore {
   std::unique_ptr<FileLock> lock_;
   bool lockHeld_ = false;
   RecordFile catalog_;
+  // The position of the first catalogue record of each name and title, over the records
+  // [0, catalogIndexed_).
+  std::unordered_map<std::string, int32_t> catalogIndex_;
+  int32_t catalogIndexed_ = 0;
   // The open board's files (never null; closed when no board is open) and the boards kept
   // open behind it, by file name.
   std::unique_ptr<BoardFiles> board_;
@@ -265,7 +271,8 @@ class NoteStore {
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
   bool resumedKeptBoard_ = false;
-  bool catalogUnsynced_ = false;  // a catalogue record appended while boards were kept open
+  bool catalogUnsynced_ = false;
+  std::string spareTextBuffer_;  // the append buffer of the board kept open last  // a catalogue record appended while boards were kept open
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

@@ -65,6 +65,8 @@ Status TextFile::sync() {
 
 bool TextFile::append(std::string_view bytes) {
   if (!file_) return false;
+  // Grown to its full size at once: appends then never move what it holds.
+  if (pending_.capacity() < kPendingLimit) pending_.reserve(kPendingLimit);
   pending_.append(bytes);
   end_ += static_cast<int64_t>(bytes.size());
   if (pending_.size() >= kPendingLimit) return flush().isOk();

@@ -37,8 +37,11 @@ class TextFile {
   // Drops what is buffered, unwritten.
   void discardPending();
   size_t bufferedBytes() const { return pending_.size(); }
-  // Gives back the memory of the append buffer (after a flush, while the file waits).
-  void releaseBuffer() { std::string().swap(pending_); }
+  // Trades the (empty) append buffer for another one, so that a buffer grown once serves
+  // one file after another. Only while nothing is buffered.
+  void swapBuffer(std::string& other) {
+    if (pending_.empty() && other.empty()) pending_.swap(other);
+  }
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
   // For flushes of many files at once (Env::syncFiles): the file when something was written
