@@ -40,11 +40,15 @@ namespace {
 unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 // The end of the path component that starts at `from`: the next separator, or the end.
+// (Every lookup walks its path through here and DosNameLess, byte by byte: they read the
+// bytes through a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
 size_t componentEnd(std::string_view path, size_t from) {
+  const char* p = path.data();
+  const size_t n = path.size();
   size_t i = from;
-  while (i < path.size() && path[i] != '\\' && path[i] != '/') {
+  while (i < n && p[i] != '\\' && p[i] != '/') {
     // A trail byte, even '\\', belongs to its character.
-    i += isSjisLeadByte(static_cast<unsigned char>(path[i])) && i + 1 < path.size() ? 2 : 1;
+    i += isSjisLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < n ? 2 : 1;
   }
   return i;
 }
@@ -54,15 +58,13 @@ size_t componentEnd(std::string_view path, size_t from) {
 bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) const {
   // Both names have the same lead bytes up to the first difference (folding changes only
   // letters, and no letter is a lead byte), so one reading of the pairs serves both.
-  size_t n = std::min(a.size(), b.size());
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+  const size_t n = std::min(a.size(), b.size());
   bool trail = false;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (!trail) {
-      x = asciiLower(x);
-      y = asciiLower(y);
-    }
+    unsigned char x = trail ? p[i] : asciiLower(p[i]);
+    unsigned char y = trail ? q[i] : asciiLower(q[i]);
     if (x != y) return x < y;
     trail = !trail && isSjisLeadByte(x);
   }
