@@ -352,9 +352,4 @@ std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
   return names;
 }
 
-void MemoryEnv::removeAll() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  root_->entries.clear();
-}
-
 }  // namespace kobs

@@ -61,10 +61,6 @@ class MemoryEnv final : public Env {
   // The names of the files and directories in a directory, as they were created, in
   // order of their names; empty when there is no such directory.
   std::vector<std::string> listDirectory(const std::string& path);
-  // Removes every file and directory, as in a new MemoryEnv: the next run that sets its
-  // scene here sees nothing of the last one. Files still open keep their bytes; locks
-  // still held stay held until released. The clock and the environment stay as set.
-  void removeAll();
 
  private:
   struct Data;

@@ -192,34 +192,6 @@ TEST(MemoryEnv, RenamingToAnotherCaseOfItsNameTakesTheCaseGiven) {
   EXPECT_EQ(text, "b");
 }
 
-TEST(MemoryEnv, RemoveAllEmptiesItButLeavesOpenFilesAndTheSceneAsTheyWere) {
-  MemoryEnv env;
-  LocalTime t;
-  t.year = 1993;
-  env.setLocalTime(t);
-  env.setEnvironmentVariable("EDITOR", "vz");
-  ASSERT_TRUE(env.createDirectories("log\\sub"));
-  ASSERT_TRUE(writeWholeFile(env, "log\\a.kob", "kept"));
-  std::unique_ptr<File> open;
-  ASSERT_TRUE(env.openFile("log\\a.kob", OpenMode::kReadWrite, &open));
-  std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env.lockFile("kobs.lck", &lock));
-
-  env.removeAll();
-  EXPECT_TRUE(env.listDirectory("").empty());
-  EXPECT_FALSE(env.fileExists("log\\a.kob"));
-  EXPECT_EQ(writeWholeFile(env, "log\\a.kob", "x").code(), ENOENT);  // its directory is gone too
-  std::string text;
-  ASSERT_TRUE(open->writeAt(4, "!", 1));
-  ASSERT_TRUE(readWholeFile(*open, &text));
-  EXPECT_EQ(text, "kept!");
-  EXPECT_EQ(env.localTime().year, 1993);
-  EXPECT_EQ(env.environmentVariable("EDITOR"), "vz");
-  std::unique_ptr<FileLock> again;
-  EXPECT_TRUE(env.lockFile("kobs.lck", &again));  // a new file of that name
-  lock.reset();
-}
-
 TEST(MemoryEnv, ThreadsWorkInOneDirectoryAtOnce) {
   // As the rebuild does: threads make, write, flush, rename and remove files side by side.
   MemoryEnv env;
