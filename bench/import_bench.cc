@@ -4,10 +4,15 @@
 // for every shape. The benchmark's own log (more than 50 MB: over 100,000 articles on over
 // 100 boards, with mail listings and announcements) is also imported a second time (every
 // article a duplicate), and the import's peak memory is shown. Every time is the best of
-// three runs.
+// three runs. Beside the ratio to iconv, which writes nothing durably, the benchmark
+// prints the time of writing the imported store to the disk file by file (cp -r and sync),
+// the floor that flushing each board's files puts under a durable import of a log that
+// touches many boards.
 //
 // Usage: import_bench [scale]  (scale 1 = the full logs; 0.1 for a quick look)
 // KOBS_BENCH_DIR=/dev/shm import_bench: the same on a tmpfs, where flushes cost nothing.
+// KOBS_BENCH_SHAPE=mail: only the shapes whose name holds "mail"; KOBS_BENCH_KEEP=1 keeps
+// the work directories.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -19,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -67,8 +73,12 @@ int main(int argc, char** argv) {
   kobs = realpath(kobs.c_str(), nullptr) ? std::string(realpath(kobs.c_str(), nullptr)) : kobs;
 
   double worst = 0;
+  double worstFloor = 0;
   bool first = true;
+  // KOBS_BENCH_SHAPE=<part of a name> measures only the shapes so named.
+  const char* only = std::getenv("KOBS_BENCH_SHAPE");
   for (Shape shape : shapes()) {
+    if (only && !std::strstr(shape.name, only)) continue;
     shape.log.boards = std::max(2, static_cast<int>(shape.log.boards * scale));
     // KOBS_BENCH_DIR puts the work elsewhere (a tmpfs shows the import without the disk).
     const char* root = std::getenv("KOBS_BENCH_DIR");
@@ -98,6 +108,20 @@ int main(int argc, char** argv) {
     std::printf("ratio kobs l / iconv:    %.2f (goal: at most 1)\n", once.seconds / conv.seconds);
     std::printf("import: %s\n", summaryOf(work + "/first.out").c_str());
     worst = std::max(worst, once.seconds / conv.seconds);
+    // The floor of a durable import: what it stores written to the disk file by file, as
+    // `cp -r` of the store followed by `sync` of each copied file (the store itself is
+    // synced first, untimed, so that only the copy's flushes are waited for).
+    double floor = 0;
+    for (int i = 0; i < 3; ++i) {
+      if (!shell("sync && rm -rf '" + work + "/floor'")) return 1;
+      auto start = std::chrono::steady_clock::now();
+      if (!shell("cp -r '" + work + "/log' '" + work + "/floor' && sync '" + work + "/floor'/*")) return 1;
+      double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      floor = i == 0 ? s : std::min(floor, s);
+    }
+    std::printf("store written durably (cp -r + sync of its files): %.3f s; ratio kobs l / (iconv + that): %.2f\n",
+                floor, once.seconds / (conv.seconds + floor));
+    worstFloor = std::max(worstFloor, once.seconds / (conv.seconds + floor));
 
     if (first) {
       // The benchmark's own log a second time, into the store of one import.
@@ -120,5 +144,6 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("worst ratio kobs l / iconv over all shapes: %.2f (goal: at most 1)\n", worst);
+  std::printf("worst ratio kobs l / (iconv + store written durably) over all shapes: %.2f\n", worstFloor);
   return 0;
 }

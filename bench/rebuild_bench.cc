@@ -128,9 +128,11 @@ int run(const std::string& command) {
 }
 
 // Times cp -r and `kobs <mode>` side by side on copies of the store in `original` and
-// prints the figures. False when a command failed.
+// prints the figures. The goal against cp -r alone (at most twice its time) is the rebuild's
+// on the import benchmark's store (`plainCopyGoal`); every store and mode has the goal
+// against cp -r followed by the sync of the copy. False when a command failed.
 bool measure(const std::string& kobs, const std::string& base, const std::string& original,
-             const std::string& mode = "r") {
+             const std::string& mode = "r", bool plainCopyGoal = false) {
   run("sync");
   uint64_t before = directoryBytes(original + "/log");
   std::vector<double> copies, syncedCopies, rebuilds;
@@ -164,7 +166,7 @@ bool measure(const std::string& kobs, const std::string& base, const std::string
   std::sort(syncedCopies.begin(), syncedCopies.end());
   const size_t m = rounds / 2;
   double ratio = rebuilds[m] / copies[m];
-  std::string goal = mode != "r" ? "" : ratio <= 2.0 ? " (goal: at most 2.00) met" : " (goal: at most 2.00) NOT MET";
+  std::string goal = !plainCopyGoal ? "" : ratio <= 2.0 ? " (goal: at most 2.00) met" : " (goal: at most 2.00) NOT MET";
   std::printf("median: cp -r %.3f s, kobs %s %.3f s (%.0f MB/s), ratio %.2f%s\n", copies[m], mode.c_str(), rebuilds[m],
               before / 1e6 / rebuilds[m], ratio, goal.c_str());
   double synced = rebuilds[m] / syncedCopies[m];
@@ -264,7 +266,7 @@ int main(int argc, char** argv) {
       std::printf("store kept in %s\n", imported.c_str());
       return 0;
     }
-    if (!measure(kobs, base, imported)) return 1;
+    if (!measure(kobs, base, imported, "r", true)) return 1;
     // The same store expired, which rewrites every board (its articles are dated in 1995).
     std::printf("the same store expired (every board rewritten):\n");
     if (!measure(kobs, base, imported, "d 95/06/01")) return 1;

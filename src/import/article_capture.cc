@@ -90,13 +90,28 @@ int ArticleCapture::selectBoard() {
     }
   }
   std::string previous = store_.openBoardName;
+  bool wasOpen = store_.boardFilesOpen();
   int result = store_.selectBoard();
   if (!result && !store_.openFailure()) noteNotStored(store_.openFailure());
   if (store_.openBoardName != previous) {
-    // The board's files were opened (or failed to open): nothing appended yet.
+    if (wasOpen) {
+      // The store may keep the board left open: what this import appended to it stays known.
+      BoardVisit& left = visits_[previous];
+      swapVisit(left);
+    }
     forgetAppended();
-    textEndAtOpen_ = store_.textEnd();
-    noteCountAtOpen_ = store_.noteRecordCount();
+    if (store_.boardFilesOpen() && store_.resumedKeptBoard()) {
+      // A board kept open goes on with what was appended to it before.
+      if (auto visit = visits_.find(store_.openBoardName); visit != visits_.end()) swapVisit(visit->second);
+    } else {
+      // The board's files were opened (or failed to open): nothing appended yet.
+      textEndAtOpen_ = store_.textEnd();
+      noteCountAtOpen_ = store_.noteRecordCount();
+    }
+    // Boards the store closed meanwhile start afresh when they are selected again.
+    for (auto visit = visits_.begin(); visit != visits_.end();) {
+      visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
+    }
   }
   last_ = store_.pendingCatalog;
   haveLast_ = true;
@@ -115,16 +130,43 @@ std::string ArticleCapture::newBoardName(const std::string& boardName) {
       largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
     }
   }
-  return boardFileName(largestFileNumber_ + 1, boardName);
+  // Files left under a name that no catalogue record names (a record lost with the machine
+  // before it reached the disk) belong to no board: a new board never takes them up.
+  for (int64_t number = largestFileNumber_ + 1;; ++number) {
+    std::string name = boardFileName(number, boardName);
+    if (name.empty() || !store_.boardFilesExist(name)) return name;
+  }
 }
 
 void ArticleCapture::closeBoard() {
+  leaveBoard();
   store_.closeBoard();
+}
+
+// The open board is left: the store may keep it open, so what was appended to it is kept
+// for its next selection.
+void ArticleCapture::leaveBoard() {
+  if (store_.boardFilesOpen()) swapVisit(visits_[store_.openBoardName]);
   forgetAppended();
 }
 
+void ArticleCapture::swapVisit(BoardVisit& visit) {
+  appendedIndex_.swap(visit.appendedIndex);
+  appendedNotes_.swap(visit.appendedNotes);
+  std::swap(keysLoaded_, visit.keysLoaded);
+  std::swap(probes_, visit.probes);
+  sortedIndexKeys_.swap(visit.sortedIndexKeys);
+  sortedNoteKeys_.swap(visit.sortedNoteKeys);
+  std::swap(textEndAtOpen_, visit.textEndAtOpen);
+  std::swap(noteCountAtOpen_, visit.noteCountAtOpen);
+  rewrittenNotes_.swap(visit.rewrittenNotes);
+}
+
 void ArticleCapture::finishLog() {
-  closeBoard();
+  // Every board this log touched goes to the disk here, before the log counts as imported.
+  forgetAppended();
+  visits_.clear();
+  store_.commitBoards();
   store_.forgetOpenBoard();
   haveLast_ = false;
   scratch_.clear();

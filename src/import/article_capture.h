@@ -9,7 +9,9 @@
 //   of the records appended since the board was opened would find; the appended part is
 //   looked up through an in-memory index instead of a scan, so an import costs linear
 //   time. The index holds only the open board's appended records and is rebuilt whenever
-//   a sorted count is lowered (a basenote moved to an archive number).
+//   a sorted count is lowered (a basenote moved to an archive number). A board the store
+//   keeps open while another is selected keeps its index for when it is selected again;
+//   a board opened afresh starts with none.
 // - Lookups in the sorted parts use the store's binary search at first; once a board has
 //   been searched often enough to pay for it, the numbers of its sorted records are read
 //   once into memory (4 bytes per basenote, 8 per article of the open board) and searched
@@ -89,6 +91,9 @@ class ArticleCapture {
   void rebuildAppendedIndex();
   void loadSortedKeys();
   void forgetAppended();
+  struct BoardVisit;
+  void swapVisit(BoardVisit& visit);
+  void leaveBoard();
   bool pendingFits() const;
   // The file name the board would get if it were new (store/board_file_name.h).
   std::string newBoardName(const std::string& boardName);
@@ -111,6 +116,21 @@ class ArticleCapture {
   int64_t textEndAtOpen_ = 0;
   int32_t noteCountAtOpen_ = 0;
   std::unordered_set<int32_t> rewrittenNotes_;
+
+  // What the lookups above knew of each board the store keeps open (NoteStore::
+  // setKeepBoardsOpen) behind the open one, taken up again with the board.
+  struct BoardVisit {
+    std::unordered_map<int32_t, int32_t> appendedIndex;
+    std::unordered_map<int64_t, int32_t> appendedNotes;
+    bool keysLoaded = false;
+    int64_t probes = 0;
+    std::vector<int32_t> sortedIndexKeys;
+    std::vector<int64_t> sortedNoteKeys;
+    int64_t textEndAtOpen = 0;
+    int32_t noteCountAtOpen = 0;
+    std::unordered_set<int32_t> rewrittenNotes;
+  };
+  std::unordered_map<std::string, BoardVisit> visits_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
   std::string statusLine_, titleLine_, bytesLine_;

@@ -73,6 +73,7 @@ bool LogImporter::importLogFile(std::string& path) {
   if (!openLog(path, &opened)) return false;
   users_.open();
   store_.setSortOnClose(true);
+  store_.setKeepBoardsOpen(true);
 
   consolePrintf("\nPiling up notes from log file '%s'....\n", path.c_str());
   // A pipe has no size to measure the reading against: its bar fills when it has ended.

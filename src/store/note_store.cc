@@ -36,29 +36,34 @@ Status removeIfThere(Env& env, const std::string& path) {
 }  // namespace
 
 NoteStore::NoteStore(Env& env, const Config& config)
-    : env_(env), config_(config), paths_(config), sortBound_(kSortBufferBound) {
+    : env_(env), config_(config), paths_(config), board_(newBoardFiles()), sortBound_(kSortBufferBound) {}
+
+std::unique_ptr<BoardFiles> NoteStore::newBoardFiles() {
+  auto board = std::make_unique<BoardFiles>();
+  BoardFiles* b = board.get();
   // Notes before their index lines, texts before their notes, each on the disk first.
-  note_.setFlushFirst([this] { return flushTextToDisk(); });
-  index_.setFlushFirst([this] { return flushNotesToDisk(); });
+  b->note.setFlushFirst([this, b] { return flushTextToDisk(*b); });
+  b->index.setFlushFirst([this, b] { return flushNotesToDisk(*b); });
+  return board;
 }
 
 // Run before records behind the sorted part first reach their file: the unsorted mark is on
 // the disk before them, so that a power loss cannot leave them unsorted and unmarked.
-Status NoteStore::markOnDisk() {
-  if (!unsortedMarked_ || markSynced_) return Status::ok();
-  Status st = env_.syncDirectoryOf(paths_.unsortedMark(openBoardName));
-  if (st) markSynced_ = true;
+Status NoteStore::markOnDisk(BoardFiles& board) {
+  if (!board.unsortedMarked || board.markSynced) return Status::ok();
+  Status st = env_.syncDirectoryOf(paths_.unsortedMark(board.name));
+  if (st) board.markSynced = true;
   return st;
 }
 
-Status NoteStore::flushTextToDisk() {
-  Status st = markOnDisk();
-  return st ? text_.sync() : st;
+Status NoteStore::flushTextToDisk(BoardFiles& board) {
+  Status st = markOnDisk(board);
+  return st ? board.text.sync() : st;
 }
 
-Status NoteStore::flushNotesToDisk() {
-  Status st = markOnDisk();
-  return st ? note_.sync() : st;
+Status NoteStore::flushNotesToDisk(BoardFiles& board) {
+  Status st = markOnDisk(board);
+  return st ? board.note.sync() : st;
 }
 
 namespace {
@@ -83,7 +88,8 @@ bool NoteStore::fail(const Status& st) {
 }
 
 NoteStore::~NoteStore() {
-  closeBoard();
+  keepBoardsOpen_ = false;
+  commitBoards();
   catalog_.close();
   lock_.reset();
 }
@@ -136,11 +142,16 @@ int NoteStore::writeCatalogRecord(int32_t k) {
     CatalogRecord blank;
     if (!catalog_.write(catalog_.count(), blank.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
   }
-  // Written through at once, and on the disk before the board's files are made: a board
-  // whose files exist but whose catalogue record was lost would hand its file number to the
-  // next new board. A record cut short at the end is no record; the next append covers it.
+  // Written through at once. On the disk before anything of the board counts as stored: at
+  // once, or with boards kept open before the first of their texts (a new board's file name
+  // is never one whose files exist, so files whose record was lost are never taken up by
+  // another board). A record cut short at the end is no record; the next append covers it.
   if (!catalog_.write(k, currentCatalog.format())) return fail(writeFailureOf(catalog_.lastError(), paths_.catalog()));
-  if (Status st = catalog_.sync(); !st) return fail(st);
+  if (keepBoardsOpen_) {
+    catalogUnsynced_ = true;
+  } else if (Status st = catalog_.sync(); !st) {
+    return fail(st);
+  }
   if (unread_.size() < static_cast<size_t>(catalog_.count())) {
     unread_.resize(static_cast<size_t>(catalog_.count()), kUnreadUnknown);
   }
@@ -210,8 +221,16 @@ int NoteStore::selectBoard() {
 int NoteStore::openBoardFiles() {
   closeBoard();
   ++revision_;
-  wide_ = isMailboxBoard();
   openFailure_ = Status::ok();
+  resumedKeptBoard_ = false;
+  // A board kept open since it was last selected goes on where it stopped.
+  if (auto kept = keptOpen_.find(openBoardName); kept != keptOpen_.end()) {
+    board_ = std::move(kept->second);
+    keptOpen_.erase(kept);
+    resumedKeptBoard_ = true;
+    return 1;
+  }
+  board_->wide = isMailboxBoard();
   if (!isGeneratedBoardFileName(openBoardName)) {
     openFailure_ = Status::error(EINVAL, "board file name '" + openBoardName + "' is not one this program makes");
     return 0;
@@ -222,44 +241,64 @@ int NoteStore::openBoardFiles() {
       return 0;
     }
   }
+  board_->name = openBoardName;
   bool ok = true;
-  auto opened = [&](const std::string& path, const Status& st) {
+  auto opened = [&](const std::string& path, auto open) {
+    Status st = open();
+    // Out of file handles with boards kept open: they go to the disk and close, and the
+    // file is opened again.
+    if (!st && (st.code() == EMFILE || st.code() == ENFILE) && !keptOpen_.empty()) {
+      commitKeptBoards();
+      st = open();
+    }
     if (st) return;
     reportCantOpen(*messages_, path);
     if (ok) openFailure_ = st;
     ok = false;
   };
-  std::string path = paths_.indexFile(openBoardName);
-  opened(path, index_.open(env_, path, IndexRecord::length(wide_)));
-  path = paths_.noteFile(openBoardName);
-  opened(path, note_.open(env_, path, NoteRecord::length(wide_)));
-  path = paths_.textFile(openBoardName);
-  opened(path, text_.open(env_, path));
-  indexSorted_ = index_.count();
-  noteSorted_ = note_.count();
-  unsortedMarked_ = false;
+  std::string path = paths_.indexFile(board_->name);
+  opened(path, [&] { return board_->index.open(env_, path, IndexRecord::length(board_->wide)); });
+  path = paths_.noteFile(board_->name);
+  opened(path, [&] { return board_->note.open(env_, path, NoteRecord::length(board_->wide)); });
+  path = paths_.textFile(board_->name);
+  opened(path, [&] { return board_->text.open(env_, path); });
+  board_->indexSorted = board_->index.count();
+  board_->noteSorted = board_->note.count();
+  board_->unsortedMarked = false;
   if (!ok) {
     closeBoard();
     return 0;
   }
   // A board closed without its sort (the program was killed, or the machine failed) is put
   // in order now, so that the searches over it stay right.
-  if (env_.fileExists(paths_.unsortedMark(openBoardName))) {
-    unsortedMarked_ = true;
-    markSynced_ = true;  // found there: it survived whatever came before
+  if (env_.fileExists(paths_.unsortedMark(board_->name))) {
+    board_->unsortedMarked = true;
+    board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
   return 1;
 }
 
+// True when the file stays in order with `record` written as record k: it is in order now
+// (the board has no unsorted mark) and the record falls between its neighbours. Records
+// appended in order (new basenotes, as an import mostly stores them) then need no mark:
+// whatever a crash leaves of them is in order.
+bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
+  if (board_->unsortedMarked) return false;
+  std::string neighbour;
+  if (k > 0 && (!file.read(k - 1, &neighbour) || record < neighbour)) return false;
+  if (k + 1 < file.count() && (!file.read(k + 1, &neighbour) || neighbour < record)) return false;
+  return true;
+}
+
 void NoteStore::markUnsorted() {
-  if (unsortedMarked_) return;
-  unsortedMarked_ = true;
+  if (board_->unsortedMarked) return;
+  board_->unsortedMarked = true;
   // Made before any record behind the sorted part reaches the file: without it a crash
   // before the sort would go unnoticed, and later searches would miss those records.
-  markSynced_ = false;
+  board_->markSynced = false;
   std::unique_ptr<File> mark;
-  Status st = env_.openFile(paths_.unsortedMark(openBoardName), OpenMode::kCreateNew, &mark);
+  Status st = env_.openFile(paths_.unsortedMark(board_->name), OpenMode::kCreateNew, &mark);
   if (!st && st.code() != EEXIST) fail(st);
 }
 
@@ -321,114 +360,224 @@ bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const
 void NoteStore::sortOpenBoardFiles(bool all) {
   if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
-  if (note_.isOpen()) {
-    ok = sortBoardFile(note_, &noteSorted_, all, paths_.noteFile(openBoardName), paths_.rebuildNote(openBoardName));
+  if (board_->note.isOpen()) {
+    ok = sortBoardFile(board_->note, &board_->noteSorted, all, paths_.noteFile(board_->name), paths_.rebuildNote(board_->name));
   }
-  if (ok && index_.isOpen()) {
-    ok = sortBoardFile(index_, &indexSorted_, all, paths_.indexFile(openBoardName), paths_.rebuildIndex(openBoardName));
+  if (ok && board_->index.isOpen()) {
+    ok = sortBoardFile(board_->index, &board_->indexSorted, all, paths_.indexFile(board_->name), paths_.rebuildIndex(board_->name));
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
   // sorts them again, and until then the searches keep to the sorted parts.
-  if (ok && unsortedMarked_) {
-    if (Status st = env_.removeFile(paths_.unsortedMark(openBoardName)); !st) {
+  if (ok && board_->unsortedMarked) {
+    if (Status st = env_.removeFile(paths_.unsortedMark(board_->name)); !st) {
       fail(st);
       return;
     }
-    unsortedMarked_ = false;
+    board_->unsortedMarked = false;
   }
 }
 
 int NoteStore::closeBoard() {
   ++revision_;
-  if (sortOnClose_ && (index_.isOpen() || note_.isOpen())) sortOpenBoardFiles(false);
+  if (keepBoardsOpen_ && boardFilesOpen() && !writeFailed()) return keepOpenBoard() ? 1 : 0;
+  if (sortOnClose_ && (board_->index.isOpen() || board_->note.isOpen())) sortOpenBoardFiles(false);
   if (writeFailed()) {
     // Buffered records may point at text that never reached the file: dropped.
-    index_.discardPending();
-    note_.discardPending();
-    text_.discardPending();
+    board_->index.discardPending();
+    board_->note.discardPending();
+    board_->text.discardPending();
   }
   // On the disk in their order (see the file comment) before the board counts as stored.
   bool ok = true;
-  if (index_.isOpen()) {
-    if (Status st = index_.sync(); !st) ok = fail(st);
+  if (board_->index.isOpen()) {
+    if (Status st = board_->index.sync(); !st) ok = fail(st);
   }
-  if (note_.isOpen()) {
-    if (Status st = note_.sync(); !st) ok = fail(st);
+  if (board_->note.isOpen()) {
+    if (Status st = board_->note.sync(); !st) ok = fail(st);
   }
-  if (text_.isOpen()) {
-    if (Status st = text_.sync(); !st) ok = fail(st);
+  if (board_->text.isOpen()) {
+    if (Status st = board_->text.sync(); !st) ok = fail(st);
   }
-  index_.close();
-  note_.close();
-  text_.close();
+  board_->index.close();
+  board_->note.close();
+  board_->text.close();
+  board_ = newBoardFiles();
   return ok ? 1 : 0;
+}
+
+// --- Boards kept open ---
+//
+// While the import runs, a board it leaves stays open with its records in memory, so that
+// coming back to it (a mailbox between two articles) costs nothing, and the flushes of many
+// boards are made together: every board's text, then every board's notes, then every
+// board's index lines, so the store's order holds across boards as within one.
+
+namespace {
+
+// Boards kept open at most, and the memory their unwritten records and texts may take.
+constexpr size_t kKeptBoardsLimit = 64;
+constexpr size_t kKeptBytesLimit = size_t{32} << 20;
+
+}  // namespace
+
+bool NoteStore::keepOpenBoard() {
+  // The text may go to its file at any time (nothing points at it before the notes follow),
+  // and a board waiting holds no append buffer.
+  if (Status st = board_->text.flush(); !st) fail(st);
+  if (board_->text.bufferedBytes() == 0) board_->text.releaseBuffer();
+  std::string name = board_->name;
+  keptOpen_[name] = std::move(board_);
+  board_ = newBoardFiles();
+  size_t buffered = 0;
+  for (const auto& kept : keptOpen_) buffered += kept.second->bufferedBytes();
+  if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards();
+  return true;
+}
+
+bool NoteStore::commitKeptBoards() {
+  // The catalogue records of new boards come first.
+  if (catalogUnsynced_ && !writeFailed()) {
+    if (Status st = catalog_.sync(); !st) {
+      fail(st);
+    } else {
+      catalogUnsynced_ = false;
+    }
+  }
+  if (keptOpen_.empty()) return !writeFailed();
+  std::vector<BoardFiles*> boards;
+  for (auto& kept : keptOpen_) boards.push_back(kept.second.get());
+  // The unsorted marks first: they all stand in the log directory, one flush of it covers
+  // them.
+  auto unsyncedMark = [](BoardFiles* b) { return b->unsortedMarked && !b->markSynced; };
+  auto marked = std::find_if(boards.begin(), boards.end(), unsyncedMark);
+  if (!writeFailed() && marked != boards.end()) {
+    if (Status st = env_.syncDirectoryOf(paths_.unsortedMark((*marked)->name)); !st) {
+      fail(st);
+    } else {
+      for (BoardFiles* b : boards) b->markSynced = b->markSynced || b->unsortedMarked;
+    }
+  }
+  // Each tier's writes are made first; then its files go to the disk as one batch, and the
+  // next tier waits for all of them.
+  auto tier = [&](auto file) {
+    for (BoardFiles* b : boards) {
+      if (writeFailed()) return;
+      if (Status st = file(*b).flush(); !st) fail(st);
+    }
+    if (writeFailed()) return;
+    std::vector<File*> files;
+    for (BoardFiles* b : boards) {
+      if (File* f = file(*b).unsyncedFile()) files.push_back(f);
+    }
+    if (files.empty()) return;
+    if (Status st = env_.syncFiles(files); !st) {
+      fail(st);
+      return;
+    }
+    for (BoardFiles* b : boards) file(*b).synced();
+  };
+  tier([](BoardFiles& b) -> TextFile& { return b.text; });
+  tier([](BoardFiles& b) -> RecordFile& { return b.note; });
+  tier([](BoardFiles& b) -> RecordFile& { return b.index; });
+  // Each board then closes as the open board would: sorted, and off the disk's way.
+  std::unique_ptr<BoardFiles> current = std::move(board_);
+  bool ok = true;
+  for (auto& kept : keptOpen_) {
+    board_ = std::move(kept.second);
+    const bool keep = keepBoardsOpen_;
+    keepBoardsOpen_ = false;
+    ok = closeBoard() && ok;
+    keepBoardsOpen_ = keep;
+  }
+  keptOpen_.clear();
+  board_ = std::move(current);
+  return ok && !writeFailed();
+}
+
+bool NoteStore::commitBoards() {
+  ++revision_;
+  bool ok = true;
+  if (boardFilesOpen() && !writeFailed()) {
+    // The open board goes with the others, behind the catalogue records.
+    std::string name = board_->name;
+    keptOpen_[name] = std::move(board_);
+    board_ = newBoardFiles();
+  } else {
+    ok = closeBoard() != 0;
+  }
+  return commitKeptBoards() && ok;
 }
 
 bool NoteStore::flushBoard() {
   if (writeFailed()) return false;
-  Status st = index_.isOpen() ? index_.sync() : Status::ok();
-  if (st && note_.isOpen()) st = note_.sync();
-  if (st && text_.isOpen()) st = text_.sync();
+  Status st = board_->index.isOpen() ? board_->index.sync() : Status::ok();
+  if (st && board_->note.isOpen()) st = board_->note.sync();
+  if (st && board_->text.isOpen()) st = board_->text.sync();
   return st ? true : fail(st);
 }
 
-int NoteStore::boardFilesOpen() const { return index_.isOpen() && note_.isOpen() && text_.isOpen() ? 1 : 0; }
+bool NoteStore::boardFilesExist(const std::string& fileName) {
+  return env_.fileExists(paths_.indexFile(fileName)) || env_.fileExists(paths_.noteFile(fileName)) ||
+         env_.fileExists(paths_.textFile(fileName));
+}
+
+int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_->note.isOpen() && board_->text.isOpen() ? 1 : 0; }
 
 // --- Records ---
 
 int NoteStore::readIndexRecord(int32_t k) {
   std::string rec;
-  if (!index_.read(k, &rec)) return readFailed(index_, k, paths_.indexFile(openBoardName));
-  currentIndex = IndexRecord::parse(rec, wide_);
+  if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
+  currentIndex = IndexRecord::parse(rec, board_->wide);
   return 1;
 }
 
 int NoteStore::writeIndexRecord(int32_t k) {
-  if (!index_.isOpen() || k < 0 || k > index_.count() || writeFailed()) return 0;
+  if (!board_->index.isOpen() || k < 0 || k > board_->index.count() || writeFailed()) return 0;
   std::string rec;
-  if (!currentIndex.format(wide_, &rec)) return 0;
+  if (!currentIndex.format(board_->wide, &rec)) return 0;
   ++revision_;
-  if (!index_.write(k, rec)) return fail(writeFailureOf(index_.lastError(), paths_.indexFile(openBoardName)));
-  if (k >= indexSorted_) markUnsorted();
+  if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
+  if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
   return 1;
 }
 
 int NoteStore::readNoteRecord(int32_t k) {
   std::string rec;
-  if (!note_.read(k, &rec)) return readFailed(note_, k, paths_.noteFile(openBoardName));
-  currentNote = NoteRecord::parse(rec, wide_);
+  if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
+  currentNote = NoteRecord::parse(rec, board_->wide);
   return 1;
 }
 
 int NoteStore::writeNoteRecord(int32_t k) {
-  if (!note_.isOpen() || k < 0 || k > note_.count() || writeFailed()) return 0;
+  if (!board_->note.isOpen() || k < 0 || k > board_->note.count() || writeFailed()) return 0;
   std::string rec;
-  if (!currentNote.format(wide_, &rec)) return 0;
-  if (!note_.write(k, rec)) return fail(writeFailureOf(note_.lastError(), paths_.noteFile(openBoardName)));
-  if (k >= noteSorted_) markUnsorted();
+  if (!currentNote.format(board_->wide, &rec)) return 0;
+  if (!board_->note.write(k, rec)) return fail(writeFailureOf(board_->note.lastError(), paths_.noteFile(board_->name)));
+  if (k >= board_->noteSorted && !keepsOrder(board_->note, k, rec)) markUnsorted();
   return 1;
 }
 
 void NoteStore::lowerIndexSortedCount(int32_t position) {
-  if (position < 0 || position >= indexSorted_) return;
+  if (position < 0 || position >= board_->indexSorted) return;
   ++revision_;
-  indexSorted_ = position;
-  if (indexSorted_ < index_.count()) markUnsorted();
+  board_->indexSorted = position;
+  if (board_->indexSorted < board_->index.count()) markUnsorted();
 }
 
 void NoteStore::lowerNoteSortedCount(int32_t position) {
-  if (position < 0 || position >= noteSorted_) return;
-  noteSorted_ = position;
-  if (noteSorted_ < note_.count()) markUnsorted();
+  if (position < 0 || position >= board_->noteSorted) return;
+  board_->noteSorted = position;
+  if (board_->noteSorted < board_->note.count()) markUnsorted();
 }
 
 // --- Searches ---
 
 int NoteStore::findBasenote(int32_t number) {
-  if (!index_.isOpen()) return 0;
+  if (!board_->index.isOpen()) return 0;
   int32_t saved = indexCursor;
   int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(indexSorted_) - 1;
+  int64_t hi = static_cast<int64_t>(board_->indexSorted) - 1;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
     if (!readIndexRecord(static_cast<int32_t>(mid))) break;
@@ -448,11 +597,11 @@ int NoteStore::findBasenote(int32_t number) {
 }
 
 int NoteStore::findArticle(int32_t basenote, int32_t response) {
-  if (!index_.isOpen() || !note_.isOpen()) return 0;
+  if (!board_->index.isOpen() || !board_->note.isOpen()) return 0;
   int32_t savedNote = noteCursor;
   int32_t savedBasenote = basenoteCursor;
   int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(noteSorted_) - 1;
+  int64_t hi = static_cast<int64_t>(board_->noteSorted) - 1;
   int64_t match = -1;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
@@ -490,38 +639,38 @@ int NoteStore::findArticle(int32_t basenote, int32_t response) {
 
 std::optional<IndexRecord> NoteStore::indexRecordAt(int32_t k) {
   std::string rec;
-  if (!index_.read(k, &rec)) return std::nullopt;
-  return IndexRecord::parse(rec, wide_);
+  if (!board_->index.read(k, &rec)) return std::nullopt;
+  return IndexRecord::parse(rec, board_->wide);
 }
 
 std::optional<NoteRecord> NoteStore::noteRecordAt(int32_t k) {
   std::string rec;
-  if (!note_.read(k, &rec)) return std::nullopt;
-  return NoteRecord::parse(rec, wide_);
+  if (!board_->note.read(k, &rec)) return std::nullopt;
+  return NoteRecord::parse(rec, board_->wide);
 }
 
 bool NoteStore::readIndexRecords(int32_t first, int32_t n, std::string* bytes) {
-  return index_.readRange(first, n, bytes);
+  return board_->index.readRange(first, n, bytes);
 }
 
 bool NoteStore::readNoteRecords(int32_t first, int32_t n, std::string* bytes) {
-  return note_.readRange(first, n, bytes);
+  return board_->note.readRange(first, n, bytes);
 }
 
 int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
-  if (!note_.isOpen()) return -1;
+  if (!board_->note.isOpen()) return -1;
   int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(noteSorted_) - 1;
+  int64_t hi = static_cast<int64_t>(board_->noteSorted) - 1;
   std::string rec;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
     // Far apart, the probes read their record alone; close together they share the block
     // cache's reads.
     bool far = hi - lo > kFarProbe;
-    bool read = far ? note_.readRange(static_cast<int32_t>(mid), 1, &rec) && rec.size() == note_.length()
-                    : note_.read(static_cast<int32_t>(mid), &rec);
+    bool read = far ? board_->note.readRange(static_cast<int32_t>(mid), 1, &rec) && rec.size() == board_->note.length()
+                    : board_->note.read(static_cast<int32_t>(mid), &rec);
     if (!read) return -1;
-    NoteRecord r = NoteRecord::parseNumbers(rec, wide_);
+    NoteRecord r = NoteRecord::parseNumbers(rec, board_->wide);
     if (r.basenote == basenote && r.response == response) return static_cast<int32_t>(mid);
     if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
       hi = mid - 1;
@@ -537,15 +686,15 @@ int32_t NoteStore::indexPosition(int32_t number) {
   // opened does not wait for the whole index file.
   const bool inTable = basenotesRevision_ == revision_;
   int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(inTable ? basenotes_.size() : indexSorted_) - 1;
+  int64_t hi = static_cast<int64_t>(inTable ? basenotes_.size() : board_->indexSorted) - 1;
   std::string rec;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
     int32_t probed = 0;
     if (inTable) {
       probed = basenotes_[static_cast<size_t>(mid)].number;
-    } else if (index_.read(static_cast<int32_t>(mid), &rec)) {
-      probed = IndexRecord::parseCounts(rec, wide_).number;
+    } else if (board_->index.read(static_cast<int32_t>(mid), &rec)) {
+      probed = IndexRecord::parseCounts(rec, board_->wide).number;
     } else {
       return -1;
     }
@@ -564,12 +713,12 @@ const std::vector<BasenoteEntry>& NoteStore::basenotes() {
   basenotes_.clear();
   constexpr int32_t kChunk = 8192;
   std::string bytes;
-  const size_t length = index_.length();
-  for (int32_t first = 0; index_.isOpen() && first < indexSorted_; first += kChunk) {
+  const size_t length = board_->index.length();
+  for (int32_t first = 0; board_->index.isOpen() && first < board_->indexSorted; first += kChunk) {
     // What could not be read is read again at the next call.
-    if (!index_.readRange(first, std::min(kChunk, indexSorted_ - first), &bytes)) return basenotes_;
+    if (!board_->index.readRange(first, std::min(kChunk, board_->indexSorted - first), &bytes)) return basenotes_;
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
-      IndexRecord r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), wide_);
+      IndexRecord r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), board_->wide);
       basenotes_.push_back({r.number, r.responseCount});
     }
   }
@@ -581,10 +730,10 @@ const std::vector<BasenoteEntry>& NoteStore::basenotes() {
 
 bool NoteStore::appendText(std::string_view bytes) {
   if (writeFailed()) return false;
-  if (!text_.append(bytes)) return fail(writeFailureOf(text_.lastError(), paths_.textFile(openBoardName)));
+  if (!board_->text.append(bytes)) return fail(writeFailureOf(board_->text.lastError(), paths_.textFile(board_->name)));
   return true;
 }
 
-bool NoteStore::readText(int64_t offset, int64_t size, std::string* out) { return text_.read(offset, size, out); }
+bool NoteStore::readText(int64_t offset, int64_t size, std::string* out) { return board_->text.read(offset, size, out); }
 
 }  // namespace kobs

@@ -6,12 +6,14 @@
 // - The index and note files are in ascending byte order up to their sorted counts; records
 //   written behind the sorted part are put in order when the board is closed with the
 //   sort-on-close switch on, and a board left unsorted by a crash (its unsorted mark is
-//   present) is put in order when it is opened again.
+//   present) is put in order when it is opened again. A board without its mark is in order
+//   from its first record to its last: a record that would break the order makes the mark
+//   first.
 // - Only one kobs uses a store at a time: openCatalog takes kobs.lck in the log directory.
 // - Records are never written with a length other than their layout's: writers refuse
 //   numbers that do not fit and say so.
-// - Destruction closes the open board (sorting it when the switch is on), then the
-//   catalogue, then releases the lock.
+// - Destruction closes the open board and the boards kept open (sorting them when the
+//   switch is on), then the catalogue, then releases the lock.
 // - What reaches the disk comes in this order: a text before the note records that point
 //   at it, note records before the index lines that count them (each flushed to the disk
 //   before the next is written). A sort writes a sorted copy beside the file and renames it
@@ -26,6 +28,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +38,7 @@
 #include "config/config.h"
 #include "console/message_sink.h"
 #include "platform/env.h"
+#include "store/board_files.h"
 #include "store/catalog_record.h"
 #include "store/index_record.h"
 #include "store/note_record.h"
@@ -119,6 +123,23 @@ class NoteStore {
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
+  // One of the three files of the board of that file name exists.
+  bool boardFilesExist(const std::string& fileName);
+  // Keeping boards open (the import): from then on closeBoard leaves the board's files open
+  // with what is buffered for them, and a later selection of the board goes on with them;
+  // nothing of such a board need be on the disk until commitBoards. At most a few dozen
+  // boards stay open; more (or their buffers growing large, or the process running out of
+  // file handles) commits them first.
+  void setKeepBoardsOpen(bool on) { keepBoardsOpen_ = on; }
+  // Closes the open board and every board kept open, each on the disk in the store's order
+  // and sorted as closeBoard would: texts of all of them first, then their notes, then their
+  // index lines. False when a write, flush or sort failed (kept as the store's failure).
+  bool commitBoards();
+  // The last openBoardFiles took up a board kept open, with the records and texts buffered
+  // for it (not a board opened afresh).
+  bool resumedKeptBoard() const { return resumedKeptBoard_; }
+  // The board of that file name is kept open behind the open one.
+  bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
   // Puts everything written to the open board on the disk, in the store's order. False
   // when that failed (kept as the store's failure).
   bool flushBoard();
@@ -135,12 +156,12 @@ class NoteStore {
   int readNoteRecord(int32_t k);
   int writeNoteRecord(int32_t k);
 
-  int32_t indexRecordCount() const { return index_.count(); }
-  int32_t indexSortedCount() const { return indexSorted_; }
-  int32_t noteRecordCount() const { return note_.count(); }
-  int32_t noteSortedCount() const { return noteSorted_; }
-  size_t indexRecordLength() const { return index_.length(); }
-  size_t noteRecordLength() const { return note_.length(); }
+  int32_t indexRecordCount() const { return board_->index.count(); }
+  int32_t indexSortedCount() const { return board_->indexSorted; }
+  int32_t noteRecordCount() const { return board_->note.count(); }
+  int32_t noteSortedCount() const { return board_->noteSorted; }
+  size_t indexRecordLength() const { return board_->index.length(); }
+  size_t noteRecordLength() const { return board_->note.length(); }
   // The import lowers a sorted count when it renumbers records inside the sorted part;
   // a value not below the current sorted count changes nothing.
   void lowerIndexSortedCount(int32_t position);
@@ -167,7 +188,7 @@ class NoteStore {
   bool readIndexRecords(int32_t first, int32_t n, std::string* bytes);
   bool readNoteRecords(int32_t first, int32_t n, std::string* bytes);
   // The open board's records have the wide layout of a mailbox board.
-  bool openBoardWide() const { return wide_; }
+  bool openBoardWide() const { return board_->wide; }
   // Position in the sorted part of the note file of the article, -1 when it is not there:
   // findArticle's search without its moves.
   int32_t notePosition(int32_t basenote, int32_t response);
@@ -182,8 +203,8 @@ class NoteStore {
   uint64_t boardRevision() const { return revision_; }
 
   // The text file: where the next text goes, appending to it, reading an article's text.
-  bool textFileOpen() const { return text_.isOpen(); }
-  int64_t textEnd() const { return text_.end(); }
+  bool textFileOpen() const { return board_->text.isOpen(); }
+  int64_t textEnd() const { return board_->text.end(); }
   bool appendText(std::string_view bytes);
   bool readText(int64_t offset, int64_t size, std::string* out);
 
@@ -214,17 +235,20 @@ class NoteStore {
   int32_t lastItemNumber = 0;     // last announcement or news number of the current board
 
  private:
-  bool wide() const { return wide_; }
+  std::unique_ptr<BoardFiles> newBoardFiles();
+  bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
+  bool keepOpenBoard();
+  bool commitKeptBoards();
   void sortOpenBoardFiles(bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
   bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);
   bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
   bool fail(const Status& st);
   int readFailed(const RecordFile& file, int32_t k, const std::string& path);
-  Status markOnDisk();
-  Status flushTextToDisk();
-  Status flushNotesToDisk();
+  Status markOnDisk(BoardFiles& board);
+  Status flushTextToDisk(BoardFiles& board);
+  Status flushNotesToDisk(BoardFiles& board);
   bool rewriteCatalogRecord(int32_t k, const std::string& record);
 
   Env& env_;
@@ -234,15 +258,14 @@ class NoteStore {
   std::unique_ptr<FileLock> lock_;
   bool lockHeld_ = false;
   RecordFile catalog_;
-  RecordFile index_;
-  RecordFile note_;
-  TextFile text_;
-  int32_t indexSorted_ = 0;
-  int32_t noteSorted_ = 0;
-  bool wide_ = false;            // the open board's records have the wide layout
-  bool unsortedMarked_ = false;  // the open board's unsorted mark exists
-  bool markSynced_ = false;      // and its directory entry is on the disk
+  // The open board's files (never null; closed when no board is open) and the boards kept
+  // open behind it, by file name.
+  std::unique_ptr<BoardFiles> board_;
+  std::map<std::string, std::unique_ptr<BoardFiles>> keptOpen_;
   bool sortOnClose_ = false;
+  bool keepBoardsOpen_ = false;
+  bool resumedKeptBoard_ = false;
+  bool catalogUnsynced_ = false;  // a catalogue record appended while boards were kept open
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

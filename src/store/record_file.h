@@ -58,8 +58,14 @@ class RecordFile {
   const Status& lastError() const { return lastError_; }
   // Drops what is buffered, unwritten.
   void discardPending();
+  // What is buffered: appended records and records rewritten in place.
+  size_t bufferedBytes() const { return pending_.size() + rewrites_.size() * length_; }
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
+  // For flushes of many files at once (Env::syncFiles): the file when something was written
+  // to it since its last sync, else null; synced() records that it went to the disk.
+  File* unsyncedFile() { return unsynced_ ? file_.get() : nullptr; }
+  void synced() { unsynced_ = false; }
   // Run before every flush that writes anything (the store flushes the files the records
   // point into first).
   void setFlushFirst(std::function<Status()> step) { flushFirst_ = std::move(step); }

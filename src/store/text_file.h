@@ -36,8 +36,15 @@ class TextFile {
   const Status& lastError() const { return lastError_; }
   // Drops what is buffered, unwritten.
   void discardPending();
+  size_t bufferedBytes() const { return pending_.size(); }
+  // Gives back the memory of the append buffer (after a flush, while the file waits).
+  void releaseBuffer() { std::string().swap(pending_); }
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
+  // For flushes of many files at once (Env::syncFiles): the file when something was written
+  // to it since its last sync, else null; synced() records that it went to the disk.
+  File* unsyncedFile() { return unsynced_ ? file_.get() : nullptr; }
+  void synced() { unsynced_ = false; }
 
  private:
   std::unique_ptr<File> file_;

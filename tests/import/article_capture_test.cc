@@ -106,6 +106,57 @@ TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   EXPECT_EQ(store("001pcchr.kob"), files[3]);
 }
 
+// The import keeps a board open while it reads another; coming back within the same log it
+// must still know what it stored there, or it would store those articles twice.
+TEST_F(ArticleCaptureTest, ABoardMetAgainInTheSameLogKnowsWhatTheLogStoredThere) {
+  Screen a1;
+  a1.number = 1;
+  a1.text = {"a one"};
+  a1.sized();
+  Screen a2 = a1;
+  a2.number = 2;
+  a2.text = {"a two"};
+  a2.sized();
+  Screen b1 = a1;
+  b1.boardTitle = "Misc talk";
+  b1.board = "chat";
+  b1.text = {"b one"};
+  b1.sized();
+  Screen a1r = a1;
+  a1r.response = 1;
+  a1r.text = {"re a one"};
+  a1r.sized();
+
+  std::string out = importLog(a1.render() + a2.render() + b1.render() + a2.render() + a1r.render());
+  EXPECT_EQ(summary(out), "3 basenotes & 1 response included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), a1.stored() + a2.stored() + a1r.stored());
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 1, ' ', "95/03/07", "abc12345", 1, " Hello") +
+                                       indexRec(false, 2, ' ', "95/03/07", "abc12345", 0, " Hello"));
+  const long s1 = static_cast<long>(a1.stored().size()), s2 = static_cast<long>(a2.stored().size());
+  EXPECT_EQ(store("001pcchn.kob"),
+            noteRec(false, 1, 0, "95/03/07", "22:23", "abc12345", "Taro", s1, 0) +
+                noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", static_cast<long>(a1r.stored().size()),
+                        s1 + s2) +
+                noteRec(false, 2, 0, "95/03/07", "22:23", "abc12345", "Taro", s2, s1));
+  EXPECT_EQ(store("002chr.kob"), b1.stored());
+}
+
+// Files under a name that no catalogue record names (a record lost with the machine before
+// it reached the disk) are left as they are: a new board takes the next free number.
+TEST_F(ArticleCaptureTest, ANewBoardNeverTakesUpFilesThatNoCatalogueRecordNames) {
+  const std::string stale = noteRec(false, 7, 0, "95/01/01", "10:00", "zzz00000", "Old", 4, 0);
+  dir.write("log/001pcchn.kob", stale);
+  dir.write("log/001pcchr.kob", "old\n");
+  Screen s;
+  s.text = {"new"};
+  s.sized();
+  EXPECT_EQ(summary(importLog(s.render())), "1 basenote included.\n");
+  EXPECT_EQ(catalog(), catalogRec("pc.chat", "Chat board", "002pcch", ' '));
+  EXPECT_EQ(store("002pcchr.kob"), s.stored());
+  EXPECT_EQ(store("001pcchn.kob"), stale);
+  EXPECT_EQ(store("001pcchr.kob"), "old\n");
+}
+
 TEST_F(ArticleCaptureTest, BoardNameCutInsideADoubleByteCharacterSelectsTheSameBoardAgain) {
   Screen s;
   s.board = std::string(34, 'n') + "\x82\xA0" + "x";  // the cut at 35 splits the character

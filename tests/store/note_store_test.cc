@@ -14,6 +14,7 @@
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
 #include "support/temp_dir.h"
+#include "store/note_store_fixture.h"
 
 namespace kobs {
 namespace {
@@ -21,58 +22,6 @@ namespace {
 using testing::CapturedConsole;
 using testing::FaultEnv;
 using testing::TempDir;
-
-std::string pad(const std::string& s, size_t width) { return s + std::string(width - s.size(), ' '); }
-
-// The basenote numbers that lead the records of a file, in file order.
-std::vector<int> leadingNumbers(const std::string& bytes, size_t length) {
-  std::vector<int> out;
-  for (size_t i = 0; i + length <= bytes.size(); i += length) out.push_back(std::stoi(bytes.substr(i, 6)));
-  return out;
-}
-
-class NoteStoreTest : public ::testing::Test {
- protected:
-  NoteStoreTest() { config_.logDir = dir_.prefix(); }
-
-  std::unique_ptr<NoteStore> makeStore(Env& env = Env::host()) {
-    auto store = std::make_unique<NoteStore>(env, config_);
-    store->setSortBufferBound(65000);
-    return store;
-  }
-
-  void pend(NoteStore& store, const std::string& name, const std::string& title, const std::string& fileName,
-            char kind = ' ') {
-    store.pendingCatalog = CatalogRecord{fileName, name, title, kind};
-  }
-
-  // Appends a basenote: its index record, its text and its note record.
-  void addBasenote(NoteStore& store, int number, const std::string& text = "text\r\n") {
-    store.currentIndex = IndexRecord{number, "95/03/07", "pcs01234", 0, "title", ' '};
-    ASSERT_EQ(store.writeIndexRecord(store.indexRecordCount()), 1);
-    addNote(store, number, 0, text);
-  }
-  void addNote(NoteStore& store, int basenote, int response, const std::string& text = "text\r\n") {
-    NoteRecord note;
-    note.basenote = basenote;
-    note.response = response;
-    note.date = "95/03/07";
-    note.time = "10:00";
-    note.author = "pcs01234";
-    note.handle = "handle";
-    note.offset = store.textEnd();
-    ASSERT_TRUE(store.appendText(text));
-    note.size = static_cast<int64_t>(text.size());
-    store.currentNote = note;
-    ASSERT_EQ(store.writeNoteRecord(store.noteRecordCount()), 1);
-  }
-
-  std::string file(const std::string& name) const { return dir_.read(name); }
-
-  TempDir dir_;
-  Config config_;
-  CapturedConsole console_;
-};
 
 TEST_F(NoteStoreTest, NewCatalogueGrowsByWholeRecords) {
   auto store = makeStore();
@@ -241,6 +190,28 @@ TEST_F(NoteStoreTest, ClosingWithSortOnPutsAppendedRecordsInOrder) {
                                             "000003 000002", "000005 000000", "000007 000000", "000009 000000"}));
   EXPECT_FALSE(dir_.exists("001bu.tmp"));
   EXPECT_FALSE(dir_.exists("kobstmps.tmp"));
+}
+
+// The unsorted mark costs a file made and removed per board; records that keep the files in
+// order (new basenotes appended, a record rewritten with its own key) need none, since a
+// crash leaves them in order. The first record out of order makes it.
+TEST_F(NoteStoreTest, OnlyARecordOutOfOrderMakesTheUnsortedMark) {
+  auto store = makeStore();
+  ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+  pend(*store, "b", "t", "001b");
+  ASSERT_EQ(store->selectBoard(), 1);
+  addBasenote(*store, 1);
+  addBasenote(*store, 2);
+  addNote(*store, 2, 1);
+  ASSERT_EQ(store->readIndexRecord(0), 1);
+  store->currentIndex.responseCount = 5;
+  ASSERT_EQ(store->writeIndexRecord(0), 1);
+  EXPECT_FALSE(dir_.exists("001bu.tmp"));
+  addNote(*store, 1, 1);  // behind (2, 1)
+  EXPECT_TRUE(dir_.exists("001bu.tmp"));
+  store->closeBoard();
+  // Without the sort at close, the mark stays for the next open.
+  EXPECT_TRUE(dir_.exists("001bu.tmp"));
 }
 
 TEST_F(NoteStoreTest, ClosingWithSortOffKeepsAppendOrderUntilTheBoardIsOpenedAgain) {

@@ -52,12 +52,13 @@ Status FaultEnv::chargeWrite(size_t n) {
 }
 
 Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  for (const OpenFault& f : openFaults_) {
+  for (OpenFault& f : openFaults_) {
     bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate ||
                    mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew ||
                    mode == OpenMode::kCreateNewMissing;
-    if (path.find(f.pathPart) != std::string::npos && (!f.onlyCreate || creates)) {
-      return Status::error(EACCES, "open " + path + ": injected fault");
+    if (f.remaining != 0 && path.find(f.pathPart) != std::string::npos && (!f.onlyCreate || creates)) {
+      if (f.remaining > 0) --f.remaining;
+      return Status::error(f.code, "open " + path + ": injected fault");
     }
   }
   std::unique_ptr<File> opened;

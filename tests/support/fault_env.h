@@ -3,6 +3,7 @@
 // reading short. For tests of failure paths.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +20,11 @@ class FaultEnv final : public PassThroughEnv {
   // Opening any path that contains this text fails with EACCES (reads too, unless
   // onlyCreate is set, when only modes that may create fail).
   void failOpen(const std::string& pathPart, bool onlyCreate = false) { openFaults_.push_back({pathPart, onlyCreate}); }
+  // The next `times` opens of paths that contain this text fail with `code` (EMFILE: out
+  // of file handles, say); later ones succeed.
+  void failOpens(const std::string& pathPart, int code, int times) {
+    openFaults_.push_back({pathPart, false, code, times});
+  }
   void failRename(bool fail = true) { failRename_ = fail; }
   void failRemove(bool fail = true) { failRemove_ = fail; }
   // After this many more bytes have been written through files of this Env, writes fail
@@ -60,6 +66,8 @@ class FaultEnv final : public PassThroughEnv {
   struct OpenFault {
     std::string pathPart;
     bool onlyCreate;
+    int code = EACCES;
+    int remaining = -1;  // failures left; negative: every one
   };
   struct ReadFault {
     std::string pathPart;

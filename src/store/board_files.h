@@ -1,0 +1,34 @@
+// The files of one open board of the notes store (index i.kob, note n.kob, text r.kob) with
+// what the store knows of them: how much of each record file is in order, and the state of
+// the board's unsorted mark.
+//
+// What must stay true: indexSorted and noteSorted never exceed their files' counts; records
+// out of order exist only while unsortedMarked is set (the mark file exists), and they reach
+// their file only once markSynced says the mark is on the disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "store/record_file.h"
+#include "store/text_file.h"
+
+namespace kobs {
+
+struct BoardFiles {
+  std::string name;  // the board's file name; empty while no board is open
+  bool wide = false;  // the records have the wide layout of a mailbox board
+  RecordFile index;
+  RecordFile note;
+  TextFile text;
+  int32_t indexSorted = 0;
+  int32_t noteSorted = 0;
+  bool unsortedMarked = false;  // the board's unsorted mark exists
+  bool markSynced = false;      // and its directory entry is on the disk
+
+  // What the three files hold in memory, not yet written.
+  size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }
+};
+
+}  // namespace kobs

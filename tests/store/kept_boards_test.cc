@@ -1,0 +1,195 @@
+// Boards kept open while the import moves between them: a board selected again goes on with
+// what was buffered for it, and the commit puts every board on the disk in the store's order
+// across boards (catalogue, then every text, then every note file, then every index file),
+// also when the process runs out of file handles or a flush fails on the way.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "store/note_store.h"
+#include "store/note_store_fixture.h"
+#include "support/fault_env.h"
+#include "support/pass_through_env.h"
+
+namespace kobs {
+namespace {
+
+using testing::FaultEnv;
+using testing::PassThroughEnv;
+using testing::PassThroughFile;
+
+// Records the name of every file flushed to the disk ("dir" for a directory), in order.
+class SyncLogEnv final : public PassThroughEnv {
+ public:
+  Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    std::unique_ptr<File> inner;
+    Status st = PassThroughEnv::openFile(path, mode, &inner);
+    if (st) *file = std::make_unique<LoggedFile>(std::move(inner), path.substr(path.find_last_of("/\\") + 1), this);
+    return st;
+  }
+  Status syncDirectoryOf(const std::string& path) override {
+    note("dir");
+    return PassThroughEnv::syncDirectoryOf(path);
+  }
+  void note(const std::string& what) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    syncs.push_back(what);
+  }
+
+  std::vector<std::string> syncs;
+
+ private:
+  class LoggedFile final : public PassThroughFile {
+   public:
+    LoggedFile(std::unique_ptr<File> inner, std::string name, SyncLogEnv* env)
+        : PassThroughFile(std::move(inner)), name_(std::move(name)), env_(env) {}
+    Status sync() override {
+      env_->note(name_);
+      return PassThroughFile::sync();
+    }
+
+   private:
+    std::string name_;
+    SyncLogEnv* env_;
+  };
+  std::mutex mutex_;
+};
+
+class KeptBoardsTest : public NoteStoreTest {
+ protected:
+  std::unique_ptr<NoteStore> importingStore(Env& env) {
+    auto store = makeStore(env);
+    store->setSortOnClose(true);
+    store->setKeepBoardsOpen(true);
+    EXPECT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+    return store;
+  }
+  void select(NoteStore& store, const std::string& file) {
+    pend(store, "board" + file, "t", file);
+    ASSERT_EQ(store.selectBoard(), 1) << file;
+  }
+  // The keys (basenote, response) of a note file's records, in file order.
+  std::vector<std::string> noteKeys(const std::string& name) const {
+    std::string notes = file(name);
+    std::vector<std::string> keys;
+    for (size_t i = 0; i + 82 <= notes.size(); i += 82) keys.push_back(notes.substr(i, 13));
+    return keys;
+  }
+};
+
+TEST_F(KeptBoardsTest, ABoardSelectedAgainGoesOnWithWhatWasBufferedForIt) {
+  {
+    auto store = importingStore(Env::host());
+    select(*store, "001a");
+    addBasenote(*store, 1, "one\r\n");
+    addBasenote(*store, 2, "two\r\n");
+    select(*store, "002b");
+    EXPECT_FALSE(store->resumedKeptBoard());
+    addBasenote(*store, 1, "b one\r\n");
+    select(*store, "001a");
+    EXPECT_TRUE(store->resumedKeptBoard());
+    EXPECT_TRUE(store->keptOpen("002b"));
+    ASSERT_EQ(store->indexRecordCount(), 2);
+    ASSERT_EQ(store->readNoteRecord(1), 1);
+    EXPECT_EQ(store->currentNote.basenote, 2);
+    std::string text;
+    ASSERT_TRUE(store->readText(store->currentNote.offset, store->currentNote.size, &text));
+    EXPECT_EQ(text, "two\r\n");
+    addBasenote(*store, 3, "three\r\n");
+    addNote(*store, 1, 1, "re one\r\n");  // behind basenote 3: the commit sorts it in
+    ASSERT_TRUE(store->commitBoards());
+    EXPECT_FALSE(store->keptOpen("002b"));
+  }
+  EXPECT_EQ(leadingNumbers(file("001ai.kob"), 107), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(noteKeys("001an.kob"),
+            (std::vector<std::string>{"000001 000000", "000001 000001", "000002 000000", "000003 000000"}));
+  EXPECT_EQ(file("001ar.kob"), "one\r\ntwo\r\nthree\r\nre one\r\n");
+  EXPECT_EQ(file("002br.kob"), "b one\r\n");
+  EXPECT_FALSE(dir_.exists("001au.tmp"));
+}
+
+TEST_F(KeptBoardsTest, CommitFlushesTheCatalogueThenEveryTextThenEveryNoteFileThenEveryIndex) {
+  SyncLogEnv env;
+  auto store = importingStore(env);
+  for (const char* board : {"001a", "002b", "003c"}) {
+    select(*store, board);
+    addBasenote(*store, 1);
+  }
+  select(*store, "001a");
+  addBasenote(*store, 2);
+  addNote(*store, 1, 1);  // out of order: the board's unsorted mark is made
+  // Moving between boards flushed nothing, not even the catalogue's new records.
+  EXPECT_EQ(env.syncs, std::vector<std::string>{});
+  ASSERT_TRUE(store->commitBoards());
+  // The boards' files, then the sort of the one board out of order: its sorted copy, then
+  // the directory that it was renamed in.
+  ASSERT_EQ(env.syncs.size(), 1u + 1 + 3 * 3 + 2);
+  std::vector<std::string> kinds;
+  for (size_t k = 0; k < 11; ++k) {
+    const std::string& s = env.syncs[k];
+    std::string kind = s == "notefile.kob" || s == "dir" ? s : s.substr(s.size() - 5, 1);
+    if (kinds.empty() || kinds.back() != kind) kinds.push_back(kind);
+  }
+  // The unsorted mark (of the board with records out of order) is flushed with its
+  // directory before any record.
+  EXPECT_EQ(kinds, (std::vector<std::string>{"notefile.kob", "dir", "r", "n", "i"}));
+  EXPECT_EQ(env.syncs[11], "001an.tmp");
+  EXPECT_EQ(env.syncs[12], "dir");
+}
+
+TEST_F(KeptBoardsTest, RunningOutOfFileHandlesCommitsTheKeptBoardsAndOpensAgain) {
+  FaultEnv env;
+  {
+    auto store = importingStore(env);
+    select(*store, "001a");
+    addBasenote(*store, 1, "a\r\n");
+    select(*store, "002b");
+    addBasenote(*store, 1, "b\r\n");
+    env.failOpens("003c", EMFILE, 1);
+    select(*store, "003c");
+    EXPECT_FALSE(store->keptOpen("001a"));
+    EXPECT_FALSE(store->keptOpen("002b"));
+    // Already on the disk, whole, before the new board's files were opened.
+    EXPECT_EQ(file("001ar.kob"), "a\r\n");
+    EXPECT_EQ(file("002bn.kob").size(), 82u);
+    addBasenote(*store, 1, "c\r\n");
+    ASSERT_TRUE(store->commitBoards());
+  }
+  EXPECT_EQ(file("003cr.kob"), "c\r\n");
+  EXPECT_EQ(console_.output(), "");
+}
+
+TEST_F(KeptBoardsTest, ATextThatCannotBeFlushedLeavesEveryBoardWithoutTheRecordsThatPointAtIt) {
+  // Two boards stored by an earlier run; the next run adds to both and the flush of one
+  // board's text fails at the commit.
+  {
+    auto store = importingStore(Env::host());
+    select(*store, "001a");
+    addBasenote(*store, 1);
+    select(*store, "002b");
+    addBasenote(*store, 1);
+    ASSERT_TRUE(store->commitBoards());
+  }
+  const std::string notesA = file("001an.kob"), indexB = file("002bi.kob"), notesB = file("002bn.kob");
+  FaultEnv env;
+  env.failSync("001ar.kob");
+  {
+    auto store = importingStore(env);
+    select(*store, "001a");
+    addBasenote(*store, 2);
+    select(*store, "002b");
+    addBasenote(*store, 2);
+    EXPECT_FALSE(store->commitBoards());
+    EXPECT_NE(store->writeFailure().message().find("001ar.kob"), std::string::npos) << store->writeFailure().message();
+  }
+  // No note or index record of this run reached any board: they follow the texts.
+  EXPECT_EQ(file("001an.kob"), notesA);
+  EXPECT_EQ(file("002bn.kob"), notesB);
+  EXPECT_EQ(file("002bi.kob"), indexB);
+}
+
+}  // namespace
+}  // namespace kobs
