@@ -16,8 +16,8 @@
 //
 // Every operation may be called from several threads at once.
 //
-// A fuzz target runs every input on it, so its common operations (finding a path,
-// opening, reading and writing a file) allocate no more than the File they hand out.
+// A fuzz target runs every input on it: finding a path allocates nothing and copies no
+// part of it, and opening a file that exists allocates only the File handed out.
 #pragma once
 
 #include <map>
@@ -84,8 +84,8 @@ class MemoryEnv final : public Env {
     Directory* directory = nullptr;
     std::string_view name;
   };
-  // Follows the path from the root; false when a directory on the way is missing. The
-  // caller holds mutex_.
+  // Follows the path from the root; false when a directory on the way is missing or is a
+  // file. The caller holds mutex_.
   bool findPlace(std::string_view path, Place* place) const;
   // The entry a place names (which must have a name): end() of its directory's entries
   // when there is none.
