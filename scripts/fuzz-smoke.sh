@@ -17,7 +17,8 @@ seconds=${2:-20}
 shopt -s nullglob
 # Inputs a second on one core that a target is to reach over its seed corpus.
 declare -A goal=([import_fuzz]=10000)
-FUZZ_OPTIONS=${FUZZ_OPTIONS:--entropic_feature_frequency_threshold=32}
+# libFuzzer options of every run (see above); FUZZ_OPTIONS in the environment replaces them.
+FUZZ_OPTIONS=${FUZZ_OPTIONS--entropic_feature_frequency_threshold=32}
 for src in fuzz/*.cc; do
   name=$(basename "$src" .cc)
   seeds=fuzz/corpus/$name
