@@ -37,7 +37,7 @@ bool readTrimmed(LineSource& log, std::string* line) {
 // a line end as one byte, only a piece that ends a line has one to take off: a line longer
 // than one read arrives in pieces, and taking a byte off each would let the count run past
 // the article into the next screen.
-int64_t countedLength(const std::string& raw, bool oneByteLineEnds) {
+int64_t countedLength(std::string_view raw, bool oneByteLineEnds) {
   const bool endsLine = !raw.empty() && raw.back() == '\n';
   return oneByteLineEnds && endsLine ? static_cast<int64_t>(raw.size()) - 1 : static_cast<int64_t>(raw.size());
 }
@@ -52,7 +52,7 @@ constexpr int32_t kArchiveFirst = 10001;
 template <typename Take>
 bool readText(LineSource& source, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
   int64_t counted = 0;
-  std::string raw;
+  std::string_view raw;
   while (size == -1 || counted < size) {
     if (interruptRequested()) return false;
     if (!source.read(&raw)) break;
@@ -222,7 +222,7 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
-  ArticleHeader header;
+  ArticleHeader& header = header_;
   bool ok = parseArticleHeader(line, &header);
   store_.pendingBasenote.number = header.number;
   store_.pendingArticle.basenote = header.number;
@@ -245,10 +245,10 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   if (st.response < 0) return 0;
 
   if (!readTrimmed(log, &title)) return 0;
-  store_.pendingBasenote.title = parseTitleLine(title);
+  parseTitleLine(title, &store_.pendingBasenote.title);
 
   if (!readTrimmed(log, &bytes)) return 0;
-  BytesLine b;
+  BytesLine& b = bytesFields_;
   if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
   store_.pendingArticle.size = b.size;
   store_.pendingArticle.time = b.time;
@@ -424,7 +424,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   // is left as it was before the article (its failure ends the import).
   bool written = true;
   if (!readText(source, note.size, config_.maxArticleBytes, oneByteLineEnds,
-                [&](const std::string& raw) { written = store_.appendText(raw) && written; })) {
+                [&](std::string_view raw) { written = store_.appendText(raw) && written; })) {
     return false;
   }
   store_.currentNote = note;
@@ -443,7 +443,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
 }
 
 void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
-  readText(source, store_.pendingArticle.size, config_.maxArticleBytes, oneByteLineEnds, [](const std::string&) {});
+  readText(source, store_.pendingArticle.size, config_.maxArticleBytes, oneByteLineEnds, [](std::string_view) {});
 }
 
 int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {

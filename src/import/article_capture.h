@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "import/article_header.h"
 #include "import/log_source.h"
 #include "import/scratch_file.h"
 #include "platform/env.h"
@@ -134,6 +135,8 @@ class ArticleCapture {
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
   std::string statusLine_, titleLine_, bytesLine_;
+  ArticleHeader header_;
+  BytesLine bytesFields_;
   // The catalogue records read for the new-board name, and the largest file number in them.
   int32_t catalogSeen_ = 0;
   int64_t largestFileNumber_ = 0;

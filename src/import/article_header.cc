@@ -15,16 +15,19 @@ constexpr size_t npos = std::string_view::npos;
 
 // Two digits of a value kept below 100 ("%02d").
 // A number that reads as negative ("1:-5pm", "05/-1/93") gives 00: the article is kept.
-void appendTwo(std::string& out, int32_t v) {
+void putTwo(char* at, int32_t v) {
   v = v < 0 ? 0 : v % 100;
-  out += static_cast<char>('0' + v / 10);
-  out += static_cast<char>('0' + v % 10);
+  at[0] = static_cast<char>('0' + v / 10);
+  at[1] = static_cast<char>('0' + v % 10);
 }
 
 }  // namespace
 
 bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
-  *header = ArticleHeader();
+  // The fields are emptied, not replaced: their buffers serve the next header too.
+  header->number = 0;
+  header->title.clear();
+  header->boardName.clear();
   bool blankLed = !line.empty() && line[0] == ' ';
   header->number = numberAt(line, blankLed ? 6 : 5);
   if (header->number <= 0) return false;
@@ -49,8 +52,10 @@ bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
   if (name.empty()) return false;
   // Cut, then trim again: a cut inside a double-byte character or just before a blank must
   // give the same text that reading the catalogue record back gives.
-  header->boardName = cutTrimmed(trimmed(name), 35);
-  header->title = cutTrimmed(trimmed(line.substr(titleStart, open - titleStart)), 35);
+  assignTrimmed(&header->boardName, name);
+  cutTrimmedInPlace(header->boardName, 35);
+  assignTrimmed(&header->title, line.substr(titleStart, open - titleStart));
+  cutTrimmedInPlace(header->title, 35);
   return true;
 }
 
@@ -62,12 +67,23 @@ ArticleStatus parseStatusLine(std::string_view line) {
   return status;
 }
 
+void parseTitleLine(std::string_view line, std::string* title) {
+  assignTrimmed(title, cutToWidth(line.size() > 6 ? line.substr(6) : std::string_view(), 73));
+}
+
 std::string parseTitleLine(std::string_view line) {
-  return cutAndTrim(line.size() > 6 ? line.substr(6) : std::string_view(), 73);
+  std::string title;
+  parseTitleLine(line, &title);
+  return title;
 }
 
 bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
-  *out = BytesLine();
+  // The fields are emptied, not replaced: their buffers serve the next line too.
+  out->size = 0;
+  out->date.clear();
+  out->time.clear();
+  out->author.clear();
+  out->handle.clear();
   out->size = numberAt(line, 7);
   if (plainForm && out->size < INT32_MAX - 2) out->size += 2;
 
@@ -86,9 +102,10 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   } else if (line[m + 2] != 'a') {
     return false;
   }
-  appendTwo(out->time, hour);
-  out->time += ':';
-  appendTwo(out->time, minutes);
+  char time[5] = {0, 0, ':', 0, 0};
+  putTwo(time, hour);
+  putTwo(time + 3, minutes);
+  out->time.assign(time, sizeof time);
 
   size_t p1 = nextDigit(line, m + 2);
   if (p1 == npos) return false;
@@ -99,11 +116,11 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   if (s2 == npos) return false;
   size_t p3 = s2 + 1;
   int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
-  appendTwo(out->date, third);
-  out->date += '/';
-  appendTwo(out->date, first);
-  out->date += '/';
-  appendTwo(out->date, second);
+  char date[8] = {0, 0, '/', 0, 0, '/', 0, 0};
+  putTwo(date, third);
+  putTwo(date + 3, first);
+  putTwo(date + 6, second);
+  out->date.assign(date, sizeof date);
 
   size_t a = line.find('A', p3);
   if (a == npos || line.compare(a, 7, "Author:") != 0) return false;
@@ -111,13 +128,15 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   while (idStart < line.size() && line[idStart] == ' ') ++idStart;
   size_t idEnd = line.find(' ', idStart);
   if (idEnd == npos) return false;
-  out->author = std::string(cutToWidth(line.substr(idStart, idEnd - idStart), 40));
+  std::string_view author = cutToWidth(line.substr(idStart, idEnd - idStart), 40);
+  out->author.assign(author.data(), author.size());
 
   size_t open = line.find('(', idEnd);
   if (open == npos) return false;
   size_t close = line.rfind(')');
   if (close == npos || close < open + 1) return false;
-  out->handle = std::string(cutToCharacters(line.substr(open + 1, close - open - 1), 18));
+  std::string_view handle = cutToCharacters(line.substr(open + 1, close - open - 1), 18);
+  out->handle.assign(handle.data(), handle.size());
   return true;
 }
 

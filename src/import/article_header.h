@@ -33,6 +33,8 @@ ArticleStatus parseStatusLine(std::string_view line);
 
 // The title behind "Title:" (from index 6), cut to 73 bytes and trimmed.
 std::string parseTitleLine(std::string_view line);
+// The same into *title, whose buffer is kept.
+void parseTitleLine(std::string_view line, std::string* title);
 
 struct BytesLine {
   int32_t size = 0;      // announced size, 2 more in the plain form

@@ -10,9 +10,11 @@ FileBytes::FileBytes(File* file, uint64_t start, size_t bufferSize)
 
 bool FileBytes::next(std::string_view* piece) {
   if (!status_.isOk()) return false;
-  size_t got = 0;
-  status_ = file_->readAt(nextRead_, buffer_.get(), bufferSize_, &got);
+  const size_t want = nextRead_ < end_ ? static_cast<size_t>(std::min<uint64_t>(bufferSize_, end_ - nextRead_)) : 0;
   pieceStart_ = nextRead_;
+  if (want == 0) return false;
+  size_t got = 0;
+  status_ = file_->readAt(nextRead_, buffer_.get(), want, &got);
   if (!status_.isOk() || got == 0) return false;
   nextRead_ += got;
   *piece = std::string_view(buffer_.get(), got);

@@ -33,7 +33,9 @@ class ByteSource {
   virtual bool rewind() { return false; }
 };
 
-// A File read at positions, from a start onwards, through one buffer.
+// A File read at positions, from a start onwards, through one buffer, up to its end or a
+// position set as the end (a scratch file used again holds bytes of the text before behind
+// what was written for the new one).
 class FileBytes final : public ByteSource {
  public:
   FileBytes(File* file, uint64_t start, size_t bufferSize);
@@ -41,6 +43,8 @@ class FileBytes final : public ByteSource {
   const Status& status() const override { return status_; }
   uint64_t diskPosition(size_t used) const override { return pieceStart_ + used; }
   bool rewind() override;
+  // Reading ends at `end` (or at the end of the file, where that comes first).
+  void setEnd(uint64_t end) { end_ = end; }
 
  private:
   File* file_;
@@ -48,6 +52,7 @@ class FileBytes final : public ByteSource {
   size_t bufferSize_;
   uint64_t pieceStart_;  // file position of the last piece
   uint64_t nextRead_;
+  uint64_t end_ = UINT64_MAX;
   Status status_;
 };
 

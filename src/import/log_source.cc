@@ -2,6 +2,7 @@
 #include "import/log_source.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "import/gzip_bytes.h"
 #include "import/log_decoder.h"
@@ -12,6 +13,12 @@ namespace kobs {
 namespace {
 
 constexpr size_t kLogBuffer = 1 << 20;
+
+size_t zeroSearch(std::string_view piece, size_t from) {
+  if (from >= piece.size()) return std::string_view::npos;
+  const void* hit = std::memchr(piece.data() + from, '\0', piece.size() - from);
+  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - piece.data()) : std::string_view::npos;
+}
 
 }  // namespace
 
@@ -24,24 +31,60 @@ bool LineSource::nextPiece() {
   bool got = source_->next(&piece_);
   if (!got) piece_ = {};
   pos_ = 0;
+  zeroAt_ = zeroSearch(piece_, 0);
   // Asked once a piece, not once a line: the progress bar asks for every line.
   pieceExact_ = source_->exactPositions();
   pieceStart_ = source_->diskPosition(0);
   return got;
 }
 
-bool LineSource::read(std::string* raw) {
-  raw->clear();
-  while (raw->size() < kMaxPiece) {
-    if (pos_ >= piece_.size() && !nextPiece()) break;
-    if (takeLinePiece(piece_.data(), piece_.size(), &pos_, kMaxPiece, raw)) break;
+size_t LineSource::zeroFrom(size_t from) {
+  if (zeroAt_ < from) zeroAt_ = zeroSearch(piece_, from);
+  return zeroAt_;
+}
+
+bool LineSource::read(std::string_view* raw) {
+  // Most pieces lie whole in the source's piece: a view of them is the piece.
+  const size_t left = piece_.size() - pos_;
+  if (left > 0) {
+    const size_t want = std::min(left, kMaxPiece);
+    const char* start = piece_.data() + pos_;
+    const char* nl = static_cast<const char*>(std::memchr(start, '\n', want));
+    if (nl || want == kMaxPiece) {
+      const size_t take = nl ? static_cast<size_t>(nl - start) + 1 : want;
+      const size_t zero = zeroFrom(pos_);
+      *raw = std::string_view(start, zero < pos_ + take ? zero - pos_ : take);
+      pos_ += take;
+      return true;
+    }
   }
-  if (raw->empty()) {
+  return readAcross(raw);
+}
+
+bool LineSource::readAcross(std::string_view* raw) {
+  carry_.clear();
+  while (carry_.size() < kMaxPiece) {
+    if (pos_ >= piece_.size() && !nextPiece()) break;
+    if (takeLinePiece(piece_.data(), piece_.size(), &pos_, kMaxPiece, &carry_)) break;
+  }
+  if (carry_.empty()) {
     ended_ = true;
+    *raw = {};
     return false;
   }
-  size_t nul = raw->find('\0');
-  if (nul != std::string::npos) raw->resize(nul);
+  size_t nul = carry_.find('\0');
+  if (nul != std::string::npos) carry_.resize(nul);
+  *raw = carry_;
+  return true;
+}
+
+bool LineSource::read(std::string* raw) {
+  std::string_view view;
+  if (!read(&view)) {
+    raw->clear();
+    return false;
+  }
+  raw->assign(view.data(), view.size());
   return true;
 }
 

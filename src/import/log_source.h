@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "import/byte_source.h"
 #include "platform/env.h"
@@ -34,6 +35,9 @@ class LineSource {
 
   // The next piece, raw (line end included); false at the end of the file or on an error.
   bool read(std::string* raw);
+  // The same piece as a view, valid until the next read or rewind: a piece that lies in one
+  // buffer of the source is not copied.
+  bool read(std::string_view* raw);
   // How far into the file on disk reading has come.
   uint64_t position() const { return pieceExact_ ? pieceStart_ + pos_ : pieceStart_; }
   // True once a read has found nothing left.
@@ -44,6 +48,7 @@ class LineSource {
     source_->rewind();
     piece_ = {};
     pos_ = 0;
+    zeroAt_ = std::string_view::npos;
     pieceStart_ = 0;
     ended_ = false;
   }
@@ -52,9 +57,17 @@ class LineSource {
   std::unique_ptr<ByteSource> source_;
   // Takes the next piece of the source; false at its end.
   bool nextPiece();
+  // A read piece that runs past the end of the source's piece, gathered into carry_.
+  bool readAcross(std::string_view* raw);
+  // Where in piece_ the first zero byte at or behind `from` stands (npos: none).
+  size_t zeroFrom(size_t from);
 
   std::string_view piece_;
   size_t pos_ = 0;
+  // The first zero byte of piece_ at or behind the place it was looked for from (npos: none
+  // there), so that each piece is searched for zero bytes once rather than once a line.
+  size_t zeroAt_ = std::string_view::npos;
+  std::string carry_;
   uint64_t pieceStart_ = 0;  // where on disk the piece begins (exact), or reading has come
   bool pieceExact_ = true;
   bool ended_ = false;

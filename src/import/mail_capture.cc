@@ -1,6 +1,9 @@
 // Mail capture in both log schemes.
 #include "import/mail_capture.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "import/log_markers.h"
 #include "import/log_numbers.h"
 #include "import/scratch_file.h"
@@ -52,16 +55,18 @@ void MailCapture::readMailList(MailList& list, LineSource& log) {
 }
 
 bool MailCapture::readMailLine(LineSource& log, std::string* line, std::string* stored) {
-  std::string raw;
+  std::string_view raw;
   // An interruption ends the mail as the end of the log would: it is dropped.
   if (interruptRequested() || !log.read(&raw)) return false;
-  *line = raw;
+  line->assign(raw.data(), raw.size());
   trimLine(*line);
   // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display;
   // trimming only cuts the end and replaces bytes in place, so positions correspond.
-  *stored = *line;
-  for (size_t i = 0; i < stored->size(); ++i) {
-    if (raw[i] == kEsc) (*stored)[i] = kEsc;
+  stored->assign(*line);
+  if (!stored->empty() && std::memchr(raw.data(), kEsc, stored->size()) != nullptr) {
+    for (size_t i = 0; i < stored->size(); ++i) {
+      if (raw[i] == kEsc) (*stored)[i] = kEsc;
+    }
   }
   return true;
 }

@@ -32,20 +32,25 @@ bool ScratchFile::empty() {
   if (!file_) return false;
   if (writer_) (void)writer_->flush();  // what it held is thrown away
   writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
-  status_ = file_->truncate(0);
-  return status_.isOk();
+  status_ = Status::ok();
+  return true;
 }
 
 LineSource& ScratchFile::rewind() {
+  uint64_t written = 0;
   if (writer_) {
     Status st = writer_->flush();
     if (status_ && !st) status_ = st;
+    written = writer_->position();
   }
   if (!reader_) {
-    reader_ = std::make_unique<LineSource>(file_.get(), 0, 1 << 16);
+    auto bytes = std::make_unique<FileBytes>(file_.get(), 0, 1 << 16);
+    bytes_ = bytes.get();
+    reader_ = std::make_unique<LineSource>(std::move(bytes));
   } else {
     reader_->rewind();
   }
+  bytes_->setEnd(written);
   return *reader_;
 }
 

@@ -1,7 +1,9 @@
 // A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created new and
 // owner-only (whatever had its name, a link say, is removed first and never followed),
-// written through a buffer, then read back line by line from its start, and emptied for
-// its next use; deleted when the object goes, on every path.
+// written through a buffer, then read back line by line from its start as far as it was
+// written, and emptied for its next use (written again from its start: what lies behind
+// is never read, and is not cut off, which cost a system call for every mail); deleted
+// when the object goes, on every path.
 #pragma once
 
 #include <memory>
@@ -29,7 +31,7 @@ class ScratchFile {
   // Ok while the file could be created and everything written to it reached it (known
   // after rewind()).
   const Status& status() const { return status_; }
-  // Makes the file empty again for the next text. False when it cannot be emptied.
+  // Makes the file empty again for the next text. False when it is not open.
   bool empty();
 
  private:
@@ -38,6 +40,7 @@ class ScratchFile {
   std::unique_ptr<File> file_;
   std::unique_ptr<SequentialWriter> writer_;
   std::unique_ptr<LineSource> reader_;
+  FileBytes* bytes_ = nullptr;  // the reader's source, owned through reader_
   Status status_;
 };
 

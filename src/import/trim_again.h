@@ -14,14 +14,19 @@ inline void trimAgain(std::string& text) {
   if (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) trimLine(text);
 }
 
-// The text cut to width bytes and trimmed, for a text that is trimmed already.
-inline std::string cutTrimmed(std::string text, size_t width) {
+// Cuts a text that is trimmed already to width bytes and trims it.
+inline void cutTrimmedInPlace(std::string& text, size_t width) {
   if (text.size() > width) {
     text.resize(width);
     trimLine(text);
   } else {
     trimAgain(text);
   }
+}
+
+// The text cut to width bytes and trimmed, for a text that is trimmed already.
+inline std::string cutTrimmed(std::string text, size_t width) {
+  cutTrimmedInPlace(text, width);
   return text;
 }
 

@@ -103,12 +103,13 @@ bool findEntry(const std::string& dir, const std::string& name, std::string* fou
 
 // The host form of one component below `resolved` (a host directory path ending in '/',
 // or empty): the first form of it that exists, then any entry that is the same DOS name,
-// and for a missing one the form in which the host's own names are written.
-std::string resolveComponent(const std::string& resolved, const std::string& component) {
+// and for a missing one the form in which the host's own names are written. `missing`
+// tells that its only form has just been looked for and is not there.
+std::string resolveComponent(const std::string& resolved, const std::string& component, bool missing = false) {
   if (component == "." || component == "..") return component;
   std::vector<std::string> forms = hostNameForms(component, hostNamesAreUtf8());
   for (const std::string& form : forms) {
-    if (hostEntryExists(resolved + form)) return form;
+    if (!missing && hostEntryExists(resolved + form)) return form;
   }
   std::string match;
   if (findEntry(resolved.empty() ? "." : resolved, component, &match)) return match;
@@ -121,7 +122,8 @@ std::string resolveComponent(const std::string& resolved, const std::string& com
 std::string resolveHostPath(const std::string& dosPath) {
   std::string path = dosToHostSeparators(dosPath);
   if (path.empty()) return path;
-  if (!hasHighBytes(path)) {
+  const bool plain = !hasHighBytes(path);
+  if (plain) {
     if (hostEntryExists(path)) return path;  // the usual case, with no conversion
   } else {
     for (const std::string& form : hostNameForms(path, hostNamesAreUtf8())) {
@@ -139,7 +141,9 @@ std::string resolveHostPath(const std::string& dosPath) {
     size_t slash = path.find('/', start);
     size_t end = (slash == std::string::npos) ? path.size() : slash;
     std::string component = path.substr(start, end - start);
-    if (!component.empty()) resolved += resolveComponent(resolved, component);
+    // The last component under the directories as given is the path looked for above.
+    const bool missing = plain && slash == std::string::npos && path.compare(0, start, resolved) == 0;
+    if (!component.empty()) resolved += resolveComponent(resolved, component, missing);
     if (slash == std::string::npos) break;
     resolved += '/';
     start = slash + 1;
@@ -366,11 +370,25 @@ class PosixEnv final : public Env {
       case OpenMode::kCreateNewMissing: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     const bool missing = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNewMissing;
-    std::string host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
-    int fd;
-    do {
-      fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
-    } while (fd < 0 && errno == EINTR);
+    std::string host;
+    int fd = -1;
+    if (!missing && !(flags & O_EXCL)) {
+      // A file that is there under the name as given is what the lookup would find: it is
+      // opened at once, without the look at the name first (the store opens its board
+      // files at every change of board). Anything else goes the way of the lookup.
+      host = dosToHostSeparators(path);
+      if (!host.empty() && !hasHighBytes(host)) {
+        do {
+          fd = ::open(host.c_str(), flags & ~O_CREAT);
+        } while (fd < 0 && errno == EINTR);
+      }
+    }
+    if (fd < 0) {
+      host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
+      do {
+        fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
+      } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) return Status::fromErrno("open " + path);
     if (flags & O_CREAT) noteAdded(host);
     struct stat st;
@@ -453,7 +471,14 @@ class PosixEnv final : public Env {
 
   bool fileExists(const std::string& path) override {
     struct stat st;
-    return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A plain name that is there as given is what the lookup would find; one that is not
+    // there and has no other case either is missing without a second look.
+    const std::string plain = dosToHostSeparators(path);
+    const bool direct = !plain.empty() && !hasHighBytes(plain);
+    if (direct && ::stat(plain.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    const std::string host = resolveHostPath(path);
+    if (direct && host == plain) return false;
+    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
   bool anyFileMatches(const std::string& pattern) override {

@@ -21,20 +21,17 @@ size_t authorWidth(bool wide) { return wide ? 40 : 8; }
 
 bool IndexRecord::format(bool wide, std::string* out) const {
   if (number < 0 || number > kMaxSixDigits || responseCount < 0 || responseCount > kMaxSixDigits) return false;
-  size_t a = authorWidth(wide);
-  std::string r;
-  r.reserve(length(wide));
-  putNumber(r, number, 6);
-  r += flag;
-  putRight(r, date, kDateWidth);
-  r += ' ';
-  putLeft(r, author, a);
-  r += ' ';
-  putNumber(r, responseCount, 6);
-  r += ' ';
-  putLeft(r, title, kTitleWidth);
-  r += "\r\n";
-  *out = std::move(r);
+  const size_t a = authorWidth(wide);
+  out->assign(length(wide), ' ');
+  char* r = out->data();
+  putDigitsAt(r, static_cast<uint64_t>(number), 6);
+  r[6] = flag;
+  putRightAt(r + 7, date, kDateWidth);
+  putLeftAt(r + 16, author, a);
+  putDigitsAt(r + 17 + a, static_cast<uint64_t>(responseCount), 6);
+  putLeftAt(r + 24 + a, title, kTitleWidth);
+  r[97 + a] = '\r';
+  r[98 + a] = '\n';
   return true;
 }
 
@@ -56,9 +53,7 @@ IndexRecord IndexRecord::parseCounts(std::string_view record, bool wide) {
 
 bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {
   if (record.size() != length(wide) || count < 0 || count > kMaxSixDigits) return false;
-  std::string digits;
-  putNumber(digits, count, 6);
-  record.replace(17 + authorWidth(wide), 6, digits);
+  putDigitsAt(record.data() + 17 + authorWidth(wide), static_cast<uint64_t>(count), 6);
   return true;
 }
 

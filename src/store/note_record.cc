@@ -27,26 +27,19 @@ bool NoteRecord::format(bool wide, std::string* out) const {
       !within(offset, kMaxOffset)) {
     return false;
   }
-  size_t a = authorWidth(wide);
-  std::string r;
-  r.reserve(length(wide));
-  putNumber(r, basenote, 6);
-  r += ' ';
-  putNumber(r, response, 6);
-  r += ' ';
-  putRight(r, date, 8);
-  r += ' ';
-  putRight(r, time, 5);
-  r += ' ';
-  putLeft(r, author, a);
-  r += ' ';
-  putLeft(r, handle, kHandleWidth);
-  r += ' ';
-  putNumber(r, size, 10);
-  r += ' ';
-  putNumber(r, offset, 12);
-  r += "\r\n";
-  *out = std::move(r);
+  const size_t a = authorWidth(wide);
+  out->assign(length(wide), ' ');
+  char* r = out->data();
+  putDigitsAt(r, static_cast<uint64_t>(basenote), 6);
+  putDigitsAt(r + 7, static_cast<uint64_t>(response), 6);
+  putRightAt(r + 14, date, 8);
+  putRightAt(r + 23, time, 5);
+  putLeftAt(r + 29, author, a);
+  putLeftAt(r + 30 + a, handle, kHandleWidth);
+  putDigitsAt(r + 49 + a, static_cast<uint64_t>(size), 10);
+  putDigitsAt(r + 60 + a, static_cast<uint64_t>(offset), 12);
+  r[72 + a] = '\r';
+  r[73 + a] = '\n';
   return true;
 }
 
@@ -93,16 +86,8 @@ bool NoteRecord::sameButOffset(std::string_view a, std::string_view b, bool wide
 bool NoteRecord::setTextPlace(std::string& record, bool wide, int64_t size, int64_t offset) {
   if (record.size() != length(wide) || !within(size, kMaxSize) || !within(offset, kMaxOffset)) return false;
   size_t a = authorWidth(wide);
-  // Zero-padded digits written from the right, without a format call: the rebuild does this
-  // for every article of the store.
-  auto put = [&record](size_t at, size_t width, uint64_t value) {
-    for (size_t i = width; i-- > 0;) {
-      record[at + i] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    }
-  };
-  put(49 + a, 10, static_cast<uint64_t>(size));
-  put(60 + a, 12, static_cast<uint64_t>(offset));
+  putDigitsAt(record.data() + 49 + a, static_cast<uint64_t>(size), 10);
+  putDigitsAt(record.data() + 60 + a, static_cast<uint64_t>(offset), 12);
   return true;
 }
 

@@ -6,11 +6,13 @@
 #include "store/record_sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <queue>
+#include <string_view>
 #include <vector>
 
 #include "platform/buffered_io.h"
@@ -31,29 +33,69 @@ struct FreeDeleter {
 };
 using WorkBuffer = std::unique_ptr<char, FreeDeleter>;
 
+// Eight bytes of a record as a number that orders as the bytes do.
+uint64_t bigEndianAt(const char* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  return v;
+}
+
 uint64_t prefixOf(const char* rec, size_t length) {
+  if (length >= 8) return bigEndianAt(rec);
   uint64_t v = 0;
   size_t n = std::min<size_t>(8, length);
   for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < n ? static_cast<unsigned char>(rec[i]) : 0);
   return v;
 }
 
+// Orders keys as their records compare, and equal records by position: a strict order in
+// which no two keys are equal, so every correct way of sorting gives the same order.
+// Records with equal prefixes (the articles of one basenote) are told apart by their next
+// eight bytes as a number before the rest is compared.
+struct KeyOrder {
+  const char* records;
+  size_t length;
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const char* x = records + size_t{a.index} * length;
+    const char* y = records + size_t{b.index} * length;
+    size_t from = 8;
+    if (length >= 16) {
+      const uint64_t p = bigEndianAt(x + 8), q = bigEndianAt(y + 8);
+      if (p != q) return p < q;
+      from = 16;
+    }
+    if (length > from) {
+      int c = std::memcmp(x + from, y + from, length - from);
+      if (c != 0) return c < 0;
+    }
+    return a.index < b.index;
+  }
+};
+
 // Sorts the `count` records held in `records` by key; keys[i].index gives the record that
-// belongs at place i.
-void sortKeys(const char* records, size_t length, SortKey* keys, size_t count) {
+// belongs at place i. The first `sorted` records, when they are indeed in order, are only
+// merged with the others sorted behind them (a board closed after a few appends costs a
+// pass, not a sort of the whole file); `mergeRoom` keys may be taken from the heap for it.
+void sortKeys(const char* records, size_t length, SortKey* keys, size_t count, size_t sorted = 0,
+              size_t mergeRoom = 0) {
   for (size_t i = 0; i < count; ++i) {
     keys[i].prefix = prefixOf(records + i * length, length);
     keys[i].index = static_cast<uint32_t>(i);
   }
-  size_t rest = length > 8 ? length - 8 : 0;
-  std::sort(keys, keys + count, [records, length, rest](const SortKey& a, const SortKey& b) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix;
-    if (rest != 0) {
-      int c = std::memcmp(records + size_t{a.index} * length + 8, records + size_t{b.index} * length + 8, rest);
-      if (c != 0) return c < 0;
-    }
-    return a.index < b.index;
-  });
+  const KeyOrder order{records, length};
+  sorted = std::min(sorted, count);
+  // The merge below takes a copy of the smaller part: the records behind the sorted ones.
+  const size_t behind = count - sorted;
+  bool merge = sorted > 1 && behind > 0 && behind <= sorted && behind <= mergeRoom;
+  for (size_t i = 1; merge && i < sorted; ++i) merge = order(keys[i - 1], keys[i]);
+  if (!merge) {
+    std::sort(keys, keys + count, order);
+    return;
+  }
+  std::sort(keys + sorted, keys + count, order);
+  std::inplace_merge(keys, keys + sorted, keys + count, order);
 }
 
 bool readFully(File& file, uint64_t offset, char* buf, size_t n) {
@@ -120,6 +162,35 @@ WorkBuffer allocateWork(int64_t* records, size_t length) {
   return WorkBuffer();
 }
 
+// Writes the records that keys[first, n) name, in that order, into `to` from record
+// `first` on. Records that follow each other in the work buffer as in the order go out as
+// one piece: after a merge of a few records into a sorted part, a few long pieces in one
+// call; an order with too many pieces for that goes through a buffer.
+bool writeSorted(File& to, const char* records, size_t length, const SortKey* keys, int64_t first, int64_t n) {
+  constexpr size_t kMostPieces = 4096;
+  size_t pieces = 0;
+  for (int64_t i = first; i < n && pieces <= kMostPieces; ++i) {
+    if (i == first || keys[i].index != keys[i - 1].index + 1) ++pieces;
+  }
+  const uint64_t at = static_cast<uint64_t>(first) * length;
+  if (pieces <= kMostPieces) {
+    std::vector<std::string_view> out;
+    out.reserve(pieces);
+    for (int64_t i = first; i < n; ++i) {
+      const char* record = records + size_t{keys[i].index} * length;
+      if (!out.empty() && out.back().data() + out.back().size() == record) {
+        out.back() = std::string_view(out.back().data(), out.back().size() + length);
+      } else {
+        out.emplace_back(record, length);
+      }
+    }
+    return to.writePiecesAt(at, out).isOk();
+  }
+  SequentialWriter out(&to, at, kIoBuffer);
+  for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
+  return out.flush().isOk();
+}
+
 struct Run {
   int64_t start = 0;   // first record in the run file
   int64_t length = 0;  // records
@@ -158,13 +229,14 @@ SortReport sortRecordFile(Env& env, File& from, File& to, int64_t n, size_t leng
     report.method = SortMethod::kInMemory;
     report.runs = 1;
     if (!readFully(file, 0, records, static_cast<size_t>(n) * length)) return report;
-    sortKeys(records, length, keys, static_cast<size_t>(n));
+    // What the bound leaves beside the run, in keys, for the merge's copy.
+    const size_t used = static_cast<size_t>(n) * (length + sizeof(SortKey));
+    const size_t room = bufferBound > used ? (bufferBound - used) / sizeof(SortKey) : 0;
+    sortKeys(records, length, keys, static_cast<size_t>(n), static_cast<size_t>(sorted), room);
     int64_t first = 0;
     while (first < n && keys[first].index == static_cast<uint32_t>(first)) ++first;
     if (!copyRecords(file, to, 0, first, length)) return report;
-    SequentialWriter out(&to, static_cast<uint64_t>(first) * length, kIoBuffer);
-    for (int64_t i = first; i < n; ++i) out.write(records + size_t{keys[i].index} * length, length);
-    report.complete = out.flush().isOk();
+    report.complete = writeSorted(to, records, length, keys, first, n);
     report.recordsWritten = n - first;
     return report;
   }

@@ -2,15 +2,25 @@
 #include "text/record_fields.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "text/sjis.h"
 
 namespace kobs {
 
-void putLeft(std::string& out, std::string_view text, size_t width) {
+namespace {
+
+// The bytes of a left-aligned field: cut to the width, ending at a first zero byte.
+std::string_view leftField(std::string_view text, size_t width) {
   std::string_view field = cutToWidth(text, width);
   size_t nul = field.find('\0');
-  if (nul != std::string_view::npos) field = field.substr(0, nul);
+  return nul == std::string_view::npos ? field : field.substr(0, nul);
+}
+
+}  // namespace
+
+void putLeft(std::string& out, std::string_view text, size_t width) {
+  std::string_view field = leftField(text, width);
   out += field;
   out.append(width - field.size(), ' ');
 }
@@ -19,6 +29,32 @@ void putRight(std::string& out, std::string_view text, size_t width) {
   std::string_view cut = cutToWidth(text, width);
   out.append(width - cut.size(), ' ');
   out += cut;
+}
+
+void putLeftAt(char* at, std::string_view text, size_t width) {
+  std::string_view field = leftField(text, width);
+  if (!field.empty()) std::memcpy(at, field.data(), field.size());
+}
+
+void putRightAt(char* at, std::string_view text, size_t width) {
+  std::string_view cut = cutToWidth(text, width);
+  if (!cut.empty()) std::memcpy(at + (width - cut.size()), cut.data(), cut.size());
+}
+
+void putDigitsAt(char* at, uint64_t value, size_t width) {
+  // Two digits a step: the import writes six numbers for every article it stores.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  size_t i = width;
+  for (; i >= 2; i -= 2) {
+    const size_t pair = static_cast<size_t>(value % 100) * 2;
+    value /= 100;
+    at[i - 2] = kPairs[pair];
+    at[i - 1] = kPairs[pair + 1];
+  }
+  if (i == 1) at[0] = static_cast<char>('0' + value % 10);
 }
 
 void putNumber(std::string& out, int64_t value, int width) {

@@ -25,4 +25,13 @@ void putNumber(std::string& out, int64_t value, int width);
 // checked that the text fits (text.size() <= width).
 void putPadded(std::string& out, std::string_view text, size_t width);
 
+// The same fields written in place, into a record that has been blank-filled to its length
+// first: `at` is the field's first column. The record types that are written for every
+// article lay themselves out this way, without an append per field.
+void putLeftAt(char* at, std::string_view text, size_t width);
+void putRightAt(char* at, std::string_view text, size_t width);
+// Exactly `width` digits with leading zeros, for a value below 10^width (the record types
+// refuse wider values before they format).
+void putDigitsAt(char* at, uint64_t value, size_t width);
+
 }  // namespace kobs

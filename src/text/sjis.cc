@@ -80,22 +80,57 @@ void replaceControlBytes(std::string& text) {
 
 }  // namespace
 
+namespace {
+
+// Where trimLine cuts a text that holds no zero byte: behind its last byte above the blank,
+// or before that byte when it is a lead byte left without its trail byte. The blanks that
+// pad a record's field are passed eight at a time.
+size_t trimmedEnd(std::string_view text) {
+  constexpr uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  size_t end = text.size();
+  while (end >= 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + end - 8, 8);
+    // Every byte at most 0x20: none has its high bit, and none gets it from adding 0x5F
+    // (which carries into no other byte for a byte below 0x80).
+    if ((word & kHighs) != 0 || ((word + kOnes * 0x5F) & kHighs) != 0) break;
+    end -= 8;
+  }
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  if (end > 0 && isSjisLeadByte(static_cast<unsigned char>(text[end - 1])) && isLeadAt(text, end - 1)) --end;
+  return end;
+}
+
+std::string_view beforeZero(std::string_view text) {
+  if (text.empty()) return text;
+  const void* nul = std::memchr(text.data(), '\0', text.size());
+  return nul ? text.substr(0, static_cast<size_t>(static_cast<const char*>(nul) - text.data())) : text;
+}
+
+}  // namespace
+
+std::string_view trimmedView(std::string_view text) {
+  text = beforeZero(text);
+  return text.substr(0, trimmedEnd(text));
+}
+
 size_t trimLine(std::string& text) {
-  size_t nul = text.find('\0');
-  if (nul != std::string::npos) text.resize(nul);
-  long k = static_cast<long>(text.size()) - 1;
-  while (k >= 0 && static_cast<unsigned char>(text[k]) <= 0x20) --k;
-  long cut = k + 1;
-  if (k >= 0 && isSjisLeadByte(static_cast<unsigned char>(text[k])) && isLeadAt(text, static_cast<size_t>(k))) cut = k;
-  text.resize(static_cast<size_t>(cut));
+  text.resize(trimmedView(text).size());
   replaceControlBytes(text);
   return text.size();
 }
 
 std::string trimmed(std::string_view text) {
-  std::string s(text);
-  trimLine(s);
+  std::string s;
+  assignTrimmed(&s, text);
   return s;
+}
+
+void assignTrimmed(std::string* out, std::string_view text) {
+  text = trimmedView(text);
+  out->assign(text.data(), text.size());
+  replaceControlBytes(*out);
 }
 
 void padToWidth(std::string& text, char fill, size_t width) {

@@ -30,6 +30,12 @@ int sjisByteType(std::string_view text, long p);
 size_t trimLine(std::string& text);
 // The trimmed copy of a text.
 std::string trimmed(std::string_view text);
+// The same into *out, whose buffer is kept (for parsers that fill the same fields line
+// after line). The text must not lie in *out.
+void assignTrimmed(std::string* out, std::string_view text);
+// The part of the text that trimLine keeps, its control bytes not yet replaced: the same
+// as trimLine for a text that holds none (printable ASCII, say).
+std::string_view trimmedView(std::string_view text);
 
 // Fills the text with `fill` up to `width` bytes, or cuts it to `width` bytes (without
 // regard to double-byte characters).

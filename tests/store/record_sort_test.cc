@@ -208,6 +208,32 @@ TEST_F(RecordSortTest, RecordsEqualInTheirLeadingBytesSortByTheRest) {
   }
 }
 
+TEST_F(RecordSortTest, ASortedPartThatIsOutOfOrderIsSortedAllTheSameInMemory) {
+  // A sorted count that claims too much (a damaged board) costs the merge, not the order.
+  std::vector<std::string> records = numbered({5, 3, 9, 1, 4, 8, 2}, 82);
+  std::vector<std::string> expected = records;
+  std::stable_sort(expected.begin(), expected.end());
+  for (int64_t sorted : {4, 6}) {
+    SortReport report;
+    EXPECT_EQ(sortFile(Env::host(), records, sorted, kSortBufferBound, &report), expected) << sorted;
+    EXPECT_EQ(report.method, SortMethod::kInMemory);
+  }
+}
+
+TEST_F(RecordSortTest, ManyRecordsOutOfPlaceAreWrittenInOrderInMemory) {
+  // More records out of their place than are written as pieces of their own.
+  std::mt19937 rng(7);
+  std::vector<int> numbers(9000);
+  for (int& n : numbers) n = static_cast<int>(rng() % 5000);
+  std::vector<std::string> records = numbered(numbers, 107);
+  std::vector<std::string> expected = records;
+  std::stable_sort(expected.begin(), expected.end());
+  SortReport report;
+  EXPECT_EQ(sortFile(Env::host(), records, 0, kSortBufferBound, &report), expected);
+  EXPECT_EQ(report.method, SortMethod::kInMemory);
+  EXPECT_TRUE(report.complete);
+}
+
 TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
   std::mt19937 rng(20261220);
   const size_t lengths[] = {82, 107, 114, 139};
@@ -231,7 +257,8 @@ TEST_F(RecordSortTest, MatchesAStableSortOnRandomFiles) {
     std::vector<std::string> expected = records;
     std::stable_sort(expected.begin(), expected.end());
 
-    size_t bound = length * (2 + rng() % 300);
+    // Every third round in memory, where a sorted part is merged with the rest.
+    size_t bound = round % 3 == 1 ? kSortBufferBound : length * (2 + rng() % 300);
     Env& env = round % 10 == 9 ? static_cast<Env&>(noRunFile)
                : round % 10 == 4 ? static_cast<Env&>(shortReads)
                                  : Env::host();

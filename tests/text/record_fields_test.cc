@@ -49,6 +49,31 @@ TEST(RecordFields, NumbersAreZeroPadded) {
   }
 }
 
+TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
+  using namespace std::string_literals;
+  // Digits in place: exactly the width, as "%0*llu" writes a value that fits it.
+  uint64_t limit = 1;
+  for (size_t width = 1; width <= 12; ++width) {
+    limit *= 10;
+    for (uint64_t v : {uint64_t{0}, uint64_t{7}, limit / 10, limit / 3, limit - 1}) {
+      char want[32];
+      std::snprintf(want, sizeof want, "%0*llu", static_cast<int>(width), static_cast<unsigned long long>(v));
+      std::string got(width + 2, '|');
+      putDigitsAt(&got[1], v, width);
+      EXPECT_EQ(got, "|" + std::string(want) + "|") << v << " " << width;
+    }
+  }
+  for (const std::string& text : {"ab"s, "abcdefg"s, ""s, "ab\0cd"s}) {
+    std::string left, right, leftAt(5, ' '), rightAt(5, ' ');
+    putLeft(left, text, 5);
+    putRight(right, text, 5);
+    putLeftAt(leftAt.data(), text, 5);
+    putRightAt(rightAt.data(), text, 5);
+    EXPECT_EQ(leftAt, left) << text;
+    EXPECT_EQ(rightAt, right) << text;
+  }
+}
+
 TEST(RecordFields, PaddedTextIsKeptWholeAndBlankFilled) {
   using namespace std::string_literals;
   std::string out = "|";

@@ -85,6 +85,11 @@ TEST(TextFieldTest, PlainFieldsReadAsTrimmedOnes) {
         field[at] = static_cast<char>(b);
         if (at + 2 < width) field[width - 1] = ' ';
         EXPECT_EQ(textField("xx" + field, 2, width), trimmed(field)) << width << " " << at << " " << b;
+        // A text padded with blanks, the byte at its end or among the blanks behind it.
+        std::string padded = std::string(at, 'a') + std::string(width - at, ' ');
+        padded[at] = static_cast<char>(b);
+        if (at > 3) padded[at / 2] = static_cast<char>(b);
+        EXPECT_EQ(textField("xx" + padded + "yy", 2, width), trimmed(padded)) << width << " " << at << " " << b;
       }
     }
   }

@@ -30,6 +30,11 @@ TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
   for (int round = 0; round < 20000; ++round) {
     std::string text;
     for (size_t n = rng() % 40; n > 0; --n) text += static_cast<char>(pool[rng() % sizeof pool]);
+    // Half of them padded as a record's field is, with blanks and control bytes.
+    const unsigned char pad[] = {' ', ' ', ' ', '\t', 0x01, 0x1F, '\r', '\n'};
+    if (round % 2 == 0) {
+      for (size_t n = rng() % 24; n > 0; --n) text += static_cast<char>(pad[rng() % sizeof pad]);
+    }
     std::string expected = text;
     long k = static_cast<long>(expected.size()) - 1;
     while (k >= 0 && static_cast<unsigned char>(expected[k]) <= 0x20) --k;
@@ -40,6 +45,8 @@ TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
     std::string got = text;
     trimLine(got);
     ASSERT_EQ(got, expected) << ::testing::PrintToString(text);
+    ASSERT_EQ(trimmed(text), expected) << ::testing::PrintToString(text);
+    ASSERT_EQ(trimmedView(text).size(), expected.size()) << ::testing::PrintToString(text);
   }
 }
 
