@@ -4,10 +4,13 @@
 // files, and no scratch file may be left behind; anything else aborts.
 //
 // The store lives in an in-memory Env, fresh for every input, so that a run costs no disk
-// and no input can see what an earlier one left.
+// and no input can see what an earlier one left; the run leaves nothing allocated behind,
+// which spares it libFuzzer's second run and leak check of an input that seems to leak.
+// What is the same for every input (the user file's bytes) is made once.
 //
 // Input: byte 0 gives the length n of a settings text that follows (kobs.cfg format);
 // the rest is the log.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,20 +28,11 @@
 #include "store/note_store.h"
 #include "users/user_file.h"
 #include "users/user_record.h"
+#include "../tests/support/null_terminal.h"
 
 namespace {
 
 using namespace kobs;
-
-class NullTerminal final : public Terminal {
- public:
-  void write(std::string_view) override {}
-  void flush() override {}
-  int readByte() override { return kEndOfInput; }
-  bool byteWaiting(int) override { return false; }
-  bool inputEnded() const override { return true; }
-  bool isInteractive() const override { return false; }
-};
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -51,6 +45,11 @@ std::string readAll(MemoryEnv& env, const std::string& path) {
   std::string out;
   env.readFile(path, &out);
   return out;
+}
+
+void putFile(MemoryEnv& env, const std::string& path, const uint8_t* bytes, size_t n) {
+  std::unique_ptr<File> file;
+  if (!env.openFile(path, OpenMode::kCreateTruncate, &file) || !file->writeAt(0, bytes, n)) std::abort();
 }
 
 std::string usersFile() {
@@ -103,21 +102,19 @@ void checkStore(MemoryEnv& env) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static NullTerminal terminal;
+  static kobs::testing::NullTerminal terminal;
   static const std::string users = usersFile();
   ScopedConsole scope(&terminal);
-  size_t n = size > 0 ? data[0] : 0;
-  if (n > size - (size > 0 ? 1 : 0)) n = size > 0 ? size - 1 : 0;
-  std::string settings(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0), n);
-  std::string log(reinterpret_cast<const char*>(data) + (size > 0 ? 1 : 0) + n,
-                  size - n - (size > 0 ? 1 : 0));
+  const uint8_t* settings = size > 0 ? data + 1 : data;
+  size_t settingsSize = size > 0 ? std::min<size_t>(data[0], size - 1) : 0;
+  const uint8_t* log = settings + settingsSize;
+  size_t logSize = size - (log - data);
 
   MemoryEnv env;
   for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
-  if (!writeWholeFile(env, "usr\\userfile.kob", users) || !writeWholeFile(env, "fuzz.cfg", settings) ||
-      !writeWholeFile(env, "in.log", log)) {
-    std::abort();
-  }
+  if (!writeWholeFile(env, "usr\\userfile.kob", users)) std::abort();
+  putFile(env, "fuzz.cfg", settings, settingsSize);
+  putFile(env, "in.log", log, logSize);
   Config config;
   readSettingsFile(env, "fuzz.cfg", &config);
   // The store and the scratch files always live in the scratch directories.

@@ -1,13 +1,15 @@
 // Files and directories in memory (see memory_env.h).
 //
-// Must stay true: a node's key is the key of its parent, '/', and the key of its name, so
-// the entries of one directory lie together in the ordered map; a file's bytes belong to
-// its Data, shared by the node and every open File, so that a rename or a removal leaves
-// open files working.
+// Must stay true: the directories form a tree from root_, each directory owning its
+// entries, keyed by their names as created and ordered without regard to ASCII case, so a
+// lookup is one search per component with no copy of the path; a file's bytes belong to
+// its Data, shared by its entry and every open File, so that a rename or a removal
+// leaves open files working; a lock belongs to the file's Data, as a host lock belongs
+// to the file and not to its name.
 #include "platform/memory_env.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/dos_path.h"
@@ -18,18 +20,60 @@ namespace kobs {
 struct MemoryEnv::Data {
   std::mutex mutex;
   std::string bytes;
+  bool locked = false;  // guarded by the MemoryEnv's mutex_
 };
 
 struct MemoryEnv::Node {
-  std::string name;            // the last component, as created
-  std::shared_ptr<Data> data;  // null for a directory
-  bool isDirectory() const { return data == nullptr; }
+  std::shared_ptr<Data> data;            // a file's bytes; null for a directory
+  std::unique_ptr<Directory> directory;  // a directory's entries; null for a file
+  bool isDirectory() const { return directory != nullptr; }
 };
+
+struct MemoryEnv::Directory {
+  explicit Directory(Directory* up) : parent(up ? up : this) {}
+  Directory* parent;  // the root's is the root itself
+  Entries entries;
+};
+
+namespace {
+
+unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
+
+// The end of the path component that starts at `from`: the next separator, or the end.
+// (Every lookup walks its path through here and DosNameLess, byte by byte: they read the
+// bytes through a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
+size_t componentEnd(std::string_view path, size_t from) {
+  const char* p = path.data();
+  const size_t n = path.size();
+  size_t i = from;
+  while (i < n && p[i] != '\\' && p[i] != '/') {
+    // A trail byte, even '\\', belongs to its character.
+    i += isSjisLeadByte(static_cast<unsigned char>(p[i])) && i + 1 < n ? 2 : 1;
+  }
+  return i;
+}
+
+}  // namespace
+
+bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) const {
+  // Both names have the same lead bytes up to the first difference (folding changes only
+  // letters, and no letter is a lead byte), so one reading of the pairs serves both.
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
+  const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
+  const size_t n = std::min(a.size(), b.size());
+  bool trail = false;
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = trail ? p[i] : asciiLower(p[i]);
+    unsigned char y = trail ? q[i] : asciiLower(q[i]);
+    if (x != y) return x < y;
+    trail = !trail && isSjisLeadByte(x);
+  }
+  return a.size() < b.size();
+}
 
 class MemoryEnv::MemoryFile final : public File {
  public:
-  MemoryFile(std::shared_ptr<Data> data, bool writable, std::string path)
-      : data_(std::move(data)), writable_(writable), path_(std::move(path)) {}
+  MemoryFile(std::shared_ptr<Data> data, bool writable) : data_(std::move(data)), writable_(writable) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     std::lock_guard<std::mutex> hold(data_->mutex);
@@ -40,9 +84,13 @@ class MemoryEnv::MemoryFile final : public File {
   }
 
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
-    if (!writable_) return Status::error(EBADF, "write " + path_);
+    if (!writable_) return Status::error(EBADF, "write to a file opened for reading");
     std::lock_guard<std::mutex> hold(data_->mutex);
     std::string& bytes = data_->bytes;
+    if (offset == bytes.size()) {
+      bytes.append(static_cast<const char*>(buf), n);  // grows by doubling, as appends do
+      return Status::ok();
+    }
     if (bytes.size() < offset + n) bytes.resize(static_cast<size_t>(offset + n), '\0');
     if (n > 0) std::memcpy(bytes.data() + offset, buf, n);
     return Status::ok();
@@ -55,7 +103,7 @@ class MemoryEnv::MemoryFile final : public File {
   }
 
   Status truncate(uint64_t bytes) override {
-    if (!writable_) return Status::error(EBADF, "truncate " + path_);
+    if (!writable_) return Status::error(EBADF, "truncate a file opened for reading");
     std::lock_guard<std::mutex> hold(data_->mutex);
     data_->bytes.resize(static_cast<size_t>(bytes), '\0');
     return Status::ok();
@@ -66,23 +114,22 @@ class MemoryEnv::MemoryFile final : public File {
  private:
   std::shared_ptr<Data> data_;
   bool writable_;
-  std::string path_;
 };
 
 class MemoryEnv::MemoryLock final : public FileLock {
  public:
-  MemoryLock(MemoryEnv& env, std::string key) : env_(env), key_(std::move(key)) {}
+  MemoryLock(MemoryEnv& env, std::shared_ptr<Data> data) : env_(env), data_(std::move(data)) {}
   ~MemoryLock() override {
     std::lock_guard<std::mutex> hold(env_.mutex_);
-    env_.locks_.erase(key_);
+    data_->locked = false;
   }
 
  private:
   MemoryEnv& env_;
-  std::string key_;
+  std::shared_ptr<Data> data_;
 };
 
-MemoryEnv::MemoryEnv() {
+MemoryEnv::MemoryEnv() : root_(std::make_unique<Directory>(nullptr)) {
   time_.year = 1995;
   time_.month = 3;
   time_.day = 8;
@@ -91,179 +138,166 @@ MemoryEnv::MemoryEnv() {
 
 MemoryEnv::~MemoryEnv() = default;
 
-std::string MemoryEnv::keyOf(const std::string& path, std::string* lastName) {
-  // One pass over the path, without a copy of it: every open of a file comes here.
-  std::string key;
-  key.reserve(path.size() + 1);
-  size_t last = 0;  // where the last component starts in path
-  size_t lastLength = 0;
-  bool climbed = false;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t start = i;
-    size_t componentStart = key.size();
-    key.push_back('/');
-    while (i < path.size() && path[i] != '\\' && path[i] != '/') {
-      unsigned char c = static_cast<unsigned char>(path[i]);
-      if (isSjisLeadByte(c) && i + 1 < path.size()) {
-        key.push_back(path[i]);
-        key.push_back(path[i + 1]);  // a trail byte, even '\\', stays as it is
-        i += 2;
+bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
+  Directory* directory = root_.get();
+  std::string_view pending;  // the last name met, not yet entered
+  for (size_t from = 0; from < path.size();) {
+    size_t end = componentEnd(path, from);
+    std::string_view name = path.substr(from, end - from);
+    from = end + 1;
+    if (name.empty() || name == ".") continue;
+    if (name == "..") {
+      // Back over the name just met, or up from the directory reached.
+      if (!pending.empty()) {
+        pending = {};
       } else {
-        key.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : path[i]);
-        ++i;
+        directory = directory->parent;
       }
+      continue;
     }
-    std::string_view component = std::string_view(key).substr(componentStart + 1);
-    if (component.empty() || component == ".") {
-      key.resize(componentStart);
-    } else if (component == "..") {
-      key.resize(componentStart);
-      key.resize(parentKey(key).size());
-      climbed = true;
-    } else {
-      last = start;
-      lastLength = i - start;
+    if (!pending.empty()) {
+      auto it = directory->entries.find(pending);
+      if (it == directory->entries.end() || !it->second.isDirectory()) return false;
+      directory = it->second.directory.get();
     }
-    ++i;  // the separator
+    pending = name;
   }
-  if (lastName && climbed) {
-    // Rare: the last name is the one ".." came back to.
-    std::vector<std::string> names;
-    std::string host = dosToHostSeparators(path);
-    for (size_t from = 0; from <= host.size();) {
-      size_t to = std::min(host.find('/', from), host.size());
-      std::string name = host.substr(from, to - from);
-      if (name == "..") {
-        if (!names.empty()) names.pop_back();
-      } else if (!name.empty() && name != ".") {
-        names.push_back(name);
-      }
-      from = to + 1;
-    }
-    *lastName = names.empty() ? std::string() : names.back();
-  } else if (lastName) {
-    *lastName = key.empty() ? std::string() : path.substr(last, lastLength);
-  }
-  return key;
+  place->directory = directory;
+  place->name = pending;
+  return true;
 }
 
-std::string MemoryEnv::parentKey(const std::string& key) { return key.substr(0, key.rfind('/')); }
+MemoryEnv::Entries::iterator MemoryEnv::entryAt(const Place& place) { return place.directory->entries.find(place.name); }
 
-bool MemoryEnv::hasDirectory(const std::string& key) const {
-  if (key.empty()) return true;  // the root
-  auto it = nodes_.find(key);
-  return it != nodes_.end() && it->second.isDirectory();
+MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
+  if (place.name.empty()) return place.directory;
+  auto it = entryAt(place);
+  return it == place.directory->entries.end() ? nullptr : it->second.directory.get();
 }
 
 Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::string name;
-  std::string key = keyOf(path, &name);
-  std::lock_guard<std::mutex> hold(mutex_);
-  auto it = nodes_.find(key);
-  if (key.empty() || (it != nodes_.end() && it->second.isDirectory())) {
-    return Status::error(EISDIR, "open " + path + ": is a directory");
+  std::shared_ptr<Data> data;
+  {
+    std::lock_guard<std::mutex> hold(mutex_);
+    Place place;
+    if (!findPlace(path, &place)) return Status::error(ENOENT, "open " + path);
+    if (place.name.empty()) return Status::error(EISDIR, "open " + path + ": is a directory");
+    Entries& entries = place.directory->entries;
+    auto it = entryAt(place);
+    if (it != entries.end() && it->second.isDirectory()) return Status::error(EISDIR, "open " + path + ": is a directory");
+    const bool createNew = mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
+    if (it != entries.end() && createNew) return Status::error(EEXIST, "open " + path);
+    if (it == entries.end()) {
+      if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(ENOENT, "open " + path);
+      it = entries.emplace(std::string(place.name), Node{std::make_shared<Data>(), nullptr}).first;
+    } else if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing) {
+      std::lock_guard<std::mutex> holdData(it->second.data->mutex);
+      it->second.data->bytes.clear();
+    }
+    data = it->second.data;
   }
-  const bool createNew = mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
-  if (it != nodes_.end() && createNew) return Status::error(EEXIST, "open " + path);
-  if (it == nodes_.end()) {
-    if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(ENOENT, "open " + path);
-    if (!hasDirectory(parentKey(key))) return Status::error(ENOENT, "open " + path);
-    it = nodes_.emplace(key, Node{name, std::make_shared<Data>()}).first;
-  } else if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing) {
-    std::lock_guard<std::mutex> holdData(it->second.data->mutex);
-    it->second.data->bytes.clear();
-  }
-  *file = std::make_unique<MemoryFile>(it->second.data, mode != OpenMode::kRead, path);
+  *file = std::make_unique<MemoryFile>(std::move(data), mode != OpenMode::kRead);
   return Status::ok();
 }
 
 Status MemoryEnv::removeFile(const std::string& path) {
-  std::string key = keyOf(path, nullptr);
   std::lock_guard<std::mutex> hold(mutex_);
-  auto it = nodes_.find(key);
-  if (key.empty() || it == nodes_.end()) return Status::error(ENOENT, "remove " + path);
+  Place place;
+  if (!findPlace(path, &place)) return Status::error(ENOENT, "remove " + path);
+  if (place.name.empty()) return Status::error(EISDIR, "remove " + path);
+  auto it = entryAt(place);
+  if (it == place.directory->entries.end()) return Status::error(ENOENT, "remove " + path);
   if (it->second.isDirectory()) return Status::error(EISDIR, "remove " + path);
-  nodes_.erase(it);
+  place.directory->entries.erase(it);
   return Status::ok();
 }
 
 Status MemoryEnv::renameFile(const std::string& from, const std::string& to) {
-  std::string toName;
-  std::string fromKey = keyOf(from, nullptr), toKey = keyOf(to, &toName);
   std::lock_guard<std::mutex> hold(mutex_);
-  auto source = nodes_.find(fromKey);
-  if (fromKey.empty() || source == nodes_.end()) return Status::error(ENOENT, "rename " + from + " to " + to);
+  Place source, target;
+  if (!findPlace(from, &source) || source.name.empty()) return Status::error(ENOENT, "rename " + from + " to " + to);
+  auto moving = entryAt(source);
+  if (moving == source.directory->entries.end()) return Status::error(ENOENT, "rename " + from + " to " + to);
   // Directories are never renamed by the program.
-  if (source->second.isDirectory()) return Status::error(EPERM, "rename " + from + " to " + to);
-  if (!hasDirectory(parentKey(toKey))) return Status::error(ENOENT, "rename " + from + " to " + to);
-  if (fromKey == toKey) {
-    source->second.name = toName;
-    return Status::ok();
+  if (moving->second.isDirectory()) return Status::error(EPERM, "rename " + from + " to " + to);
+  if (!findPlace(to, &target)) return Status::error(ENOENT, "rename " + from + " to " + to);
+  if (target.name.empty()) return Status::error(EISDIR, "rename " + from + " to " + to);
+  auto replaced = entryAt(target);
+  const bool targetExists = replaced != target.directory->entries.end();
+  if (targetExists && replaced->second.isDirectory()) return Status::error(EISDIR, "rename " + from + " to " + to);
+  // The entry moves, its node and bytes untouched. A file replaced keeps its name as the
+  // host's lookup finds it, whatever case `to` gives; the same file renamed to another
+  // case of its name takes the case given.
+  const bool sameEntry = source.directory == target.directory && replaced == moving;
+  auto entry = source.directory->entries.extract(moving);
+  if (targetExists && !sameEntry) {
+    auto gone = target.directory->entries.extract(replaced);
+    entry.key().swap(gone.key());
+  } else {
+    entry.key().assign(target.name);
   }
-  auto target = nodes_.find(toKey);
-  if (toKey.empty() || (target != nodes_.end() && target->second.isDirectory())) {
-    return Status::error(EISDIR, "rename " + from + " to " + to);
-  }
-  // A file replaced keeps its name as the host's lookup finds it, whatever case `to` gives.
-  Node moved{target != nodes_.end() ? target->second.name : toName, source->second.data};
-  nodes_.erase(source);
-  nodes_[toKey] = std::move(moved);
+  target.directory->entries.insert(std::move(entry));
   return Status::ok();
 }
 
 bool MemoryEnv::fileExists(const std::string& path) {
-  std::string key = keyOf(path, nullptr);
   std::lock_guard<std::mutex> hold(mutex_);
-  auto it = nodes_.find(key);
-  return it != nodes_.end() && !it->second.isDirectory();
+  Place place;
+  if (!findPlace(path, &place) || place.name.empty()) return false;
+  auto it = entryAt(place);
+  return it != place.directory->entries.end() && !it->second.isDirectory();
 }
 
 bool MemoryEnv::anyFileMatches(const std::string& pattern) {
   size_t sep = lastPathSeparator(pattern);
-  std::string namePart = sep == std::string::npos ? pattern : pattern.substr(sep + 1);
+  std::string_view namePart = sep == std::string::npos ? std::string_view(pattern) : std::string_view(pattern).substr(sep + 1);
   if (namePart.find_first_of("*?") == std::string::npos) return fileExists(pattern);
-  std::string dirKey = keyOf(sep == std::string::npos ? std::string() : pattern.substr(0, sep + 1), nullptr);
-  std::string prefix = dirKey + "/";
   std::lock_guard<std::mutex> hold(mutex_);
-  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
-    bool inThisDirectory = it->first.find('/', prefix.size()) == std::string::npos;
-    if (inThisDirectory && !it->second.isDirectory() && wildcardMatch(namePart, it->second.name)) return true;
+  Place place;
+  if (!findPlace(std::string_view(pattern).substr(0, sep == std::string::npos ? 0 : sep + 1), &place)) return false;
+  const Directory* directory = directoryAt(place);
+  if (!directory) return false;
+  for (const auto& [name, node] : directory->entries) {
+    if (!node.isDirectory() && wildcardMatch(namePart, name)) return true;
   }
   return false;
 }
 
 Status MemoryEnv::createDirectory(const std::string& path) {
-  std::string name;
-  std::string key = keyOf(path, &name);
   std::lock_guard<std::mutex> hold(mutex_);
-  auto it = nodes_.find(key);
-  if (key.empty() || it != nodes_.end()) {
+  Place place;
+  if (!findPlace(path, &place)) return Status::error(ENOENT, "mkdir " + path);
+  if (place.name.empty()) return Status::ok();  // the root, or a directory named by "." or ".."
+  auto it = entryAt(place);
+  if (it != place.directory->entries.end()) {
     // As mkdir: a directory that is there already will do, a file of that name will not.
-    if (key.empty() || it->second.isDirectory()) return Status::ok();
+    if (it->second.isDirectory()) return Status::ok();
     return Status::error(EEXIST, "mkdir " + path);
   }
-  if (!hasDirectory(parentKey(key))) return Status::error(ENOENT, "mkdir " + path);
-  nodes_.emplace(key, Node{name, nullptr});
+  place.directory->entries.emplace(std::string(place.name), Node{nullptr, std::make_unique<Directory>(place.directory)});
   return Status::ok();
 }
 
 Status MemoryEnv::createDirectories(const std::string& path) {
-  std::string host = dosToHostSeparators(path);
-  for (size_t slash = host.find('/', 1); slash != std::string::npos; slash = host.find('/', slash + 1)) {
-    if (Status st = createDirectory(host.substr(0, slash)); !st) return st;
+  for (size_t end = componentEnd(path, 0); end < path.size(); end = componentEnd(path, end + 1)) {
+    if (end == 0) continue;  // the root
+    if (Status st = createDirectory(path.substr(0, end)); !st) return st;
   }
-  return createDirectory(host);
+  return createDirectory(path);
 }
 
 Status MemoryEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
   std::unique_ptr<File> file;
   if (Status st = openFile(path, OpenMode::kReadWriteCreate, &file); !st) return st;
-  std::string key = keyOf(path, nullptr);
   std::lock_guard<std::mutex> hold(mutex_);
-  if (!locks_.insert(key).second) return Status::error(EWOULDBLOCK, "lock " + path);
-  *lock = std::make_unique<MemoryLock>(*this, key);
+  Place place;
+  if (!findPlace(path, &place) || place.name.empty()) return Status::error(ENOENT, "lock " + path);
+  auto it = entryAt(place);
+  if (it == place.directory->entries.end() || it->second.isDirectory()) return Status::error(ENOENT, "lock " + path);
+  std::shared_ptr<Data> data = it->second.data;
+  if (data->locked) return Status::error(EWOULDBLOCK, "lock " + path);
+  data->locked = true;
+  *lock = std::make_unique<MemoryLock>(*this, std::move(data));
   return Status::ok();
 }
 
@@ -293,27 +327,28 @@ void MemoryEnv::setEnvironmentVariable(const std::string& name, const std::strin
 std::string MemoryEnv::executablePath() { return "/bin/kobs"; }
 
 bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
-  std::string key = keyOf(path, nullptr);
   std::shared_ptr<Data> data;
   {
     std::lock_guard<std::mutex> hold(mutex_);
-    auto it = nodes_.find(key);
-    if (it == nodes_.end() || it->second.isDirectory()) return false;
+    Place place;
+    if (!findPlace(path, &place) || place.name.empty()) return false;
+    auto it = entryAt(place);
+    if (it == place.directory->entries.end() || it->second.isDirectory()) return false;
     data = it->second.data;
   }
   std::lock_guard<std::mutex> hold(data->mutex);
-  *contents = data->bytes;
+  contents->assign(data->bytes);
   return true;
 }
 
 std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
-  std::string prefix = keyOf(path, nullptr) + "/";
   std::vector<std::string> names;
   std::lock_guard<std::mutex> hold(mutex_);
-  for (auto it = nodes_.lower_bound(prefix); it != nodes_.end() && it->first.compare(0, prefix.size(), prefix) == 0;
-       ++it) {
-    if (it->first.find('/', prefix.size()) == std::string::npos) names.push_back(it->second.name);
-  }
+  Place place;
+  if (!findPlace(path, &place)) return names;
+  const Directory* directory = directoryAt(place);
+  if (!directory) return names;
+  for (const auto& entry : directory->entries) names.push_back(entry.first);
   return names;
 }
 

@@ -2,7 +2,8 @@
 // that need no real disk. It keeps the host's rules that the program relies on, so code
 // run on it behaves as on the disk:
 // - paths are the program's DOS-style paths ('\\' outside a double-byte character, or
-//   '/', separates; "." and ".." are followed); relative paths start at the root;
+//   '/', separates; "." and ".." are followed, ".." of the root is the root); relative
+//   paths start at the root;
 // - an existing file or directory is found whatever the ASCII case of each component
 //   (a Shift-JIS trail byte compares exactly), a created one keeps the case given;
 // - a file is created only in an existing directory; kRead and kReadWrite need the file,
@@ -14,13 +15,16 @@
 // - no command can be run, the clock and the environment are what the caller sets.
 //
 // Every operation may be called from several threads at once.
+//
+// A fuzz target runs every input on it: finding a path allocates nothing and copies no
+// part of it, and opening a file that exists allocates only the File handed out.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/env.h"
@@ -59,21 +63,38 @@ class MemoryEnv final : public Env {
   std::vector<std::string> listDirectory(const std::string& path);
 
  private:
-  struct Node;
   struct Data;
+  struct Directory;
+  struct Node;
   class MemoryFile;
   class MemoryLock;
+  // Orders names as DOS compares them: ASCII letters without regard to case, the trail
+  // byte of a double-byte character exactly. Takes string_view, so a name is looked up
+  // in place inside its path.
+  struct DosNameLess {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  using Entries = std::map<std::string, Node, DosNameLess>;
 
-  // The key of a path: its components, "." and ".." followed, each in the form that
-  // compares without regard to ASCII case, joined by '/'. "" is the root.
-  static std::string keyOf(const std::string& path, std::string* lastName);
-  static std::string parentKey(const std::string& key);
-  // True for the root and for a directory node; the caller holds mutex_.
-  bool hasDirectory(const std::string& key) const;
+  // Where a path leads: the directory that holds it and its last name there (a view into
+  // the path), or an empty name for a directory itself (the root, or a path that ends in
+  // "." or "..").
+  struct Place {
+    Directory* directory = nullptr;
+    std::string_view name;
+  };
+  // Follows the path from the root; false when a directory on the way is missing or is a
+  // file. The caller holds mutex_.
+  bool findPlace(std::string_view path, Place* place) const;
+  // The entry a place names (which must have a name): end() of its directory's entries
+  // when there is none.
+  static Entries::iterator entryAt(const Place& place);
+  // The directory a place is or names; null when it names a file or nothing.
+  static Directory* directoryAt(const Place& place);
 
   mutable std::mutex mutex_;
-  std::map<std::string, Node> nodes_;  // by key; the root is no node
-  std::set<std::string> locks_;        // keys of the lock files held
+  std::unique_ptr<Directory> root_;
   std::map<std::string, std::string> environment_;
   LocalTime time_;
 };

@@ -137,6 +137,15 @@ TEST_P(EnvContract, ALockHasOneHolderAtATime) {
   EXPECT_TRUE(env().lockFile(at("kobs.lck"), &second));
 }
 
+TEST_P(EnvContract, ALockBelongsToTheFileAndNotToItsName) {
+  std::unique_ptr<FileLock> held, other;
+  ASSERT_TRUE(env().lockFile(at("kobs.lck"), &held));
+  ASSERT_TRUE(env().renameFile(at("kobs.lck"), at("moved.lck")));
+  EXPECT_EQ(env().lockFile(at("moved.lck"), &other).code(), EWOULDBLOCK);
+  // The old name is a new file now, with no holder.
+  EXPECT_TRUE(env().lockFile(at("kobs.lck"), &other));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothEnvs, EnvContract, ::testing::Values("host", "memory"),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
@@ -157,6 +166,30 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   t.year = 1992;
   env.setLocalTime(t);
   EXPECT_EQ(env.localTime().year, 1992);
+}
+
+TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectory("log"));
+  ASSERT_TRUE(writeWholeFile(env, "log\\x.kob", "x"));
+  std::string text;
+  EXPECT_TRUE(env.readFile("..\\..\\LOG\\x.kob", &text));
+  EXPECT_TRUE(env.readFile("\\log\\..\\..\\log\\.\\x.kob", &text));
+  ASSERT_TRUE(writeWholeFile(env, "log\\..\\..\\y.kob", "y"));
+  EXPECT_EQ(env.listDirectory(".."), (std::vector<std::string>{"log", "y.kob"}));
+  EXPECT_EQ(env.listDirectory("log\\."), (std::vector<std::string>{"x.kob"}));
+}
+
+TEST(MemoryEnv, RenamingToAnotherCaseOfItsNameTakesTheCaseGiven) {
+  MemoryEnv env;
+  ASSERT_TRUE(writeWholeFile(env, "board.kob", "b"));
+  ASSERT_TRUE(writeWholeFile(env, "Other.kob", "o"));
+  ASSERT_TRUE(env.renameFile("board.kob", "BOARD.kob"));
+  ASSERT_TRUE(env.renameFile("board.kob", "OTHER.KOB"));  // replaces Other.kob, keeping its name
+  EXPECT_EQ(env.listDirectory(""), (std::vector<std::string>{"Other.kob"}));
+  std::string text;
+  ASSERT_TRUE(env.readFile("other.kob", &text));
+  EXPECT_EQ(text, "b");
 }
 
 TEST(MemoryEnv, ThreadsWorkInOneDirectoryAtOnce) {
