@@ -2,6 +2,7 @@
 #include "import/article_capture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "import/article_header.h"
 #include "import/log_markers.h"
@@ -97,16 +98,16 @@ int ArticleCapture::selectBoard() {
     if (wasOpen) {
       // The store may keep the board left open: what this import appended to it stays known.
       BoardVisit& left = visits_[previous];
-      swapVisit(left);
+      std::swap(visit_, left);
     }
     forgetAppended();
     if (store_.boardFilesOpen() && store_.resumedKeptBoard()) {
       // A board kept open goes on with what was appended to it before.
-      if (auto visit = visits_.find(store_.openBoardName); visit != visits_.end()) swapVisit(visit->second);
+      if (auto visit = visits_.find(store_.openBoardName); visit != visits_.end()) std::swap(visit_, visit->second);
     } else {
       // The board's files were opened (or failed to open): nothing appended yet.
-      textEndAtOpen_ = store_.textEnd();
-      noteCountAtOpen_ = store_.noteRecordCount();
+      visit_.textEndAtOpen = store_.textEnd();
+      visit_.noteCountAtOpen = store_.noteRecordCount();
     }
     // Boards the store closed meanwhile start afresh when they are selected again.
     for (auto visit = visits_.begin(); visit != visits_.end();) {
@@ -146,20 +147,8 @@ void ArticleCapture::closeBoard() {
 // The open board is left: the store may keep it open, so what was appended to it is kept
 // for its next selection.
 void ArticleCapture::leaveBoard() {
-  if (store_.boardFilesOpen()) swapVisit(visits_[store_.openBoardName]);
+  if (store_.boardFilesOpen()) std::swap(visit_, visits_[store_.openBoardName]);
   forgetAppended();
-}
-
-void ArticleCapture::swapVisit(BoardVisit& visit) {
-  appendedIndex_.swap(visit.appendedIndex);
-  appendedNotes_.swap(visit.appendedNotes);
-  std::swap(keysLoaded_, visit.keysLoaded);
-  std::swap(probes_, visit.probes);
-  sortedIndexKeys_.swap(visit.sortedIndexKeys);
-  sortedNoteKeys_.swap(visit.sortedNoteKeys);
-  std::swap(textEndAtOpen_, visit.textEndAtOpen);
-  std::swap(noteCountAtOpen_, visit.noteCountAtOpen);
-  rewrittenNotes_.swap(visit.rewrittenNotes);
 }
 
 void ArticleCapture::finishLog() {
@@ -182,31 +171,19 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
   return nullptr;
 }
 
-void ArticleCapture::forgetAppended() {
-  appendedIndex_.clear();
-  appendedNotes_.clear();
-  keysLoaded_ = false;
-  probes_ = 0;
-  sortedIndexKeys_.clear();
-  sortedIndexKeys_.shrink_to_fit();
-  sortedNoteKeys_.clear();
-  sortedNoteKeys_.shrink_to_fit();
-  rewrittenNotes_.clear();
-  noteCountAtOpen_ = 0;
-  textEndAtOpen_ = 0;
-}
+void ArticleCapture::forgetAppended() { visit_ = BoardVisit(); }
 
 void ArticleCapture::loadSortedKeys() {
-  sortedIndexKeys_.clear();
-  sortedNoteKeys_.clear();
+  visit_.sortedIndexKeys.clear();
+  visit_.sortedNoteKeys.clear();
   for (int32_t k = 0; k < store_.indexSortedCount(); ++k) {
-    sortedIndexKeys_.push_back(store_.readIndexRecord(k) ? store_.currentIndex.number : -1);
+    visit_.sortedIndexKeys.push_back(store_.readIndexRecord(k) ? store_.currentIndex.number : -1);
   }
   for (int32_t k = 0; k < store_.noteSortedCount(); ++k) {
-    sortedNoteKeys_.push_back(store_.readNoteRecord(k) ? noteKey(store_.currentNote.basenote, store_.currentNote.response)
+    visit_.sortedNoteKeys.push_back(store_.readNoteRecord(k) ? noteKey(store_.currentNote.basenote, store_.currentNote.response)
                                                        : -1);
   }
-  keysLoaded_ = true;
+  visit_.keysLoaded = true;
 }
 
 int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
@@ -300,30 +277,30 @@ int64_t probesFor(int32_t n) {
 }  // namespace
 
 int32_t ArticleCapture::lookupBasenote(int32_t number) {
-  if (!keysLoaded_ && probes_ > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
-  if (keysLoaded_) {
-    int32_t pos = searchKeys(sortedIndexKeys_, number);
+  if (!visit_.keysLoaded && visit_.probes > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
+  if (visit_.keysLoaded) {
+    int32_t pos = searchKeys(visit_.sortedIndexKeys, number);
     if (pos >= 0) return pos;
   } else {
-    probes_ += probesFor(store_.indexSortedCount());
+    visit_.probes += probesFor(store_.indexSortedCount());
     if (store_.findBasenote(number)) return store_.indexCursor;
   }
-  auto it = appendedIndex_.find(number);
-  return it == appendedIndex_.end() ? -1 : it->second;
+  auto it = visit_.appendedIndex.find(number);
+  return it == visit_.appendedIndex.end() ? -1 : it->second;
 }
 
 int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   // The import's own search of the sorted part: a match counts whether or not the
   // basenote's own record precedes it, so a response stored without its basenote is
   // found again.
-  if (!keysLoaded_ && probes_ > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
-  if (keysLoaded_) {
-    int32_t pos = searchKeys(sortedNoteKeys_, noteKey(basenote, response));
+  if (!visit_.keysLoaded && visit_.probes > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
+  if (visit_.keysLoaded) {
+    int32_t pos = searchKeys(visit_.sortedNoteKeys, noteKey(basenote, response));
     if (pos >= 0) return pos;
-    auto it = appendedNotes_.find(noteKey(basenote, response));
-    return it == appendedNotes_.end() ? -1 : it->second;
+    auto it = visit_.appendedNotes.find(noteKey(basenote, response));
+    return it == visit_.appendedNotes.end() ? -1 : it->second;
   }
-  probes_ += probesFor(store_.noteSortedCount());
+  visit_.probes += probesFor(store_.noteSortedCount());
   int32_t lo = 0, hi = store_.noteSortedCount() - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
@@ -336,37 +313,37 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
       lo = mid + 1;
     }
   }
-  auto it = appendedNotes_.find(noteKey(basenote, response));
-  return it == appendedNotes_.end() ? -1 : it->second;
+  auto it = visit_.appendedNotes.find(noteKey(basenote, response));
+  return it == visit_.appendedNotes.end() ? -1 : it->second;
 }
 
 bool ArticleCapture::noteTextPresent(int32_t position) {
   if (!store_.readNoteRecord(position)) return false;
-  if (position >= noteCountAtOpen_ || rewrittenNotes_.count(position)) return true;
+  if (position >= visit_.noteCountAtOpen || visit_.rewrittenNotes.count(position)) return true;
   const NoteRecord& r = store_.currentNote;
-  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= textEndAtOpen_;
+  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= visit_.textEndAtOpen;
 }
 
 void ArticleCapture::appendIndexEntry(int32_t position) {
-  appendedIndex_.emplace(store_.currentIndex.number, position);
+  visit_.appendedIndex.emplace(store_.currentIndex.number, position);
 }
 
 void ArticleCapture::rebuildAppendedIndex() {
-  appendedIndex_.clear();
-  appendedNotes_.clear();
+  visit_.appendedIndex.clear();
+  visit_.appendedNotes.clear();
   // The sorted parts have shrunk; the records that stay in them are unchanged.
-  if (sortedIndexKeys_.size() > static_cast<size_t>(store_.indexSortedCount())) {
-    sortedIndexKeys_.resize(store_.indexSortedCount());
+  if (visit_.sortedIndexKeys.size() > static_cast<size_t>(store_.indexSortedCount())) {
+    visit_.sortedIndexKeys.resize(store_.indexSortedCount());
   }
-  if (sortedNoteKeys_.size() > static_cast<size_t>(store_.noteSortedCount())) {
-    sortedNoteKeys_.resize(store_.noteSortedCount());
+  if (visit_.sortedNoteKeys.size() > static_cast<size_t>(store_.noteSortedCount())) {
+    visit_.sortedNoteKeys.resize(store_.noteSortedCount());
   }
   for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
-    if (store_.readIndexRecord(k)) appendedIndex_.emplace(store_.currentIndex.number, k);
+    if (store_.readIndexRecord(k)) visit_.appendedIndex.emplace(store_.currentIndex.number, k);
   }
   for (int32_t k = store_.noteSortedCount(); k < store_.noteRecordCount(); ++k) {
     if (store_.readNoteRecord(k)) {
-      appendedNotes_.emplace(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
+      visit_.appendedNotes.emplace(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
     }
   }
 }
@@ -436,8 +413,8 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
-  if (append) appendedNotes_.emplace(noteKey(note.basenote, note.response), notePosition);
-  if (notePosition < noteCountAtOpen_) rewrittenNotes_.insert(notePosition);
+  if (append) visit_.appendedNotes.emplace(noteKey(note.basenote, note.response), notePosition);
+  if (notePosition < visit_.noteCountAtOpen) visit_.rewrittenNotes.insert(notePosition);
   if (counter) ++*counter;
   return true;
 }

@@ -92,8 +92,6 @@ class ArticleCapture {
   void rebuildAppendedIndex();
   void loadSortedKeys();
   void forgetAppended();
-  struct BoardVisit;
-  void swapVisit(BoardVisit& visit);
   void leaveBoard();
   bool pendingFits() const;
   // The file name the board would get if it were new (store/board_file_name.h).
@@ -103,34 +101,26 @@ class ArticleCapture {
   Env& env_;
   const Config& config_;
 
-  // Positions of the records appended behind the sorted parts, by key (first one wins).
-  std::unordered_map<int32_t, int32_t> appendedIndex_;
-  std::unordered_map<int64_t, int32_t> appendedNotes_;
-  // The numbers of the sorted records, once loaded; probes counted until then.
-  bool keysLoaded_ = false;
-  int64_t probes_ = 0;
-  std::vector<int32_t> sortedIndexKeys_;
-  std::vector<int64_t> sortedNoteKeys_;
-  // What the open board held when it was opened: records from noteCountAtOpen_ on, and the
-  // records rewritten since, carry texts of this visit; older ones must lie within
-  // textEndAtOpen_.
-  int64_t textEndAtOpen_ = 0;
-  int32_t noteCountAtOpen_ = 0;
-  std::unordered_set<int32_t> rewrittenNotes_;
-
-  // What the lookups above knew of each board the store keeps open (NoteStore::
-  // setKeepBoardsOpen) behind the open one, taken up again with the board.
+  // What the lookups know of the open board. A board the store keeps open (NoteStore::
+  // setKeepBoardsOpen) behind the open one keeps its own in visits_, taken up again with
+  // the board.
   struct BoardVisit {
+    // Positions of the records appended behind the sorted parts, by key (first one wins).
     std::unordered_map<int32_t, int32_t> appendedIndex;
     std::unordered_map<int64_t, int32_t> appendedNotes;
+    // The numbers of the sorted records, once loaded; probes counted until then.
     bool keysLoaded = false;
     int64_t probes = 0;
     std::vector<int32_t> sortedIndexKeys;
     std::vector<int64_t> sortedNoteKeys;
+    // What the board held when it was opened: records from noteCountAtOpen on, and the
+    // records rewritten since, carry texts of this visit; older ones must lie within
+    // textEndAtOpen.
     int64_t textEndAtOpen = 0;
     int32_t noteCountAtOpen = 0;
     std::unordered_set<int32_t> rewrittenNotes;
   };
+  BoardVisit visit_;
   std::unordered_map<std::string, BoardVisit> visits_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
