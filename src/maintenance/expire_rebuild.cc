@@ -61,6 +61,18 @@ constexpr int kBarWidth = 78;
 constexpr const char* kRebuildOnly = "00/00/00";
 // The window onto an old text file; texts at least this long are copied by the host.
 constexpr size_t kWindowBytes = 1 << 20;
+
+// The window's buffer: left unfilled, since only the bytes a read brought are ever looked
+// at, so that a rebuild of small files touches only the pages it reads into.
+class WindowBuffer {
+ public:
+  WindowBuffer() : bytes_(new char[kWindowBytes]) {}
+  char* data() { return bytes_.get(); }
+  size_t size() const { return kWindowBytes; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+};
 // Small enough to be taken from memory the program already has, board after board.
 constexpr size_t kNoteBufferBytes = 1 << 16;
 
@@ -96,7 +108,7 @@ class TextCopier {
  public:
   // `window` is the buffer of the window, kept from board to board so that its memory is
   // not fetched from the system again for every board.
-  TextCopier(File* from, File* to, std::vector<char>& window) : from_(from), to_(to), window_(window) {}
+  TextCopier(File* from, File* to, WindowBuffer& window) : from_(from), to_(to), window_(window) {}
 
   // Takes the next text of the new text file: n bytes at `start` in the old one.
   void add(uint64_t start, uint64_t n) {
@@ -161,7 +173,7 @@ class TextCopier {
 
   File* from_;
   File* to_;
-  std::vector<char>& window_;
+  WindowBuffer& window_;
   uint64_t windowStart_ = 0;
   size_t windowLength_ = 0;
   std::vector<std::string_view> pieces_;  // in the window, not yet written
@@ -308,7 +320,7 @@ class SameAsBefore {
 // Follows a board's rebuild writing its work files, and draws its progress bar.
 class WriteWorkFiles {
  public:
-  WriteWorkFiles(BoardReplacement& work, File* oldText, std::vector<char>& window, ProgressBar& bar)
+  WriteWorkFiles(BoardReplacement& work, File* oldText, WindowBuffer& window, ProgressBar& bar)
       : indexOut_(work.file(kBoardIndex)),
         noteOut_(work.file(kBoardNote)),
         text_(oldText, work.file(kBoardText), window),
@@ -456,7 +468,7 @@ std::unique_ptr<PreparedBoard> prepareBoard(Env& env, const StorePaths& store, c
 // Copies a prepared board into its work files, showing its heading and progress bar.
 // Answers the complete work files, not yet flushed, with the board's files; nothing when
 // the board stays as it is, or could not be copied (reported; its work files are gone).
-std::unique_ptr<CopiedBoard> copyPreparedBoard(PreparedBoard& p, const std::string& date, std::vector<char>& window,
+std::unique_ptr<CopiedBoard> copyPreparedBoard(PreparedBoard& p, const std::string& date, WindowBuffer& window,
                                                RunProblems& problems) {
   std::string index;
   uint64_t textSize = 0;
@@ -711,7 +723,7 @@ bool expireAndRebuild(Env& env, const Config& config, const std::string& date, c
   const bool workFilesLeft = env.anyFileMatches(storePaths.rebuildAny("*"));
   RunProblems problems;
   BoardsPutInPlace putInPlace(problems, threads);
-  std::vector<char> window(kWindowBytes);
+  WindowBuffer window;
   for (size_t begin = 0; begin < boards.size();) {
     const size_t end = endOfDistinctBoards(storePaths, boards, begin);
     // A board named again by the catalogue is in place before it is copied again.
