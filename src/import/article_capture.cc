@@ -2,6 +2,7 @@
 #include "import/article_capture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include "import/article_header.h"
@@ -165,6 +166,12 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
   std::unique_ptr<ScratchFile>& file = scratch_[path];
   if (file && file->empty()) return file.get();
   file = std::make_unique<ScratchFile>(env_, path);
+  const int code = file->status().code();
+  if (!file->isOpen() && (code == EMFILE || code == ENFILE) && store_.keptBoardCount() > 0) {
+    // Out of file handles: the boards the store keeps open give theirs back.
+    store_.commitKeptBoards();
+    file = std::make_unique<ScratchFile>(env_, path);
+  }
   if (file->isOpen()) return file.get();
   noteNotStored(file->status());
   scratch_.erase(path);

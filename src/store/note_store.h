@@ -139,6 +139,11 @@ class NoteStore {
   // The last openBoardFiles took up a board kept open, with the records and texts buffered
   // for it (not a board opened afresh).
   bool resumedKeptBoard() const { return resumedKeptBoard_; }
+  // Puts the boards kept open behind the open one on the disk, as commitBoards does, and
+  // closes them; the open board stays as it is. For a caller out of file handles. False
+  // when a write, flush or sort failed.
+  bool commitKeptBoards();
+  size_t keptBoardCount() const { return keptOpen_.size(); }
   // The board of that file name is kept open behind the open one.
   bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
   // Puts everything written to the open board on the disk, in the store's order. False
@@ -240,7 +245,6 @@ class NoteStore {
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
   bool keepOpenBoard();
-  bool commitKeptBoards();
   void sortOpenBoardFiles(bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
   bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);

@@ -241,6 +241,24 @@ TEST_F(MailCaptureTest, ScratchFilesThatCannotBeCreatedStoreNothing) {
   EXPECT_NE(errors.find("readmail.tmp"), std::string::npos) << errors;
 }
 
+// The import keeps the boards it left open; when the process is out of file handles as a
+// scratch file is made, those boards go to the disk and close, and the mail is stored.
+TEST_F(MailCaptureTest, ScratchFileOutOfFileHandlesClosesTheBoardsKeptOpenAndGoesOn) {
+  FaultEnv faults;
+  faults.failOpens("readmail.tmp", EMFILE, 1);
+  Screen chat;
+  chat.text = {"chat"};
+  chat.sized();
+  Screen other = chat;
+  other.boardTitle = "Misc talk";
+  other.board = "chat";
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {"body"});
+  std::string log = chat.render() + other.render() + listedLog({m});
+  EXPECT_EQ(summary(importLogsWith(faults, {log})), "2 basenotes & 1 mail included.\n");
+  EXPECT_TRUE(lastRunOk) << errors;
+  EXPECT_EQ(store("001pcchr.kob"), chat.stored());
+}
+
 TEST_F(MailCaptureTest, FullScratchDirectoryStoresNoMailAndSaysSo) {
   // The scratch file is made, but the mail's text does not reach it.
   FaultEnv faults;
