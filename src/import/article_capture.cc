@@ -2,7 +2,6 @@
 #include "import/article_capture.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <utility>
 
 #include "import/article_header.h"
@@ -166,12 +165,8 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
   std::unique_ptr<ScratchFile>& file = scratch_[path];
   if (file && file->empty()) return file.get();
   file = std::make_unique<ScratchFile>(env_, path);
-  const int code = file->status().code();
-  if (!file->isOpen() && (code == EMFILE || code == ENFILE) && store_.keptBoardCount() > 0) {
-    // Out of file handles: the boards the store keeps open give theirs back.
-    store_.commitKeptBoards();
-    file = std::make_unique<ScratchFile>(env_, path);
-  }
+  // Out of file handles: the boards the store keeps open give theirs back.
+  if (!file->isOpen() && store_.releaseFileHandles(file->status())) file = std::make_unique<ScratchFile>(env_, path);
   if (file->isOpen()) return file.get();
   noteNotStored(file->status());
   scratch_.erase(path);

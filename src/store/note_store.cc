@@ -268,12 +268,7 @@ int NoteStore::openBoardFiles() {
   bool ok = true;
   auto opened = [&](const std::string& path, auto open) {
     Status st = open();
-    // Out of file handles with boards kept open: they go to the disk and close, and the
-    // file is opened again.
-    if (!st && (st.code() == EMFILE || st.code() == ENFILE) && !keptOpen_.empty()) {
-      commitKeptBoards();
-      st = open();
-    }
+    if (!st && releaseFileHandles(st)) st = open();
     if (st) return;
     reportCantOpen(*messages_, path);
     if (ok) openFailure_ = st;
@@ -405,6 +400,11 @@ void NoteStore::sortOpenBoardFiles(bool all) {
 int NoteStore::closeBoard() {
   ++revision_;
   if (keepBoardsOpen_ && boardFilesOpen() && !writeFailed()) return keepOpenBoard() ? 1 : 0;
+  return closeOpenBoardFiles();
+}
+
+// The open board's files sorted (with the sort-on-close switch), on the disk and closed.
+int NoteStore::closeOpenBoardFiles() {
   if (sortOnClose_ && (board_->index.isOpen() || board_->note.isOpen())) sortOpenBoardFiles(false);
   if (writeFailed()) {
     // Buffered records may point at text that never reached the file: dropped.
@@ -445,17 +445,31 @@ constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
 }  // namespace
 
-bool NoteStore::keepOpenBoard() {
+// The open board joins the boards kept open; no board is open then. False when its buffered
+// text could not be written (kept as the store's failure).
+bool NoteStore::setOpenBoardAside() {
   // The text may go to its file at any time (nothing points at it before the notes follow),
   // and a board waiting holds no append buffer.
-  if (Status st = board_->text.flush(); !st) fail(st);
+  Status st = board_->text.flush();
+  if (!st) fail(st);
   board_->text.swapBuffer(spareTextBuffer_);
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
+  return st.isOk();
+}
+
+bool NoteStore::keepOpenBoard() {
+  bool ok = setOpenBoardAside();
   size_t buffered = 0;
   for (const auto& kept : keptOpen_) buffered += kept.second->bufferedBytes();
-  if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards();
+  if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards() && ok;
+  return ok;
+}
+
+bool NoteStore::releaseFileHandles(const Status& failed) {
+  if (keptOpen_.empty() || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
+  commitKeptBoards();
   return true;
 }
 
@@ -509,10 +523,7 @@ bool NoteStore::commitKeptBoards() {
   bool ok = true;
   for (auto& kept : keptOpen_) {
     board_ = std::move(kept.second);
-    const bool keep = keepBoardsOpen_;
-    keepBoardsOpen_ = false;
-    ok = closeBoard() && ok;
-    keepBoardsOpen_ = keep;
+    ok = closeOpenBoardFiles() && ok;
   }
   keptOpen_.clear();
   board_ = std::move(current);
@@ -521,15 +532,8 @@ bool NoteStore::commitKeptBoards() {
 
 bool NoteStore::commitBoards() {
   ++revision_;
-  bool ok = true;
-  if (boardFilesOpen() && !writeFailed()) {
-    // The open board goes with the others, behind the catalogue records.
-    std::string name = board_->name;
-    keptOpen_[name] = std::move(board_);
-    board_ = newBoardFiles();
-  } else {
-    ok = closeBoard() != 0;
-  }
+  // The open board goes with the others, behind the catalogue records.
+  bool ok = boardFilesOpen() && !writeFailed() ? setOpenBoardAside() : closeOpenBoardFiles() != 0;
   return commitKeptBoards() && ok;
 }
 

@@ -139,11 +139,11 @@ class NoteStore {
   // The last openBoardFiles took up a board kept open, with the records and texts buffered
   // for it (not a board opened afresh).
   bool resumedKeptBoard() const { return resumedKeptBoard_; }
-  // Puts the boards kept open behind the open one on the disk, as commitBoards does, and
-  // closes them; the open board stays as it is. For a caller out of file handles. False
-  // when a write, flush or sort failed.
-  bool commitKeptBoards();
-  size_t keptBoardCount() const { return keptOpen_.size(); }
+  // For a caller whose open failed with `failed`: when that says the process is out of file
+  // handles and boards are kept open behind the open one, they go to the disk as
+  // commitBoards puts them there and close, and the answer is true: try again. The open
+  // board stays as it is.
+  bool releaseFileHandles(const Status& failed);
   // The board of that file name is kept open behind the open one.
   bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
   // Puts everything written to the open board on the disk, in the store's order. False
@@ -244,7 +244,10 @@ class NoteStore {
   std::unique_ptr<BoardFiles> newBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
+  bool setOpenBoardAside();
   bool keepOpenBoard();
+  bool commitKeptBoards();
+  int closeOpenBoardFiles();
   void sortOpenBoardFiles(bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
   bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);

@@ -25,6 +25,20 @@ inline std::vector<int> leadingNumbers(const std::string& bytes, size_t length) 
   return out;
 }
 
+// The note record of an article whose text lies at offset, size bytes long.
+inline NoteRecord articleRecord(int basenote, int response, int64_t offset, int64_t size) {
+  NoteRecord note;
+  note.basenote = basenote;
+  note.response = response;
+  note.date = "95/03/07";
+  note.time = "10:00";
+  note.author = "pcs01234";
+  note.handle = "handle";
+  note.offset = offset;
+  note.size = size;
+  return note;
+}
+
 class NoteStoreTest : public ::testing::Test {
  protected:
   NoteStoreTest() { config_.logDir = dir_.prefix(); }
@@ -47,17 +61,8 @@ class NoteStoreTest : public ::testing::Test {
     addNote(store, number, 0, text);
   }
   void addNote(NoteStore& store, int basenote, int response, const std::string& text = "text\r\n") {
-    NoteRecord note;
-    note.basenote = basenote;
-    note.response = response;
-    note.date = "95/03/07";
-    note.time = "10:00";
-    note.author = "pcs01234";
-    note.handle = "handle";
-    note.offset = store.textEnd();
+    store.currentNote = articleRecord(basenote, response, store.textEnd(), static_cast<int64_t>(text.size()));
     ASSERT_TRUE(store.appendText(text));
-    note.size = static_cast<int64_t>(text.size());
-    store.currentNote = note;
     ASSERT_EQ(store.writeNoteRecord(store.noteRecordCount()), 1);
   }
 

@@ -13,6 +13,7 @@
 
 #include "store/board_replacement.h"
 #include "store/note_store.h"
+#include "store/note_store_fixture.h"
 #include "support/crash_env.h"
 #include "support/fake_terminal.h"
 #include "support/fault_env.h"
@@ -48,17 +49,9 @@ class StoreCrashTest : public ::testing::Test {
   // Stores an article as the import does: text first, then its note record, then (for a
   // basenote) its index line. False when the store refused any of it.
   static bool add(NoteStore& store, int basenote, int response) {
-    NoteRecord note;
-    note.basenote = basenote;
-    note.response = response;
-    note.date = "95/03/07";
-    note.time = "10:00";
-    note.author = "pcs01234";
-    note.handle = "handle";
-    note.offset = store.textEnd();
     std::string text = textOf(basenote, response);
+    NoteRecord note = articleRecord(basenote, response, store.textEnd(), static_cast<int64_t>(text.size()));
     if (!store.appendText(text)) return false;
-    note.size = static_cast<int64_t>(text.size());
     store.currentNote = note;
     if (!store.writeNoteRecord(store.noteRecordCount())) return false;
     if (response != 0) return true;
