@@ -265,6 +265,10 @@ int NoteStore::openBoardFiles() {
     }
   }
   board_->name = openBoardName;
+  // A new board whose files were just looked for and found missing, whatever their case, is
+  // made without another search of the directory.
+  const OpenMode mode = openBoardName == knownMissing_ ? OpenMode::kCreateMissing : OpenMode::kReadWriteCreate;
+  knownMissing_.clear();
   bool ok = true;
   auto opened = [&](const std::string& path, auto open) {
     Status st = open();
@@ -275,11 +279,11 @@ int NoteStore::openBoardFiles() {
     ok = false;
   };
   std::string path = paths_.indexFile(board_->name);
-  opened(path, [&] { return board_->index.open(env_, path, IndexRecord::length(board_->wide)); });
+  opened(path, [&] { return board_->index.open(env_, path, IndexRecord::length(board_->wide), mode); });
   path = paths_.noteFile(board_->name);
-  opened(path, [&] { return board_->note.open(env_, path, NoteRecord::length(board_->wide)); });
+  opened(path, [&] { return board_->note.open(env_, path, NoteRecord::length(board_->wide), mode); });
   path = paths_.textFile(board_->name);
-  opened(path, [&] { return board_->text.open(env_, path); });
+  opened(path, [&] { return board_->text.open(env_, path, mode); });
   board_->indexSorted = board_->index.count();
   board_->noteSorted = board_->note.count();
   board_->unsortedMarked = false;
@@ -546,8 +550,10 @@ bool NoteStore::flushBoard() {
 }
 
 bool NoteStore::boardFilesExist(const std::string& fileName) {
-  return env_.fileExists(paths_.indexFile(fileName)) || env_.fileExists(paths_.noteFile(fileName)) ||
-         env_.fileExists(paths_.textFile(fileName));
+  bool exist = env_.fileExists(paths_.indexFile(fileName)) || env_.fileExists(paths_.noteFile(fileName)) ||
+               env_.fileExists(paths_.textFile(fileName));
+  if (!exist) knownMissing_ = fileName;
+  return exist;
 }
 
 int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_->note.isOpen() && board_->text.isOpen() ? 1 : 0; }

@@ -124,7 +124,8 @@ class NoteStore {
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
-  // One of the three files of the board of that file name exists.
+  // One of the three files of the board of that file name exists (whatever the case of
+  // their names).
   bool boardFilesExist(const std::string& fileName);
   // Keeping boards open (the import): from then on closeBoard leaves the board's files open
   // with what is buffered for them, and a later selection of the board goes on with them;
@@ -278,8 +279,11 @@ class NoteStore {
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
   bool resumedKeptBoard_ = false;
-  bool catalogUnsynced_ = false;
-  std::string spareTextBuffer_;  // the append buffer of the board kept open last  // a catalogue record appended while boards were kept open
+  bool catalogUnsynced_ = false;  // a catalogue record appended while boards were kept open
+  std::string spareTextBuffer_;   // the append buffer of the board kept open last
+  // The board file name that boardFilesExist last found without any of its files; the next
+  // opening of that board makes them without looking for another case of their names.
+  std::string knownMissing_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

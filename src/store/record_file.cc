@@ -19,10 +19,10 @@ constexpr size_t kRewritesLimit = 4096;             // records rewritten in plac
 
 RecordFile::~RecordFile() { close(); }
 
-Status RecordFile::open(Env& env, const std::string& path, size_t length) {
+Status RecordFile::open(Env& env, const std::string& path, size_t length, OpenMode mode) {
   close();
   std::unique_ptr<File> f;
-  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  Status st = env.openFile(path, mode, &f);
   if (!st) return st;
   file_ = std::move(f);
   length_ = length;

@@ -30,8 +30,9 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens (creating when missing) the file; the record count is its length / length, a
-  // trailing partial record ignored.
-  Status open(Env& env, const std::string& path, size_t length);
+  // trailing partial record ignored. `mode` kCreateMissing makes the file afresh, for a
+  // name the caller found missing whatever its case.
+  Status open(Env& env, const std::string& path, size_t length, OpenMode mode = OpenMode::kReadWriteCreate);
   bool isOpen() const { return file_ != nullptr; }
   // Flushes and closes; the result of the flush.
   Status close();
