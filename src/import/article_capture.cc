@@ -501,10 +501,7 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   }
 
   int32_t pos = lookupBasenote(pb.number);
-  if (pos >= 0 && store_.readIndexRecord(pos) && store_.currentIndex.responseCount < pa.response) {
-    store_.currentIndex.responseCount = pa.response;
-    store_.writeIndexRecord(pos);
-  }
+  if (pos >= 0) store_.raiseResponseCount(pos, pa.response);
   int32_t q = lookupNote(pa.basenote, pa.response);
   if (q < 0) {
     storeText(source, store_.noteRecordCount(), oneByteLineEnds, responses);

@@ -308,7 +308,7 @@ int NoteStore::openBoardFiles() {
 // whatever a crash leaves of them is in order.
 bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
   if (board_->unsortedMarked) return false;
-  std::string neighbour;
+  std::string& neighbour = neighbour_;
   if (k > 0 && (!file.read(k - 1, &neighbour) || record < neighbour)) return false;
   if (k + 1 < file.count() && (!file.read(k + 1, &neighbour) || neighbour < record)) return false;
   return true;
@@ -561,15 +561,27 @@ int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_-
 // --- Records ---
 
 int NoteStore::readIndexRecord(int32_t k) {
-  std::string rec;
+  std::string& rec = record_;
   if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
   currentIndex = IndexRecord::parse(rec, board_->wide);
   return 1;
 }
 
+int NoteStore::raiseResponseCount(int32_t k, int32_t count) {
+  if (writeFailed()) return 0;
+  std::string& rec = record_;
+  if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
+  if (IndexRecord::parseCounts(rec, board_->wide).responseCount >= count) return 1;
+  if (!IndexRecord::setResponseCount(rec, board_->wide, count)) return 0;
+  ++revision_;
+  if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
+  if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
+  return 1;
+}
+
 int NoteStore::writeIndexRecord(int32_t k) {
   if (!board_->index.isOpen() || k < 0 || k > board_->index.count() || writeFailed()) return 0;
-  std::string rec;
+  std::string& rec = record_;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
   ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
@@ -578,7 +590,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
 }
 
 int NoteStore::readNoteRecord(int32_t k) {
-  std::string rec;
+  std::string& rec = record_;
   if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   currentNote = NoteRecord::parse(rec, board_->wide);
   return 1;
@@ -586,7 +598,7 @@ int NoteStore::readNoteRecord(int32_t k) {
 
 int NoteStore::writeNoteRecord(int32_t k) {
   if (!board_->note.isOpen() || k < 0 || k > board_->note.count() || writeFailed()) return 0;
-  std::string rec;
+  std::string& rec = record_;
   if (!currentNote.format(board_->wide, &rec)) return 0;
   if (!board_->note.write(k, rec)) return fail(writeFailureOf(board_->note.lastError(), paths_.noteFile(board_->name)));
   if (k >= board_->noteSorted && !keepsOrder(board_->note, k, rec)) markUnsorted();

@@ -159,6 +159,10 @@ class NoteStore {
   // then nothing is written and the counts are unchanged.
   int readIndexRecord(int32_t k);
   int writeIndexRecord(int32_t k);
+  // Raises index record k's response count to `count` where it is lower, every other byte
+  // of the record as it was and currentIndex untouched: the check made for every response
+  // stored. 1 when the record holds at least `count` afterwards.
+  int raiseResponseCount(int32_t k, int32_t count);
   // Note records, the same with currentNote.
   int readNoteRecord(int32_t k);
   int writeNoteRecord(int32_t k);
@@ -284,6 +288,9 @@ class NoteStore {
   // The board file name that boardFilesExist last found without any of its files; the next
   // opening of that board makes them without looking for another case of their names.
   std::string knownMissing_;
+  // Buffers of the record reads and writes, kept so that storing an article allocates none.
+  std::string record_;
+  std::string neighbour_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;
