@@ -443,7 +443,8 @@ int NoteStore::closeOpenBoardFiles() {
 
 namespace {
 
-// Boards kept open at most, and the memory their unwritten records and texts may take.
+// Boards kept open at most, and the memory their unwritten records and texts and their read
+// caches may take.
 constexpr size_t kKeptBoardsLimit = 64;
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
@@ -466,7 +467,7 @@ bool NoteStore::setOpenBoardAside() {
 bool NoteStore::keepOpenBoard() {
   bool ok = setOpenBoardAside();
   size_t buffered = 0;
-  for (const auto& kept : keptOpen_) buffered += kept.second->bufferedBytes();
+  for (const auto& kept : keptOpen_) buffered += kept.second->memoryBytes();
   if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards() && ok;
   return ok;
 }
