@@ -306,6 +306,11 @@ int NoteStore::openBoardFiles() {
 // (the board has no unsorted mark) and the record falls between its neighbours. Records
 // appended in order (new basenotes, as an import mostly stores them) then need no mark:
 // whatever a crash leaves of them is in order.
+bool NoteStore::sameAsStored(RecordFile& file, int32_t k, const std::string& record) {
+  // A record written again as it stands (an article met again) costs no write, nor a flush.
+  return k < file.count() && file.read(k, &neighbour_) && neighbour_ == record;
+}
+
 bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
   if (board_->unsortedMarked) return false;
   std::string& neighbour = neighbour_;
@@ -584,6 +589,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
   if (!board_->index.isOpen() || k < 0 || k > board_->index.count() || writeFailed()) return 0;
   std::string& rec = record_;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
+  if (sameAsStored(board_->index, k, rec)) return 1;
   ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
@@ -597,10 +603,18 @@ int NoteStore::readNoteRecord(int32_t k) {
   return 1;
 }
 
+int NoteStore::readNoteNumbers(int32_t k, NoteRecord* numbers) {
+  std::string& rec = record_;
+  if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
+  *numbers = NoteRecord::parseNumbers(rec, board_->wide);
+  return 1;
+}
+
 int NoteStore::writeNoteRecord(int32_t k) {
   if (!board_->note.isOpen() || k < 0 || k > board_->note.count() || writeFailed()) return 0;
   std::string& rec = record_;
   if (!currentNote.format(board_->wide, &rec)) return 0;
+  if (sameAsStored(board_->note, k, rec)) return 1;
   if (!board_->note.write(k, rec)) return fail(writeFailureOf(board_->note.lastError(), paths_.noteFile(board_->name)));
   if (k >= board_->noteSorted && !keepsOrder(board_->note, k, rec)) markUnsorted();
   return 1;
@@ -628,12 +642,16 @@ int NoteStore::findBasenote(int32_t number) {
   int64_t hi = static_cast<int64_t>(board_->indexSorted) - 1;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
-    if (!readIndexRecord(static_cast<int32_t>(mid))) break;
-    if (currentIndex.number == number) {
-      indexCursor = static_cast<int32_t>(mid);
-      return 1;
+    if (!board_->index.read(static_cast<int32_t>(mid), &record_)) {
+      readFailed(board_->index, static_cast<int32_t>(mid), paths_.indexFile(board_->name));
+      break;
     }
-    if (currentIndex.number >= number) {
+    const int32_t probed = IndexRecord::parseCounts(record_, board_->wide).number;
+    if (probed == number) {
+      indexCursor = static_cast<int32_t>(mid);
+      return readIndexRecord(indexCursor);
+    }
+    if (probed >= number) {
       hi = mid - 1;
     } else {
       lo = mid + 1;

@@ -165,6 +165,9 @@ class NoteStore {
   int raiseResponseCount(int32_t k, int32_t count);
   // Note records, the same with currentNote.
   int readNoteRecord(int32_t k);
+  // Note record k's numbers alone (NoteRecord::parseNumbers) into *numbers, currentNote
+  // untouched: for the probes of a search.
+  int readNoteNumbers(int32_t k, NoteRecord* numbers);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }
@@ -248,6 +251,7 @@ class NoteStore {
  private:
   std::unique_ptr<BoardFiles> newBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
+  bool sameAsStored(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
