@@ -267,7 +267,8 @@ int NoteStore::openBoardFiles() {
   board_->name = openBoardName;
   // A new board whose files were just looked for and found missing, whatever their case, is
   // made without another search of the directory.
-  const OpenMode mode = openBoardName == knownMissing_ ? OpenMode::kCreateMissing : OpenMode::kReadWriteCreate;
+  const bool madeNew = openBoardName == knownMissing_;
+  const OpenMode mode = madeNew ? OpenMode::kCreateMissing : OpenMode::kReadWriteCreate;
   knownMissing_.clear();
   bool ok = true;
   auto opened = [&](const std::string& path, auto open) {
@@ -292,8 +293,9 @@ int NoteStore::openBoardFiles() {
     return 0;
   }
   // A board closed without its sort (the program was killed, or the machine failed) is put
-  // in order now, so that the searches over it stay right.
-  if (env_.fileExists(paths_.unsortedMark(board_->name))) {
+  // in order now, so that the searches over it stay right. Files just made hold nothing to
+  // sort (a mark left behind by files since removed is taken up by the board's next sort).
+  if (!madeNew && env_.fileExists(paths_.unsortedMark(board_->name))) {
     board_->unsortedMarked = true;
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
