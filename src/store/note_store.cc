@@ -538,6 +538,7 @@ bool NoteStore::commitKeptBoards() {
     ok = closeOpenBoardFiles() && ok;
   }
   keptOpen_.clear();
+  ++keptBoardsClosed_;
   board_ = std::move(current);
   return ok && !writeFailed();
 }
