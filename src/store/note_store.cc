@@ -250,7 +250,7 @@ int NoteStore::openBoardFiles() {
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
     resumedKeptBoard_ = true;
-    board_->text.swapBuffer(spareTextBuffer_);
+    board_->text.borrowBuffer(spareTextBuffer_);
     return 1;
   }
   board_->wide = isMailboxBoard();
@@ -300,7 +300,7 @@ int NoteStore::openBoardFiles() {
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.borrowBuffer(spareTextBuffer_);
   return 1;
 }
 
@@ -453,6 +453,7 @@ namespace {
 // Boards kept open at most, and the memory their unwritten records and texts and their read
 // caches may take.
 constexpr size_t kKeptBoardsLimit = 64;
+constexpr size_t kKeptTextBytes = size_t{16} << 10;  // text a board set aside keeps unwritten
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
 }  // namespace
@@ -460,11 +461,13 @@ constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 // The open board joins the boards kept open; no board is open then. False when its buffered
 // text could not be written (kept as the store's failure).
 bool NoteStore::setOpenBoardAside() {
-  // The text may go to its file at any time (nothing points at it before the notes follow),
-  // and a board waiting holds no append buffer.
-  Status st = board_->text.flush();
+  // The text may go to its file at any time (nothing points at it before the notes follow);
+  // a board waiting keeps a little of it (a mail or two: a mailbox is left after every
+  // mail) and holds no append buffer.
+  Status st = Status::ok();
+  if (board_->text.bufferedBytes() > kKeptTextBytes) st = board_->text.flush();
   if (!st) fail(st);
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.lendBuffer(spareTextBuffer_);
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
