@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
@@ -179,8 +180,14 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
 
 namespace {
 
-std::string catalogKey(const std::string& boardName, const std::string& boardTitle) {
-  return std::to_string(boardName.size()) + ':' + boardName + boardTitle;
+// The table's key of a name and title, into *key (a buffer kept from lookup to lookup).
+const std::string& catalogKey(const std::string& boardName, const std::string& boardTitle, std::string* key) {
+  char length[16];
+  int n = std::snprintf(length, sizeof length, "%zu:", boardName.size());
+  key->assign(length, static_cast<size_t>(n));
+  key->append(boardName);
+  key->append(boardTitle);
+  return *key;
 }
 
 }  // namespace
@@ -192,9 +199,9 @@ std::string catalogKey(const std::string& boardName, const std::string& boardTit
 int32_t NoteStore::catalogPosition(const std::string& boardName, const std::string& boardTitle) {
   for (; catalogIndexed_ < catalogCount(); ++catalogIndexed_) {
     if (!readCatalogRecord(catalogIndexed_)) break;
-    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle), catalogIndexed_);
+    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle, &catalogKey_), catalogIndexed_);
   }
-  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle)); it != catalogIndex_.end()) return it->second;
+  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle, &catalogKey_)); it != catalogIndex_.end()) return it->second;
   for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
     if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
   }
@@ -499,6 +506,7 @@ bool NoteStore::commitKeptBoards() {
   }
   if (keptOpen_.empty()) return !writeFailed();
   std::vector<BoardFiles*> boards;
+  boards.reserve(keptOpen_.size());
   for (auto& kept : keptOpen_) boards.push_back(kept.second.get());
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.

@@ -283,6 +283,7 @@ class NoteStore {
   // [0, catalogIndexed_).
   std::unordered_map<std::string, int32_t> catalogIndex_;
   int32_t catalogIndexed_ = 0;
+  std::string catalogKey_;  // the key of the last lookup, its buffer kept
   // The open board's files (never null; closed when no board is open) and the boards kept
   // open behind it, by file name.
   std::unique_ptr<BoardFiles> board_;
