@@ -37,10 +37,10 @@ class TextFile {
   const Status& lastError() const { return lastError_; }
   // Drops what is buffered, unwritten.
   void discardPending();
-  size_t bufferedBytes() const { return pending_.size(); }
+  size_t bufferedBytes() const { return held_.size() + pending_.size(); }
   // The append buffer, grown once, serves one file after another: a file set aside lends
-  // it to `spare` (an empty string), keeping what it buffers in a string of that size, and
-  // a file taken up again borrows it back with those bytes in it.
+  // it to `spare` (an empty string), keeping what it buffers beside it (each byte moved
+  // there once), and a file taken up again borrows it back to append behind those bytes.
   void lendBuffer(std::string& spare);
   void borrowBuffer(std::string& spare);
   // flush(), then the file's data to the disk when anything was written since the last.
@@ -54,8 +54,11 @@ class TextFile {
   std::unique_ptr<File> file_;
   Status lastError_;
   bool unsynced_ = false;
-  int64_t end_ = 0;          // the file's end including pending_
-  std::string pending_;      // bytes for [end_ - pending_.size(), end_)
+  int64_t end_ = 0;  // the file's end including what is buffered
+  // Unwritten bytes: held_ (kept while the file was set aside, see lendBuffer) and then
+  // pending_ (the append buffer), together just before end_.
+  std::string held_;
+  std::string pending_;
 };
 
 }  // namespace kobs
