@@ -273,8 +273,9 @@ int NoteStore::openBoardFiles() {
   }
   board_->name = openBoardName;
   // A new board whose files were just looked for and found missing, whatever their case, is
-  // made without another search of the directory.
-  const bool madeNew = openBoardName == knownMissing_;
+  // made without another search of the directory; not after a recovery, which may have put
+  // files in their place since.
+  const bool madeNew = openBoardName == knownMissing_ && !recoveryPending_;
   const OpenMode mode = madeNew ? OpenMode::kCreateMissing : OpenMode::kReadWriteCreate;
   knownMissing_.clear();
   bool ok = true;
