@@ -319,14 +319,15 @@ int NoteStore::openBoardFiles() {
 // whatever a crash leaves of them is in order.
 bool NoteStore::sameAsStored(RecordFile& file, int32_t k, const std::string& record) {
   // A record written again as it stands (an article met again) costs no write, nor a flush.
-  return k < file.count() && file.read(k, &neighbour_) && neighbour_ == record;
+  std::string_view stored;
+  return k < file.count() && file.view(k, &stored) && stored == record;
 }
 
 bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
   if (board_->unsortedMarked) return false;
-  std::string& neighbour = neighbour_;
-  if (k > 0 && (!file.read(k - 1, &neighbour) || record < neighbour)) return false;
-  if (k + 1 < file.count() && (!file.read(k + 1, &neighbour) || neighbour < record)) return false;
+  std::string_view neighbour;
+  if (k > 0 && (!file.view(k - 1, &neighbour) || std::string_view(record) < neighbour)) return false;
+  if (k + 1 < file.count() && (!file.view(k + 1, &neighbour) || neighbour < std::string_view(record))) return false;
   return true;
 }
 

@@ -300,7 +300,6 @@ class NoteStore {
   size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
   // Buffers of the record reads and writes, kept so that storing an article allocates none.
   std::string record_;
-  std::string neighbour_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

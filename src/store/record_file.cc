@@ -133,10 +133,10 @@ bool RecordFile::fillCache(int32_t k) {
   return k - first < static_cast<int64_t>(cache_.back().bytes.size() / length_);
 }
 
-bool RecordFile::read(int32_t k, std::string* out) {
+bool RecordFile::view(int32_t k, std::string_view* out) {
   if (!file_ || k < 0 || k >= count_) return false;
   if (k >= flushedCount_) {
-    out->assign(pending_, static_cast<size_t>(k - flushedCount_) * length_, length_);
+    *out = std::string_view(pending_).substr(static_cast<size_t>(k - flushedCount_) * length_, length_);
     return true;
   }
   if (auto it = rewrites_.find(k); it != rewrites_.end()) {
@@ -149,7 +149,14 @@ bool RecordFile::read(int32_t k, std::string* out) {
     b = &cache_.back();
   }
   b->used = ++reads_;
-  out->assign(b->bytes, static_cast<size_t>(k - b->first) * length_, length_);
+  *out = std::string_view(b->bytes).substr(static_cast<size_t>(k - b->first) * length_, length_);
+  return true;
+}
+
+bool RecordFile::read(int32_t k, std::string* out) {
+  std::string_view record;
+  if (!view(k, &record)) return false;
+  out->assign(record.data(), record.size());
   return true;
 }
 

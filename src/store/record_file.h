@@ -44,6 +44,9 @@ class RecordFile {
   // Record k into *out (exactly length bytes). False when k is outside 0 .. count - 1 or
   // the read failed.
   bool read(int32_t k, std::string* out);
+  // The same as a view of the bytes where they are buffered or cached, without a copy:
+  // valid until the next read, write or flush of this file.
+  bool view(int32_t k, std::string_view* out);
   // Records first .. first + n - 1 (fewer at the end of the file) into *out, in one read
   // where they lie in the file, past the block cache: for passes over a whole file. False
   // when first is outside 0 .. count or the read failed.
