@@ -294,6 +294,7 @@ int NoteStore::openBoardFiles() {
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
+  board_->indexRevision = revision_;
   board_->text.swapBuffer(spareTextBuffer_);
   return 1;
 }
@@ -565,7 +566,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
   if (!board_->index.isOpen() || k < 0 || k > board_->index.count() || writeFailed()) return 0;
   std::string rec;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
-  ++revision_;
+  board_->indexRevision = ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
   return 1;
@@ -589,7 +590,7 @@ int NoteStore::writeNoteRecord(int32_t k) {
 
 void NoteStore::lowerIndexSortedCount(int32_t position) {
   if (position < 0 || position >= board_->indexSorted) return;
-  ++revision_;
+  board_->indexRevision = ++revision_;
   board_->indexSorted = position;
   if (board_->indexSorted < board_->index.count()) markUnsorted();
 }
