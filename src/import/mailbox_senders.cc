@@ -2,6 +2,7 @@
 #include "import/mailbox_senders.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "store/index_record.h"
@@ -55,9 +56,10 @@ bool MailboxSenders::takeIn(NoteStore& store, Board& board) {
 }
 
 bool MailboxSenders::reread(NoteStore& store, Board& board, int32_t position) {
-  std::string bytes;
-  if (!store.readIndexRecords(position, 1, &bytes) || bytes.size() != store.indexRecordLength()) return false;
-  IndexRecord r = IndexRecord::parse(bytes, store.openBoardWide());
+  // Just written: read from what the store holds in memory.
+  std::optional<IndexRecord> record = store.indexRecordAt(position);
+  if (!record) return false;
+  const IndexRecord& r = *record;
   auto sender = board.senders.find(r.author);
   if (sender == board.senders.end()) return false;
   // Only the first record of its author is looked at; a renumbered one (moved to an
