@@ -36,11 +36,7 @@ ScratchFile::ScratchFile(Env& env, std::string path) : env_(env), path_(std::mov
   // Left by a run that was killed, or placed there by someone: the name is freed first.
   Status removed = env_.removeFile(path_);
   status_ = removed || removed.code() == ENOENT ? env_.openFile(path_, OpenMode::kCreateNew, &file_) : removed;
-  if (!status_) {
-    file_.reset();
-    return;
-  }
-  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  if (!status_) file_.reset();
 }
 
 ScratchFile::~ScratchFile() {
@@ -52,12 +48,14 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::write(std::string_view bytes) {
-  if (!writer_) return;
+  if (!file_) return;
   if (!spilled_ && held_.size() + bytes.size() <= kHeldBytes) {
     held_.append(bytes);
     return;
   }
   if (!spilled_) {
+    // Too long to hold: the text goes to the file from its start.
+    writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
     writer_->write(held_.data(), held_.size());
     held_.clear();
     spilled_ = true;
@@ -67,8 +65,7 @@ void ScratchFile::write(std::string_view bytes) {
 
 bool ScratchFile::empty() {
   if (!file_) return false;
-  if (writer_) (void)writer_->flush();  // what it held is thrown away
-  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  writer_.reset();
   held_.clear();
   spilled_ = false;
   status_ = Status::ok();
