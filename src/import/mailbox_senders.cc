@@ -55,19 +55,15 @@ bool MailboxSenders::takeIn(NoteStore& store, Board& board) {
   return true;
 }
 
-bool MailboxSenders::reread(NoteStore& store, Board& board, int32_t position) {
+bool MailboxSenders::reread(NoteStore& store, Board& board, int32_t position, int32_t number) {
   // Just written: read from what the store holds in memory.
   std::optional<IndexRecord> record = store.indexRecordAt(position);
-  if (!record) return false;
-  const IndexRecord& r = *record;
-  auto sender = board.senders.find(r.author);
+  // A basenote renumbered (moved to an archive number) changes more than the table follows.
+  if (!record || record->number != number) return false;
+  auto sender = board.senders.find(record->author);
   if (sender == board.senders.end()) return false;
-  // Only the first record of its author is looked at; a renumbered one (moved to an
-  // archive number) changes more than the table follows.
-  if (sender->second.position == position) {
-    if (sender->second.number != r.number) return false;
-    sender->second.responseCount = r.responseCount;
-  }
+  // Only the first record of its author is looked at.
+  if (sender->second.position == position) sender->second.responseCount = record->responseCount;
   return true;
 }
 
@@ -103,7 +99,7 @@ void MailboxSenders::stored(NoteStore& store, int32_t number) {
   const int32_t before = board.records;
   const auto basenote = board.numbers.find(number);
   const bool numberHeld = basenote != board.numbers.end();
-  if (followed && numberHeld) followed = basenote->second.count == 1 && reread(store, board, basenote->second.position);
+  if (followed && numberHeld) followed = basenote->second.count == 1 && reread(store, board, basenote->second.position, number);
   followed = followed && takeIn(store, board);
   // A number nobody held can only have been written as a new record.
   if (!numberHeld && board.records == before) followed = false;

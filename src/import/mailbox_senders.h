@@ -64,9 +64,9 @@ class MailboxSenders {
   // Takes in the open board's records behind those already in the table. False when they
   // could not be read.
   static bool takeIn(NoteStore& store, Board& board);
-  // Reads record `position` again into its sender's entry. False when it cannot be read or
-  // belongs to nobody's entry.
-  static bool reread(NoteStore& store, Board& board, int32_t position);
+  // Reads record `position`, the one of basenote `number`, again into its sender's entry.
+  // False when it cannot be read or no longer has that number.
+  static bool reread(NoteStore& store, Board& board, int32_t position, int32_t number);
 
   std::unordered_map<std::string, Board> boards_;  // by board file name
 };
