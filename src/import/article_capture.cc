@@ -178,12 +178,29 @@ void ArticleCapture::forgetAppended() { visit_ = BoardVisit(); }
 void ArticleCapture::loadSortedKeys() {
   visit_.sortedIndexKeys.clear();
   visit_.sortedNoteKeys.clear();
-  for (int32_t k = 0; k < store_.indexSortedCount(); ++k) {
-    visit_.sortedIndexKeys.push_back(store_.readIndexRecord(k) ? store_.currentIndex.number : -1);
+  // Read in runs of records, only their numbers taken; a run that cannot be read gives
+  // keys that match nothing.
+  constexpr int32_t kRun = 4096;
+  const bool wide = store_.openBoardWide();
+  std::string bytes;
+  for (int32_t first = 0; first < store_.indexSortedCount(); first += kRun) {
+    const int32_t n = std::min(kRun, store_.indexSortedCount() - first);
+    const size_t length = IndexRecord::length(wide);
+    const bool got = store_.readIndexRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
+    for (int32_t k = 0; k < n; ++k) {
+      visit_.sortedIndexKeys.push_back(
+          got ? IndexRecord::parseCounts(std::string_view(bytes).substr(k * length, length), wide).number : -1);
+    }
   }
-  for (int32_t k = 0; k < store_.noteSortedCount(); ++k) {
-    visit_.sortedNoteKeys.push_back(store_.readNoteRecord(k) ? noteKey(store_.currentNote.basenote, store_.currentNote.response)
-                                                       : -1);
+  for (int32_t first = 0; first < store_.noteSortedCount(); first += kRun) {
+    const int32_t n = std::min(kRun, store_.noteSortedCount() - first);
+    const size_t length = NoteRecord::length(wide);
+    const bool got = store_.readNoteRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
+    for (int32_t k = 0; k < n; ++k) {
+      NoteRecord r;
+      if (got) r = NoteRecord::parseNumbers(std::string_view(bytes).substr(k * length, length), wide);
+      visit_.sortedNoteKeys.push_back(got ? noteKey(r.basenote, r.response) : -1);
+    }
   }
   visit_.keysLoaded = true;
 }
@@ -304,10 +321,10 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   }
   visit_.probes += probesFor(store_.noteSortedCount());
   int32_t lo = 0, hi = store_.noteSortedCount() - 1;
+  NoteRecord r;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (!store_.readNoteRecord(mid)) break;
-    const NoteRecord& r = store_.currentNote;
+    if (!store_.readNoteNumbers(mid, &r)) break;
     if (r.basenote == basenote && r.response == response) return mid;
     if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
       hi = mid - 1;
@@ -501,10 +518,7 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   }
 
   int32_t pos = lookupBasenote(pb.number);
-  if (pos >= 0 && store_.readIndexRecord(pos) && store_.currentIndex.responseCount < pa.response) {
-    store_.currentIndex.responseCount = pa.response;
-    store_.writeIndexRecord(pos);
-  }
+  if (pos >= 0) store_.raiseResponseCount(pos, pa.response);
   int32_t q = lookupNote(pa.basenote, pa.response);
   if (q < 0) {
     storeText(source, store_.noteRecordCount(), oneByteLineEnds, responses);

@@ -124,7 +124,8 @@ class NoteStore {
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
-  // One of the three files of the board of that file name exists.
+  // One of the three files of the board of that file name exists (whatever the case of
+  // their names).
   bool boardFilesExist(const std::string& fileName);
   // Keeping boards open (the import): from then on closeBoard leaves the board's files open
   // with what is buffered for them, and a later selection of the board goes on with them;
@@ -158,8 +159,15 @@ class NoteStore {
   // then nothing is written and the counts are unchanged.
   int readIndexRecord(int32_t k);
   int writeIndexRecord(int32_t k);
+  // Raises index record k's response count to `count` where it is lower, every other byte
+  // of the record as it was and currentIndex untouched: the check made for every response
+  // stored. 1 when the record holds at least `count` afterwards.
+  int raiseResponseCount(int32_t k, int32_t count);
   // Note records, the same with currentNote.
   int readNoteRecord(int32_t k);
+  // Note record k's numbers alone (NoteRecord::parseNumbers) into *numbers, currentNote
+  // untouched: for the probes of a search.
+  int readNoteNumbers(int32_t k, NoteRecord* numbers);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }
@@ -246,6 +254,7 @@ class NoteStore {
  private:
   std::unique_ptr<BoardFiles> newBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
+  bool sameAsStored(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
@@ -281,8 +290,14 @@ class NoteStore {
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
   bool resumedKeptBoard_ = false;
-  bool catalogUnsynced_ = false;
-  std::string spareTextBuffer_;  // the append buffer of the board kept open last  // a catalogue record appended while boards were kept open
+  bool catalogUnsynced_ = false;  // a catalogue record appended while boards were kept open
+  std::string spareTextBuffer_;   // the append buffer of the board kept open last
+  // The board file name that boardFilesExist last found without any of its files; the next
+  // opening of that board makes them without looking for another case of their names.
+  std::string knownMissing_;
+  // Buffers of the record reads and writes, kept so that storing an article allocates none.
+  std::string record_;
+  std::string neighbour_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

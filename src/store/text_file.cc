@@ -16,10 +16,10 @@ constexpr size_t kPendingLimit = size_t{256} << 10;
 
 TextFile::~TextFile() { close(); }
 
-Status TextFile::open(Env& env, const std::string& path) {
+Status TextFile::open(Env& env, const std::string& path, OpenMode mode) {
   close();
   std::unique_ptr<File> f;
-  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  Status st = env.openFile(path, mode, &f);
   if (!st) return st;
   file_ = std::move(f);
   end_ = static_cast<int64_t>(seekAppend(*file_));

@@ -19,7 +19,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  Status open(Env& env, const std::string& path);
+  // Opens (creating when missing) the file; kCreateMissing as for RecordFile::open.
+  Status open(Env& env, const std::string& path, OpenMode mode = OpenMode::kReadWriteCreate);
   bool isOpen() const { return file_ != nullptr; }
   Status close();
 
