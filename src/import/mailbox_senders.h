@@ -27,8 +27,8 @@ struct SenderBasenote {
   bool found = false;
   int32_t number = 0;         // the sender's basenote, when found
   int32_t responseCount = 0;  // its response count, when found
-  // The largest basenote number below 10000 (0 when there is none) of the records before
-  // the sender's, or of all records when there is no sender's basenote.
+  // When not found: the largest basenote number below 10000 of all records (0 when there
+  // is none), which the sender's new basenote follows. Not to be used when found.
   int32_t largest = 0;
 };
 
