@@ -110,8 +110,11 @@ int ArticleCapture::selectBoard() {
       visit_.noteCountAtOpen = store_.noteRecordCount();
     }
     // Boards the store closed meanwhile start afresh when they are selected again.
-    for (auto visit = visits_.begin(); visit != visits_.end();) {
-      visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
+    if (store_.keptBoardsClosed() != keptBoardsClosedSeen_) {
+      keptBoardsClosedSeen_ = store_.keptBoardsClosed();
+      for (auto visit = visits_.begin(); visit != visits_.end();) {
+        visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
+      }
     }
   }
   last_ = store_.pendingCatalog;
@@ -304,8 +307,7 @@ int32_t ArticleCapture::lookupBasenote(int32_t number) {
     visit_.probes += probesFor(store_.indexSortedCount());
     if (store_.findBasenote(number)) return store_.indexCursor;
   }
-  auto it = visit_.appendedIndex.find(number);
-  return it == visit_.appendedIndex.end() ? -1 : it->second;
+  return visit_.appendedIndex.find(number);
 }
 
 int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
@@ -316,8 +318,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   if (visit_.keysLoaded) {
     int32_t pos = searchKeys(visit_.sortedNoteKeys, noteKey(basenote, response));
     if (pos >= 0) return pos;
-    auto it = visit_.appendedNotes.find(noteKey(basenote, response));
-    return it == visit_.appendedNotes.end() ? -1 : it->second;
+    return visit_.appendedNotes.find(noteKey(basenote, response));
   }
   visit_.probes += probesFor(store_.noteSortedCount());
   int32_t lo = 0, hi = store_.noteSortedCount() - 1;
@@ -332,8 +333,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
       lo = mid + 1;
     }
   }
-  auto it = visit_.appendedNotes.find(noteKey(basenote, response));
-  return it == visit_.appendedNotes.end() ? -1 : it->second;
+  return visit_.appendedNotes.find(noteKey(basenote, response));
 }
 
 bool ArticleCapture::noteTextPresent(int32_t position) {
@@ -344,7 +344,7 @@ bool ArticleCapture::noteTextPresent(int32_t position) {
 }
 
 void ArticleCapture::appendIndexEntry(int32_t position) {
-  visit_.appendedIndex.emplace(store_.currentIndex.number, position);
+  visit_.appendedIndex.add(store_.currentIndex.number, position);
 }
 
 void ArticleCapture::rebuildAppendedIndex() {
@@ -358,11 +358,11 @@ void ArticleCapture::rebuildAppendedIndex() {
     visit_.sortedNoteKeys.resize(store_.noteSortedCount());
   }
   for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
-    if (store_.readIndexRecord(k)) visit_.appendedIndex.emplace(store_.currentIndex.number, k);
+    if (store_.readIndexRecord(k)) visit_.appendedIndex.add(store_.currentIndex.number, k);
   }
   for (int32_t k = store_.noteSortedCount(); k < store_.noteRecordCount(); ++k) {
     if (store_.readNoteRecord(k)) {
-      visit_.appendedNotes.emplace(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
+      visit_.appendedNotes.add(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
     }
   }
 }
@@ -432,7 +432,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
-  if (append) visit_.appendedNotes.emplace(noteKey(note.basenote, note.response), notePosition);
+  if (append) visit_.appendedNotes.add(noteKey(note.basenote, note.response), notePosition);
   if (notePosition < visit_.noteCountAtOpen) visit_.rewrittenNotes.insert(notePosition);
   if (counter) ++*counter;
   return true;

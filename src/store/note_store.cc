@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
@@ -179,8 +180,14 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
 
 namespace {
 
-std::string catalogKey(const std::string& boardName, const std::string& boardTitle) {
-  return std::to_string(boardName.size()) + ':' + boardName + boardTitle;
+// The table's key of a name and title, into *key (a buffer kept from lookup to lookup).
+const std::string& catalogKey(const std::string& boardName, const std::string& boardTitle, std::string* key) {
+  char length[16];
+  int n = std::snprintf(length, sizeof length, "%zu:", boardName.size());
+  key->assign(length, static_cast<size_t>(n));
+  key->append(boardName);
+  key->append(boardTitle);
+  return *key;
 }
 
 }  // namespace
@@ -192,9 +199,9 @@ std::string catalogKey(const std::string& boardName, const std::string& boardTit
 int32_t NoteStore::catalogPosition(const std::string& boardName, const std::string& boardTitle) {
   for (; catalogIndexed_ < catalogCount(); ++catalogIndexed_) {
     if (!readCatalogRecord(catalogIndexed_)) break;
-    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle), catalogIndexed_);
+    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle, &catalogKey_), catalogIndexed_);
   }
-  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle)); it != catalogIndex_.end()) return it->second;
+  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle, &catalogKey_)); it != catalogIndex_.end()) return it->second;
   for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
     if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
   }
@@ -250,7 +257,7 @@ int NoteStore::openBoardFiles() {
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
     resumedKeptBoard_ = true;
-    board_->text.swapBuffer(spareTextBuffer_);
+    board_->text.borrowBuffer(spareTextBuffer_);
     return 1;
   }
   board_->wide = isMailboxBoard();
@@ -301,7 +308,7 @@ int NoteStore::openBoardFiles() {
     sortOpenBoardFiles(true);
   }
   board_->indexRevision = revision_;
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.borrowBuffer(spareTextBuffer_);
   return 1;
 }
 
@@ -454,6 +461,7 @@ namespace {
 // Boards kept open at most, and the memory their unwritten records and texts and their read
 // caches may take.
 constexpr size_t kKeptBoardsLimit = 64;
+constexpr size_t kKeptTextBytes = size_t{16} << 10;  // text a board set aside keeps unwritten
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
 }  // namespace
@@ -461,11 +469,13 @@ constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 // The open board joins the boards kept open; no board is open then. False when its buffered
 // text could not be written (kept as the store's failure).
 bool NoteStore::setOpenBoardAside() {
-  // The text may go to its file at any time (nothing points at it before the notes follow),
-  // and a board waiting holds no append buffer.
-  Status st = board_->text.flush();
+  // The text may go to its file at any time (nothing points at it before the notes follow);
+  // a board waiting keeps a little of it (a mail or two: a mailbox is left after every
+  // mail) and holds no append buffer.
+  Status st = Status::ok();
+  if (board_->text.bufferedBytes() > kKeptTextBytes) st = board_->text.flush();
   if (!st) fail(st);
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.lendBuffer(spareTextBuffer_);
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
@@ -497,6 +507,7 @@ bool NoteStore::commitKeptBoards() {
   }
   if (keptOpen_.empty()) return !writeFailed();
   std::vector<BoardFiles*> boards;
+  boards.reserve(keptOpen_.size());
   for (auto& kept : keptOpen_) boards.push_back(kept.second.get());
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.
@@ -539,6 +550,7 @@ bool NoteStore::commitKeptBoards() {
     ok = closeOpenBoardFiles() && ok;
   }
   keptOpen_.clear();
+  ++keptBoardsClosed_;
   board_ = std::move(current);
   return ok && !writeFailed();
 }

@@ -147,6 +147,9 @@ class NoteStore {
   bool releaseFileHandles(const Status& failed);
   // The board of that file name is kept open behind the open one.
   bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
+  // How many times the boards kept open were closed together: while it stays the same, a
+  // board left open is still kept.
+  uint64_t keptBoardsClosed() const { return keptBoardsClosed_; }
   // Puts everything written to the open board on the disk, in the store's order. False
   // when that failed (kept as the store's failure).
   bool flushBoard();
@@ -283,6 +286,7 @@ class NoteStore {
   // [0, catalogIndexed_).
   std::unordered_map<std::string, int32_t> catalogIndex_;
   int32_t catalogIndexed_ = 0;
+  std::string catalogKey_;  // the key of the last lookup, its buffer kept
   // The open board's files (never null; closed when no board is open) and the boards kept
   // open behind it, by file name.
   std::unique_ptr<BoardFiles> board_;
@@ -295,6 +299,7 @@ class NoteStore {
   // The board file name that boardFilesExist last found without any of its files; the next
   // opening of that board makes them without looking for another case of their names.
   std::string knownMissing_;
+  uint64_t keptBoardsClosed_ = 0;
   // Buffers of the record reads and writes, kept so that storing an article allocates none.
   std::string record_;
   std::string neighbour_;

@@ -73,6 +73,21 @@ bool TextFile::append(std::string_view bytes) {
   return true;
 }
 
+void TextFile::lendBuffer(std::string& spare) {
+  if (!spare.empty()) return;
+  std::string kept(pending_);
+  pending_.clear();
+  pending_.swap(spare);
+  pending_.swap(kept);
+}
+
+void TextFile::borrowBuffer(std::string& spare) {
+  if (!spare.empty() || spare.capacity() <= pending_.capacity()) return;
+  spare.append(pending_);
+  pending_.swap(spare);
+  spare.clear();
+}
+
 bool TextFile::read(int64_t offset, int64_t size, std::string* out) {
   out->clear();
   if (!file_ || offset < 0 || size < 0) return false;

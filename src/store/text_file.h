@@ -38,11 +38,11 @@ class TextFile {
   // Drops what is buffered, unwritten.
   void discardPending();
   size_t bufferedBytes() const { return pending_.size(); }
-  // Trades the (empty) append buffer for another one, so that a buffer grown once serves
-  // one file after another. Only while nothing is buffered.
-  void swapBuffer(std::string& other) {
-    if (pending_.empty() && other.empty()) pending_.swap(other);
-  }
+  // The append buffer, grown once, serves one file after another: a file set aside lends
+  // it to `spare` (an empty string), keeping what it buffers in a string of that size, and
+  // a file taken up again borrows it back with those bytes in it.
+  void lendBuffer(std::string& spare);
+  void borrowBuffer(std::string& spare);
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
   // For flushes of many files at once (Env::syncFiles): the file when something was written
