@@ -214,18 +214,9 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   store_.pendingBasenote = basenote;
   store_.pendingArticle = article;
 
-  int32_t largest = 0, sender = -1, responses = 0;
-  std::string author = cutAndTrim(basenote.author, 40);
-  for (int32_t k = 0; k < store_.indexRecordCount(); ++k) {
-    if (!store_.readIndexRecord(k)) continue;
-    const IndexRecord& r = store_.currentIndex;
-    if (r.number < 10000 && r.number > largest) largest = r.number;
-    if (r.author == author) {
-      sender = r.number;
-      responses = r.responseCount;
-      break;
-    }
-  }
+  const SenderBasenote found = senders_.find(store_, cutAndTrim(basenote.author, 40));
+  const int32_t largest = found.largest;
+  int32_t sender = found.found ? found.number : -1, responses = found.responseCount;
 
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
@@ -246,6 +237,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
     pa.offset = store_.textEnd();
     int32_t ownBasenotes = 0, ownResponses = 0;
     articles_.addArticle(greeting->rewind(), &ownBasenotes, &ownResponses, true);
+    senders_.stored(store_, largest + 1);
     sender = largest + 1;
     responses = 0;
   }
@@ -258,6 +250,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   pa.offset = store_.textEnd();
   int32_t ownBasenotes = 0;
   if (articles_.addArticle(text, &ownBasenotes, mails, true)) entry.pending = false;
+  senders_.stored(store_, sender);
   return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "import/article_capture.h"
 #include "import/log_source.h"
 #include "import/mail_header.h"
+#include "import/mailbox_senders.h"
 #include "platform/env.h"
 #include "store/index_record.h"
 #include "store/note_record.h"
@@ -88,6 +89,7 @@ class MailCapture {
   NoteStore& store_;
   UserFile& users_;
   const Config& config_;
+  MailboxSenders senders_;
 };
 
 }  // namespace kobs

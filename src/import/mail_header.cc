@@ -1,8 +1,6 @@
 // Parsers of the mail listing and the mail header lines.
 #include "import/mail_header.h"
 
-#include <cstdio>
-
 #include "import/log_numbers.h"
 #include "text/sjis.h"
 
@@ -15,6 +13,8 @@ int32_t numberOrZero(std::string_view s, size_t pos) {
   int32_t v = numberAt(s, pos);
   return v < 0 ? 0 : v;
 }
+
+char digit(int v) { return static_cast<char>('0' + v); }
 }  // namespace
 
 MailListEntry* MailList::findPending(int32_t number) {
@@ -65,11 +65,12 @@ MailSender parseMailSender(std::string_view s, std::string_view f) {
     hour = numberOrZero(s, b + 7) % 100;
     minutes = numberOrZero(s, b + 10) % 100;
   }
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", year, month, day);
-  out.date = buf;
-  std::snprintf(buf, sizeof buf, "%02d:%02d", hour, minutes);
-  out.time = buf;
+  // Every field is 0 to 99 here: two digits each, as "%02d" would write them.
+  const char date[] = {digit(year / 10), digit(year % 10), '/', digit(month / 10), digit(month % 10), '/',
+                       digit(day / 10), digit(day % 10)};
+  out.date.assign(date, sizeof date);
+  const char time[] = {digit(hour / 10), digit(hour % 10), ':', digit(minutes / 10), digit(minutes % 10)};
+  out.time.assign(time, sizeof time);
 
   std::string_view rest = s.size() > 5 ? s.substr(5) : std::string_view();
   out.author = std::string(cutToWidth(rest.substr(0, rest.find(' ')), 40));

@@ -5,15 +5,38 @@
 
 namespace kobs {
 
+namespace {
+
+// The held text as the bytes under a LineSource: one piece.
+class HeldBytes final : public ByteSource {
+ public:
+  explicit HeldBytes(const std::string& text) : text_(text) {}
+  bool next(std::string_view* piece) override {
+    if (taken_ || text_.empty()) return false;
+    taken_ = true;
+    *piece = text_;
+    return true;
+  }
+  const Status& status() const override { return status_; }
+  uint64_t diskPosition(size_t used) const override { return used; }
+  bool rewind() override {
+    taken_ = false;
+    return true;
+  }
+
+ private:
+  const std::string& text_;
+  bool taken_ = false;
+  Status status_;
+};
+
+}  // namespace
+
 ScratchFile::ScratchFile(Env& env, std::string path) : env_(env), path_(std::move(path)) {
   // Left by a run that was killed, or placed there by someone: the name is freed first.
   Status removed = env_.removeFile(path_);
   status_ = removed || removed.code() == ENOENT ? env_.openFile(path_, OpenMode::kCreateNew, &file_) : removed;
-  if (!status_) {
-    file_.reset();
-    return;
-  }
-  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  if (!status_) file_.reset();
 }
 
 ScratchFile::~ScratchFile() {
@@ -25,18 +48,36 @@ ScratchFile::~ScratchFile() {
 }
 
 void ScratchFile::write(std::string_view bytes) {
-  if (writer_) writer_->write(bytes.data(), bytes.size());
+  if (!file_) return;
+  if (!spilled_ && held_.size() + bytes.size() <= kHeldBytes) {
+    held_.append(bytes);
+    return;
+  }
+  if (!spilled_) {
+    // Too long to hold: the text goes to the file from its start.
+    writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+    writer_->write(held_.data(), held_.size());
+    held_.clear();
+    spilled_ = true;
+  }
+  writer_->write(bytes.data(), bytes.size());
 }
 
 bool ScratchFile::empty() {
   if (!file_) return false;
-  if (writer_) (void)writer_->flush();  // what it held is thrown away
-  writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
+  writer_.reset();
+  held_.clear();
+  spilled_ = false;
   status_ = Status::ok();
   return true;
 }
 
 LineSource& ScratchFile::rewind() {
+  if (!spilled_) {
+    if (!heldReader_) heldReader_ = std::make_unique<LineSource>(std::make_unique<HeldBytes>(held_));
+    heldReader_->rewind();
+    return *heldReader_;
+  }
   uint64_t written = 0;
   if (writer_) {
     Status st = writer_->flush();

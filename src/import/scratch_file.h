@@ -1,9 +1,13 @@
 // A scratch file of the import (readmail.tmp, basenote.tmp in #tmp): created new and
 // owner-only (whatever had its name, a link say, is removed first and never followed),
-// written through a buffer, then read back line by line from its start as far as it was
-// written, and emptied for its next use (written again from its start: what lies behind
-// is never read, and is not cut off, which cost a system call for every mail); deleted
-// when the object goes, on every path.
+// written, then read back line by line from its start as often as needed, and emptied for
+// its next use; deleted when the object goes, on every path.
+//
+// A text of up to kHeldBytes (a mail, a greeting) stays in memory and is read back from
+// there: the file then only stands for it, and a mail costs no system call. A longer text
+// goes to the file, written through a buffer from its start (what an earlier, longer text
+// left behind it is never read, and is not cut off, which cost a system call for every
+// mail).
 #pragma once
 
 #include <memory>
@@ -18,6 +22,8 @@ namespace kobs {
 
 class ScratchFile {
  public:
+  static constexpr size_t kHeldBytes = size_t{1} << 16;
+
   ScratchFile(Env& env, std::string path);
   ~ScratchFile();
   ScratchFile(const ScratchFile&) = delete;
@@ -29,7 +35,7 @@ class ScratchFile {
   // Flushes what was written and positions the reader at the start.
   LineSource& rewind();
   // Ok while the file could be created and everything written to it reached it (known
-  // after rewind()).
+  // after rewind(); a text held in memory always does).
   const Status& status() const { return status_; }
   // Makes the file empty again for the next text. False when it is not open.
   bool empty();
@@ -41,6 +47,10 @@ class ScratchFile {
   std::unique_ptr<SequentialWriter> writer_;
   std::unique_ptr<LineSource> reader_;
   FileBytes* bytes_ = nullptr;  // the reader's source, owned through reader_
+  // The text while it is held in memory (not spilled_ to the file), and its reader.
+  std::string held_;
+  bool spilled_ = false;
+  std::unique_ptr<LineSource> heldReader_;
   Status status_;
 };
 

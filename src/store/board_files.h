@@ -26,6 +26,8 @@ struct BoardFiles {
   int32_t noteSorted = 0;
   bool unsortedMarked = false;  // the board's unsorted mark exists
   bool markSynced = false;      // and its directory entry is on the disk
+  // The store's revision when the index file was opened or last changed (0: not open).
+  uint64_t indexRevision = 0;
 
   // What the three files hold in memory, not yet written.
   size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }

@@ -309,6 +309,7 @@ int NoteStore::openBoardFiles() {
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
+  board_->indexRevision = revision_;
   board_->text.borrowBuffer(spareTextBuffer_);
   return 1;
 }
@@ -597,7 +598,7 @@ int NoteStore::raiseResponseCount(int32_t k, int32_t count) {
   if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
   if (IndexRecord::parseCounts(rec, board_->wide).responseCount >= count) return 1;
   if (!IndexRecord::setResponseCount(rec, board_->wide, count)) return 0;
-  ++revision_;
+  board_->indexRevision = ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
   return 1;
@@ -608,7 +609,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
   std::string& rec = record_;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
   if (sameAsStored(board_->index, k, rec)) return 1;
-  ++revision_;
+  board_->indexRevision = ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
   return 1;
@@ -640,7 +641,7 @@ int NoteStore::writeNoteRecord(int32_t k) {
 
 void NoteStore::lowerIndexSortedCount(int32_t position) {
   if (position < 0 || position >= board_->indexSorted) return;
-  ++revision_;
+  board_->indexRevision = ++revision_;
   board_->indexSorted = position;
   if (board_->indexSorted < board_->index.count()) markUnsorted();
 }

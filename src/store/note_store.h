@@ -218,6 +218,9 @@ class NoteStore {
   // Changes whenever the open board's index file may have changed (a board opened or
   // closed, an index record written, a sorted count lowered).
   uint64_t boardRevision() const { return revision_; }
+  // The same for the open board alone: kept while the board is kept open behind others,
+  // new when it is opened afresh (0: no board open).
+  uint64_t indexRevision() const { return board_->indexRevision; }
 
   // The text file: where the next text goes, appending to it, reading an article's text.
   bool textFileOpen() const { return board_->text.isOpen(); }

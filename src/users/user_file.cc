@@ -4,6 +4,8 @@
 // insertLastRecord, and every write replaces the whole file through a renamed copy.
 #include "users/user_file.h"
 
+#include <algorithm>
+
 #include "config/config_loader.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -27,12 +29,15 @@ int UserFile::open() {
   }
   file_ = std::move(file);
   count_ = static_cast<int32_t>(length / UserRecord::kLength);
+  localIdsRead_ = false;
   return 1;
 }
 
 void UserFile::close() {
   file_.reset();
   count_ = 0;
+  localIdsRead_ = false;
+  localIds_.clear();
 }
 
 void UserFile::readRecord(int32_t index) {
@@ -76,6 +81,7 @@ int UserFile::writeRecord(int32_t index) {
   }
   file_ = std::move(reopened);
   count_ = static_cast<int32_t>(records.size() / UserRecord::kLength);
+  localIdsRead_ = false;
   return 1;
 }
 
@@ -149,11 +155,22 @@ int UserFile::isLocalUser(std::string& text) {
     lowerUserIdCase(text);
   }
   if (text.size() != UserRecord::kIdWidth) return 0;
-  for (int32_t i = 0; i < count_; ++i) {
-    readRecord(i);
-    if (work_.id.compare(0, UserRecord::kIdWidth, text) == 0) return 1;
+  if (!localIdsRead_ && !readLocalIds()) return 0;
+  return localIds_.count(text) ? 1 : 0;
+}
+
+bool UserFile::readLocalIds() {
+  localIds_.clear();
+  std::string records;
+  if (!readWholeFile(*file_, &records)) return false;
+  const size_t whole = std::min(records.size(), static_cast<size_t>(count_) * UserRecord::kLength);
+  for (size_t at = 0; at < whole; at += UserRecord::kLength) {
+    // An ID matches by its first kIdWidth bytes, as a text of exactly that width.
+    std::string id = UserRecord::parse(std::string_view(records).substr(at, UserRecord::kLength)).id;
+    if (id.size() >= UserRecord::kIdWidth) localIds_.insert(id.substr(0, UserRecord::kIdWidth));
   }
-  return 0;
+  localIdsRead_ = true;
+  return true;
 }
 
 int UserFile::firstUser() {

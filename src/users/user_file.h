@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "config/config.h"
 #include "console/message_sink.h"
@@ -64,7 +65,10 @@ class UserFile {
 
   // 1 when the text names a registered user. A text with "@" must end in "@" + #dom; it is
   // then cut at the "@" and lowered in place (ASCII and full-width capitals), whatever the
-  // answer. Only an 8-byte text can match.
+  // answer. Only an 8-byte text can match. The IDs are read once and kept until the file
+  // is written or opened again: an import asks this for every recipient of every mail,
+  // and only this object changes the file while the store's lock is held. A failed read
+  // answers no, and the next question reads again.
   int isLocalUser(std::string& text);
 
   // Scan of all users in file order: each makes the record read the current user.
@@ -85,6 +89,10 @@ class UserFile {
   UserRecord current_;
   int32_t scan_ = 0;
   UserRecord work_;
+  // The IDs of the records, read once for isLocalUser (valid while localIdsRead_).
+  bool localIdsRead_ = false;
+  std::unordered_set<std::string> localIds_;
+  bool readLocalIds();
 };
 
 // Lowers a user ID taken from a mail address in place: ASCII capitals to small letters, the

@@ -42,11 +42,11 @@ std::string listLine(int number, long size) {
 std::string greeting(const std::string& handle) { return "\r\n\r\n\t" + handle + kGreeting + "\r\n\r\n\r\n"; }
 
 std::vector<std::string> mailFrom(const std::string& sender, const std::string& handle,
-                                  std::initializer_list<std::string> headers, std::initializer_list<std::string> body) {
+                                  std::initializer_list<std::string> headers, const std::vector<std::string>& body) {
   std::vector<std::string> lines = {"From " + sender + " Tue Mar 07 22:15:09 1995", "From: " + sender + " (" + handle + ")"};
   lines.insert(lines.end(), headers);
   lines.push_back("");
-  lines.insert(lines.end(), body);
+  lines.insert(lines.end(), body.begin(), body.end());
   return lines;
 }
 
@@ -260,10 +260,11 @@ TEST_F(MailCaptureTest, ScratchFileOutOfFileHandlesClosesTheBoardsKeptOpenAndGoe
 }
 
 TEST_F(MailCaptureTest, FullScratchDirectoryStoresNoMailAndSaysSo) {
-  // The scratch file is made, but the mail's text does not reach it.
+  // The scratch file is made, but the mail's text, too long to be held in memory, does not
+  // reach it.
   FaultEnv faults;
   faults.setWriteBudget(10);
-  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {std::string(5000, 'x')});
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, std::vector<std::string>(300, std::string(250, 'x')));
   importLogsWith(faults, {listedLog({m})});
   EXPECT_FALSE(lastRunOk);
   EXPECT_NE(errors.find("readmail.tmp"), std::string::npos) << errors;

@@ -1,5 +1,6 @@
 // The import's scratch file used again and again: each text is read back whole and alone,
-// however long the texts before it were, and the file goes with the object.
+// however long the texts before it were, held in memory or written to the file, and the
+// file goes with the object.
 #include "import/scratch_file.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,10 @@ TEST(ScratchFile, EachTextIsReadBackAloneAfterALongerOne) {
   {
     ScratchFile file(Env::host(), dir.prefix() + "readmail.tmp");
     ASSERT_TRUE(file.isOpen());
-    const std::string texts[] = {std::string(300000, 'a') + "\r\nlong\r\n", "short\r\n", "", "x\r\ny"};
+    // Texts longer than what is held in memory go to the file; the short ones between them
+    // must not read what the long ones left there, nor the long ones what was held.
+    const std::string texts[] = {std::string(300000, 'a') + "\r\nlong\r\n", "short\r\n", "", "x\r\ny",
+                                 std::string(ScratchFile::kHeldBytes, 'b') + "\r\n", "held\r\n"};
     for (const std::string& text : texts) {
       ASSERT_TRUE(file.empty());
       file.write(text);

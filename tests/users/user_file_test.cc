@@ -196,6 +196,25 @@ TEST_F(UserFileTest, IsLocalUserMatchesMailAddressesOfRegisteredUsers) {
   }
 }
 
+// The IDs are read once; a user registered through the same object is a recipient at
+// once, and a user file that cannot be read names nobody.
+TEST_F(UserFileTest, IsLocalUserKnowsUsersRegisteredMeanwhileAndNobodyFromAnUnreadableFile) {
+  dir.write("userfile.kob", layoutRecord("abcd1234", ' ', "A", "", "a"));
+  UserFile users(Env::host(), config);
+  ASSERT_EQ(users.open(), 1);
+  std::string text = "wxyz9876";
+  EXPECT_EQ(users.isLocalUser(text), 0);
+  registerNew(users, "wxyz9876", "pw");
+  for (std::string id : {"abcd1234", "wxyz9876"}) EXPECT_EQ(users.isLocalUser(id), 1) << id;
+
+  testing::FaultEnv faults;
+  faults.failReadsFrom("userfile.kob", 0);
+  UserFile unreadable(faults, config);
+  ASSERT_EQ(unreadable.open(), 1);
+  text = "abcd1234";
+  EXPECT_EQ(unreadable.isLocalUser(text), 0);
+}
+
 TEST(LowerUserIdCase, LowersAsciiAndFullWidthCapitalsOnly) {
   struct Case {
     std::string in, out;
