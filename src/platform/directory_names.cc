@@ -99,6 +99,12 @@ void DirectoryNames::changed(const std::string& hostDir, const std::string& entr
 void DirectoryNames::added(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, true); }
 void DirectoryNames::removed(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, false); }
 
+bool DirectoryNames::known(const std::string& hostDir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = listings_.find(hostDir);
+  return it != listings_.end() && it->second.trusted;
+}
+
 void DirectoryNames::own(const std::string& hostDir) {
   std::lock_guard<std::mutex> lock(mutex_);
   ++owned_[hostDir];

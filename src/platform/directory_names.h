@@ -40,6 +40,9 @@ class DirectoryNames {
   // This process has made entry in hostDir (created it, renamed onto it) or removed it.
   void added(const std::string& hostDir, const std::string& entry);
   void removed(const std::string& hostDir, const std::string& entry);
+  // True when the names of hostDir are kept and need no look at the directory (it is owned
+  // and they were read or checked since): they then tell whether any name is there.
+  bool known(const std::string& hostDir);
   // From own until the matching disown, hostDir changes only through this process.
   void own(const std::string& hostDir);
   void disown(const std::string& hostDir);

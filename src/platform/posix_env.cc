@@ -506,7 +506,8 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
       return fd;
     }
   }
-  if (!exclusive) {
+  // In a directory whose names are known, they alone tell which name is there.
+  if (!exclusive && !directoryNames().known(splitHostPath(*host).first)) {
     int fd = openHost(*host, flags & ~O_CREAT);
     if (fd >= 0 || errno != ENOENT) return fd;
   }
@@ -693,10 +694,11 @@ class PosixEnv final : public Env {
     std::string host = dosToHostSeparators(path);
     if (!isPlain(host)) return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     // A plain name that is there as given is what the lookup would find; only one missing
-    // so is looked for in another case.
-    if (::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    // so is looked for in another case. In a directory whose names are known, they tell.
+    const bool known = directoryNames().known(splitHostPath(host).first);
+    if (!known && ::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     std::string given = host;
-    return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && host != given &&
+    return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && (known || host != given) &&
            ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
