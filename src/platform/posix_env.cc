@@ -1,5 +1,15 @@
 // The Env of the real host: POSIX files and processes, with DOS path mapping and
 // case-insensitive lookup of existing path components.
+//
+// The lookup costs the host as few calls as the answer allows, since the store opens and
+// makes three files at every board it visits: a plain (ASCII) name is asked of the host as
+// given, in the call that does the work (open, unlink, rename), and only the answer that it
+// is missing sends the lookup to the directory's kept names (DirectoryNames) for another
+// case of it; a name found missing is then made with O_EXCL, so that the Env knows it made
+// the file (empty, a new name in its directory), and a file someone else made meanwhile is
+// opened as an existing one. In a directory whose names are
+// known (its lock is held, see env.h) the kept names answer alone. Names with Japanese
+// characters go the full way, component by component, in both their encodings.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -527,6 +537,7 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
     *made = true;
   } else if (errno == EEXIST && !exclusive) {
     fd = openHost(*host, flags & ~O_CREAT);  // made by someone else a moment ago
+    if (fd >= 0) noteAdded(*host);
   }
   return fd;
 }
