@@ -116,10 +116,20 @@ void DirectoryNames::disown(const std::string& hostDir) {
   if (it == owned_.end() || --it->second > 0) return;
   owned_.erase(it);
   auto listing = listings_.find(hostDir);
-  if (listing == listings_.end() || !listing->second.trusted) return;
-  // The time was not followed while owned: the names are read again at the next lookup.
-  listing->second.trusted = false;
-  listing->second.modified = timespec{};
+  if (listing != listings_.end()) distrust(listing->second);
+}
+
+void DirectoryNames::readOwnedAgain() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [dir, listing] : listings_) distrust(listing);
+}
+
+// The time was not followed while the names were trusted: they are read again at the next
+// lookup.
+void DirectoryNames::distrust(Listing& listing) {
+  if (!listing.trusted) return;
+  listing.trusted = false;
+  listing.modified = timespec{};
 }
 
 }  // namespace kobs

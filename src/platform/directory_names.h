@@ -13,7 +13,9 @@
 // A directory this process owns (it holds a lock there that every program changing the
 // directory takes first, see Env::lockFile) changes only through this process while it is
 // owned: its names, once read or checked, answer every lookup without a look at the
-// directory, and a change made here costs no look either. Safe to use from several threads.
+// directory, and a change made here costs no look either. They are read again when the
+// directory is no longer owned, and after a program this process ran (which holds no lock
+// of its own). Safe to use from several threads.
 #pragma once
 
 #include <sys/types.h>
@@ -46,6 +48,9 @@ class DirectoryNames {
   // From own until the matching disown, hostDir changes only through this process.
   void own(const std::string& hostDir);
   void disown(const std::string& hostDir);
+  // Another program may have changed the owned directories (one that this process ran):
+  // their names are read again at the next lookup.
+  void readOwnedAgain();
 
  private:
   struct Listing {
@@ -59,6 +64,7 @@ class DirectoryNames {
   };
   bool current(const std::string& hostDir, Listing** listing);
   void changed(const std::string& hostDir, const std::string& entry, bool present);
+  void distrust(Listing& listing);
 
   Keys keys_;
   std::mutex mutex_;

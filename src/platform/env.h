@@ -15,7 +15,8 @@
 // time; a directory kept that is renamed or removed is looked for again; and while this
 // process holds a lock of lockFile, the lock's directory changes only through this Env
 // (every kobs that changes the store takes the store's lock first): its names, read once,
-// then answer every lookup there without a look at the directory.
+// then answer every lookup there without a look at the directory, until the lock is
+// released or a command run by runCommand (which may change anything) has ended.
 #pragma once
 
 #include <cstddef>

@@ -789,6 +789,8 @@ class PosixEnv final : public Env {
       ::kill(pid, SIGCONT);
     }
     for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &saved[k], nullptr);
+    // The command (a shell, say) may have changed the directories this process holds locks in.
+    if (pid > 0) directoryNames().readOwnedAgain();
     if (!waited) return -1;
     // A child ended by a signal answers as a shell does: 128 + the signal.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -129,18 +129,30 @@ TEST(HostEnv, EveryOperationFindsTheNameWhateverItsCaseLockedOrNot) {
   }
 }
 
-// The lock's directory is looked at again once the lock is gone: what another program put
-// there meanwhile is found.
-TEST(HostEnv, ALockReleasedLeavesNoNamesOutOfDate) {
-  TempDir dir;
-  dir.makeDir("log");
-  Env& env = Env::host();
-  std::unique_ptr<FileLock> lock;
-  ASSERT_TRUE(env.lockFile(dir.prefix() + "log\\kobs.lck", &lock));
-  EXPECT_FALSE(env.fileExists(dir.prefix() + "log\\late.kob"));
-  lock.reset();
-  dir.write("log/LATE.KOB", "x");
-  EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\late.kob"));
+// The lock's directory is looked at again once the lock is gone, or once a command this
+// process ran has ended: what another program put there meanwhile is found.
+TEST(HostEnv, NoNamesAreLeftOutOfDateByALockReleasedOrACommandRun) {
+  for (bool command : {false, true}) {
+    SCOPED_TRACE(command ? "command run" : "lock released");
+    TempDir dir;
+    dir.makeDir("log");
+    Env& env = Env::host();
+    std::unique_ptr<FileLock> lock;
+    ASSERT_TRUE(env.lockFile(dir.prefix() + "log\\kobs.lck", &lock));
+    EXPECT_FALSE(env.fileExists(dir.prefix() + "log\\late.kob"));
+    EXPECT_FALSE(env.fileExists(dir.prefix() + "log\\LATE.tmp"));
+    if (command) {
+      ASSERT_EQ(env.runCommand("touch '" + dir.file("log/LATE.KOB") + "' '" + dir.file("log/LATE.tmp") + "'"), 0);
+    } else {
+      lock.reset();
+      dir.write("log/LATE.KOB", "x");
+      dir.write("log/LATE.tmp", "x");
+    }
+    EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\late.kob"));
+    EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\LATE.tmp"));
+    std::unique_ptr<File> f;
+    EXPECT_EQ(env.openFile(dir.prefix() + "log\\late.tmp", OpenMode::kCreateNew, &f).code(), EEXIST);
+  }
 }
 
 // A directory found once under another case is found again when another program renames
