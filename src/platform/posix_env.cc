@@ -250,7 +250,11 @@ struct PlainPath {
 DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host) {
   PlainPath p(plain);
   *host = plain;
-  if (p.name.empty() || p.name == "." || p.name == "..") return DirectoryNames::Found::kNoEntry;
+  // The directory itself, or the one above it: no entry to look for, only the directory.
+  if (p.name.empty() || p.name == "." || p.name == "..") {
+    *host = p.in(p.name);
+    return DirectoryNames::Found::kNoEntry;
+  }
   for (;;) {
     std::string entry;
     auto found = directoryNames().find(listingKey(p.hostDir), dosNameKey(p.name), p.name, &entry);
@@ -516,8 +520,11 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
       return fd;
     }
   }
-  // In a directory whose names are known, they alone tell which name is there.
-  if (!exclusive && !directoryNames().known(splitHostPath(*host).first)) {
+  // In a directory whose names are known, they alone tell which name is there ("." and
+  // ".." are no names of the kept ones).
+  auto [dir, name] = splitHostPath(*host);
+  const bool entry = !name.empty() && name != "." && name != "..";
+  if (!exclusive && !(entry && directoryNames().known(dir))) {
     int fd = openHost(*host, flags & ~O_CREAT);
     if (fd >= 0 || errno != ENOENT) return fd;
   }
@@ -527,7 +534,7 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
     errno = ENOENT;
     return -1;
   }
-  if (found == DirectoryNames::Found::kEntry) return openHost(*host, flags, permissionsFor(flags));
+  if (found == DirectoryNames::Found::kEntry || !entry) return openHost(*host, flags, permissionsFor(flags));
   if (!create) {
     errno = ENOENT;
     return -1;

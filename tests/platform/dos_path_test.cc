@@ -126,6 +126,10 @@ TEST(HostEnv, EveryOperationFindsTheNameWhateverItsCaseLockedOrNot) {
     EXPECT_EQ(env.removeFile(log + "001pcton.kob").code(), ENOENT);
     EXPECT_EQ(env.openFile(log + "001pcton.kob", OpenMode::kReadWrite, &f).code(), ENOENT);
     EXPECT_EQ(hostNames(dir.file("LOG")), held({}));
+    for (const char* self : {"", ".", ".."}) {
+      EXPECT_EQ(env.openFile(log + self, OpenMode::kRead, &f).code(), EISDIR) << self;
+      EXPECT_FALSE(env.fileExists(log + self)) << self;
+    }
   }
 }
 
