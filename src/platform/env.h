@@ -120,7 +120,8 @@ class Env {
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
   // Flushes every one of the files to the disk as File::sync does, as one batch: the host
-  // starts writing them all out before it waits for any. Only these files are waited for,
+  // starts writing them all out before it waits for any, and waits for several at once
+  // where a wait goes to a disk (on threads of its own). Only these files are waited for,
   // never other dirty data of the file system. Fails when any of them could not be flushed,
   // without saying which. The default flushes them one by one.
   virtual Status syncFiles(const std::vector<File*>& files);

@@ -23,10 +23,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -567,6 +572,86 @@ int openResolved(const std::string& path, std::string* host, int flags, bool mis
   return fd;
 }
 
+// A wait of fdatasync this long or longer went to a disk.
+constexpr std::chrono::microseconds kWaitWorthSharing{50};
+
+// Runs jobs side by side: the waits of a batch of fdatasync calls. On a journalling file
+// system each wait of a new file waits for a commit of the journal, and waits made
+// together share commits (the import of a log of 999 boards, which makes 3,000 files, on
+// the benchmark's disk: 0.43 s with the waits one after the other, 0.34 s eight at a
+// time). The threads are made at the first batch and kept for the life of the process;
+// they block every signal, which stays with the threads of the program, whose waits it
+// must end. Jobs are handed out by one counter, so that a batch of short waits costs no
+// more than a wake of the threads.
+class SideBySide {
+ public:
+  // Runs job(i) for every i below n, the calling thread among the runners, and returns
+  // once all have run. Without `sideBySide`, or when the threads are at another caller's
+  // jobs, the caller runs its own alone.
+  void run(size_t n, const std::function<void(size_t)>& job, bool sideBySide = true) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!sideBySide || job_ != nullptr || n < 2) {
+      lock.unlock();
+      for (size_t i = 0; i < n; ++i) job(i);
+      return;
+    }
+    startThreads();
+    job_ = &job;
+    count_ = n;
+    next_.store(0);
+    ++batch_;
+    ++running_;
+    work_.notify_all();
+    lock.unlock();
+    runJobs(job, n);
+    lock.lock();
+    --running_;
+    done_.wait(lock, [this] { return running_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  static constexpr int kThreads = 7;  // with the caller, eight waits at once
+
+  void runJobs(const std::function<void(size_t)>& job, size_t n) {
+    for (size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1)) job(i);
+  }
+
+  void startThreads() {
+    if (!threads_.empty()) return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);  // inherited by the threads made now
+    for (int k = 0; k < kThreads; ++k) {
+      threads_.emplace_back([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t seen = 0;
+        for (;;) {
+          work_.wait(lock, [&] { return job_ != nullptr && batch_ != seen; });
+          seen = batch_;
+          const std::function<void(size_t)>* job = job_;
+          const size_t n = count_;
+          ++running_;
+          lock.unlock();
+          runJobs(*job, n);
+          lock.lock();
+          if (--running_ == 0) done_.notify_all();
+        }
+      });
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  const std::function<void(size_t)>* job_ = nullptr;  // the batch running, if any
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  uint64_t batch_ = 0;
+  int running_ = 0;
+  std::vector<std::thread> threads_;  // never ended: the Env lives as long as the process
+};
+
 class PosixEnv final : public Env {
  public:
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
@@ -671,18 +756,37 @@ class PosixEnv final : public Env {
   }
 
   // The writing of every file is started first (sync_file_range, which neither waits nor
-  // touches the disk's cache), so that the disk works on all of them while fdatasync waits
-  // for each in turn, and each wait is for that file's own data: a flush of the whole file
-  // system (syncfs) would also wait for dirty data that is none of this program's business.
+  // touches the disk's cache), so that the disk works on all of them, and the waits of
+  // fdatasync are then made side by side; each wait is for that file's own data: a flush of
+  // the whole file system (syncfs) would also wait for dirty data that is none of this
+  // program's business. Every file is flushed even when another could not be.
   Status syncFiles(const std::vector<File*>& files) override {
+    std::vector<PosixFile*> host;
+    Status result;
     for (File* f : files) {
-      if (auto* p = dynamic_cast<PosixFile*>(f)) (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+      if (auto* p = dynamic_cast<PosixFile*>(f)) {
+        (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        host.push_back(p);
+      } else if (Status st = f->sync(); !st && result) {
+        result = st;  // another Env's file, flushed here as it does it
+      }
     }
-    for (File* f : files) {
-      if (Status st = f->sync(); !st) return st;
+    std::vector<int> errors(host.size(), 0);
+    auto wait = [&](size_t i) {
+      if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) errors[i] = errno;
+    };
+    // The first wait tells whether the waits are worth sharing: where the file system has
+    // nothing to wait for (a tmpfs), waking the threads would cost more than the waits.
+    const auto start = std::chrono::steady_clock::now();
+    if (!host.empty()) wait(0);
+    const bool waited = std::chrono::steady_clock::now() - start >= kWaitWorthSharing;
+    waits_.run(host.size() - std::min<size_t>(host.size(), 1), [&](size_t i) { wait(i + 1); }, waited);
+    for (size_t i = 0; i < host.size() && result; ++i) {
+      if (errors[i] != 0) result = Status::error(errors[i], "sync " + host[i]->path_);
     }
-    return Status::ok();
+    return result;
   }
+
 
   Status syncDirectoryOf(const std::string& path) override {
     const std::string plain = dosToHostSeparators(path);
@@ -831,6 +935,9 @@ class PosixEnv final : public Env {
     if (n <= 0) return std::string();
     return std::string(buf.data(), static_cast<size_t>(n));
   }
+
+ private:
+  SideBySide waits_;
 };
 
 }  // namespace
