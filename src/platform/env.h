@@ -41,6 +41,8 @@ class File {
   // Writes the pieces one after the other from offset: many small pieces in one system call
   // where the host can. The default writes them one by one with writeAt.
   virtual Status writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces);
+  // The file's size. The host's File answers the first call, made before anything was
+  // written through it, with the size its open saw (callers ask right after the open).
   virtual Status size(uint64_t* bytes) = 0;
   virtual Status truncate(uint64_t bytes) = 0;
   // Flushes the file's data to the disk, with what is needed to read it back (its size and
