@@ -2,6 +2,9 @@
 // found whatever their case, wildcard tests.
 #include "platform/dos_path.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -156,6 +159,49 @@ TEST(HostEnv, NoNamesAreLeftOutOfDateByALockReleasedOrACommandRun) {
     EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\LATE.tmp"));
     std::unique_ptr<File> f;
     EXPECT_EQ(env.openFile(dir.prefix() + "log\\late.tmp", OpenMode::kCreateNew, &f).code(), EEXIST);
+  }
+}
+
+// Out of file handles, an open says so (the store then closes the boards it keeps open
+// and tries again), whether the name is there, missing, or in a locked directory; nothing
+// is made by the failed attempt.
+TEST(HostEnv, AnOpenOutOfFileHandlesSaysSo) {
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "not locked");
+    TempDir dir;
+    dir.makeDir("log");
+    dir.write("log/001PCTON.KOB", "notes");
+    Env& env = Env::host();
+    const std::string log = dir.prefix() + "log\\";
+    std::unique_ptr<FileLock> lock;
+    if (locked) {
+      ASSERT_TRUE(env.lockFile(log + "kobs.lck", &lock));
+    }
+    EXPECT_FALSE(env.fileExists(log + "none.kob"));  // the names read, for the locked case
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);  // the next descriptor is past the limit
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    struct Case {
+      const char* name;
+      OpenMode mode;
+    } cases[] = {{"001pcton.kob", OpenMode::kRead}, {"001pcton.kob", OpenMode::kReadWriteCreate},
+                 {"001pctoi.kob", OpenMode::kReadWriteCreate}, {"001pctou.tmp", OpenMode::kCreateNew}};
+    std::vector<int> codes;
+    for (const Case& c : cases) {
+      std::unique_ptr<File> f;
+      codes.push_back(env.openFile(log + c.name, c.mode, &f).code());
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(codes, std::vector<int>(4, EMFILE));
+    EXPECT_FALSE(env.fileExists(log + "001pctoi.kob"));
+    EXPECT_FALSE(dir.exists("log/001pctoi.kob"));
+    std::unique_ptr<File> f;
+    EXPECT_TRUE(env.openFile(log + "001pctoi.kob", OpenMode::kReadWriteCreate, &f));
   }
 }
 
