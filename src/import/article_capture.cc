@@ -201,7 +201,7 @@ void ArticleCapture::loadSortedKeys() {
     const bool got = store_.readNoteRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
     for (int32_t k = 0; k < n; ++k) {
       NoteRecord r;
-      if (got) r = NoteRecord::parseNumbers(std::string_view(bytes).substr(k * length, length), wide);
+      if (got) r = NoteRecord::parseKey(std::string_view(bytes).substr(k * length, length));
       visit_.sortedNoteKeys.push_back(got ? noteKey(r.basenote, r.response) : -1);
     }
   }
@@ -325,7 +325,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   NoteRecord r;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (!store_.readNoteNumbers(mid, &r)) break;
+    if (!store_.readNoteKey(mid, &r)) break;
     if (r.basenote == basenote && r.response == response) return mid;
     if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
       hi = mid - 1;

@@ -63,6 +63,13 @@ NoteRecord NoteRecord::parseNumbers(std::string_view record, bool wide) {
   return r;
 }
 
+NoteRecord NoteRecord::parseKey(std::string_view record) {
+  NoteRecord r;
+  r.basenote = static_cast<int32_t>(numberField(record, 0));
+  r.response = static_cast<int32_t>(numberField(record, 7));
+  return r;
+}
+
 std::string NoteRecord::parseDate(std::string_view record) { return textField(record, 14, 8); }
 
 bool NoteRecord::sameButOffset(std::string_view a, std::string_view b, bool wide) {

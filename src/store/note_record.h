@@ -34,6 +34,9 @@ struct NoteRecord {
   // The numbers alone, read as parse() reads them, the texts left empty: for a pass over
   // every record of a board that needs the texts of few of them.
   static NoteRecord parseNumbers(std::string_view record, bool wide);
+  // The basenote and response numbers alone (the record's sort key), as parse() reads them:
+  // for the probes of a search.
+  static NoteRecord parseKey(std::string_view record);
   // The date alone, as parse() reads it.
   static std::string parseDate(std::string_view record);
   // True when parse() gives both records the same fields but perhaps the offset: the same

@@ -256,6 +256,7 @@ int NoteStore::openBoardFiles() {
   if (auto kept = keptOpen_.find(openBoardName); kept != keptOpen_.end()) {
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
+    keptBytes_ -= std::min(keptBytes_, board_->memoryBytes());
     resumedKeptBoard_ = true;
     board_->text.borrowBuffer(spareTextBuffer_);
     return 1;
@@ -477,6 +478,8 @@ bool NoteStore::setOpenBoardAside() {
   if (!st) fail(st);
   board_->text.lendBuffer(spareTextBuffer_);
   std::string name = board_->name;
+  // Nothing is written to a board while it waits: what it takes now, it takes until then.
+  keptBytes_ += board_->memoryBytes();
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
   return st.isOk();
@@ -484,9 +487,7 @@ bool NoteStore::setOpenBoardAside() {
 
 bool NoteStore::keepOpenBoard() {
   bool ok = setOpenBoardAside();
-  size_t buffered = 0;
-  for (const auto& kept : keptOpen_) buffered += kept.second->memoryBytes();
-  if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards() && ok;
+  if (keptOpen_.size() > kKeptBoardsLimit || keptBytes_ > kKeptBytesLimit) return commitKeptBoards() && ok;
   return ok;
 }
 
@@ -550,6 +551,7 @@ bool NoteStore::commitKeptBoards() {
     ok = closeOpenBoardFiles() && ok;
   }
   keptOpen_.clear();
+  keptBytes_ = 0;
   ++keptBoardsClosed_;
   board_ = std::move(current);
   return ok && !writeFailed();
@@ -618,10 +620,10 @@ int NoteStore::readNoteRecord(int32_t k) {
   return 1;
 }
 
-int NoteStore::readNoteNumbers(int32_t k, NoteRecord* numbers) {
+int NoteStore::readNoteKey(int32_t k, NoteRecord* key) {
   std::string& rec = record_;
   if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
-  *numbers = NoteRecord::parseNumbers(rec, board_->wide);
+  *key = NoteRecord::parseKey(rec);
   return 1;
 }
 

@@ -168,9 +168,9 @@ class NoteStore {
   int raiseResponseCount(int32_t k, int32_t count);
   // Note records, the same with currentNote.
   int readNoteRecord(int32_t k);
-  // Note record k's numbers alone (NoteRecord::parseNumbers) into *numbers, currentNote
-  // untouched: for the probes of a search.
-  int readNoteNumbers(int32_t k, NoteRecord* numbers);
+  // Note record k's basenote and response numbers alone (NoteRecord::parseKey) into *key,
+  // currentNote untouched: for the probes of a search.
+  int readNoteKey(int32_t k, NoteRecord* key);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }
@@ -297,6 +297,7 @@ class NoteStore {
   // opening of that board makes them without looking for another case of their names.
   std::string knownMissing_;
   uint64_t keptBoardsClosed_ = 0;
+  size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
   // Buffers of the record reads and writes, kept so that storing an article allocates none.
   std::string record_;
   std::string neighbour_;
