@@ -17,14 +17,20 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 // Whether the kept names of hostDir are those the directory holds now; they are read
 // again when not. False when the directory cannot be read.
 bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
+  auto it = listings_.find(hostDir);
+  if (it != listings_.end() && it->second.trusted) {
+    *listing = &it->second;
+    return true;
+  }
   struct stat before;
   if (::stat(hostDir.c_str(), &before) != 0) {
     listings_.erase(hostDir);
     return false;
   }
-  auto it = listings_.find(hostDir);
+  const bool owned = owned_.count(hostDir) > 0;
   if (it != listings_.end() && it->second.device == before.st_dev && it->second.inode == before.st_ino &&
       sameTime(it->second.modified, before.st_mtim)) {
+    it->second.trusted = owned;
     *listing = &it->second;
     return true;
   }
@@ -51,42 +57,79 @@ bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
     *listing = &scratch_;
     return true;
   }
+  fresh.trusted = owned;
   Listing& kept = listings_[hostDir];
   kept = std::move(fresh);
   *listing = &kept;
   return true;
 }
 
-bool DirectoryNames::find(const std::string& hostDir, const std::string& key, std::string* entry) {
+DirectoryNames::Found DirectoryNames::find(const std::string& hostDir, const std::string& key,
+                                           const std::string& preferred, std::string* entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   Listing* listing = nullptr;
-  if (!current(hostDir, &listing)) return false;
-  auto it = listing->entries.find(key);
-  if (it == listing->entries.end()) return false;
-  *entry = it->second;
-  return true;
+  if (!current(hostDir, &listing)) return Found::kNoDirectory;
+  auto [first, last] = listing->entries.equal_range(key);
+  if (first == last) return Found::kNoEntry;
+  auto same = std::find_if(first, last, [&](const auto& e) { return e.second == preferred; });
+  *entry = (same != last ? same : first)->second;
+  return Found::kEntry;
 }
 
 void DirectoryNames::changed(const std::string& hostDir, const std::string& entry, bool present) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = listings_.find(hostDir);
   if (it == listings_.end()) return;
+  Listing& l = it->second;
   struct stat now;
-  if (::stat(hostDir.c_str(), &now) != 0) {
+  if (!l.trusted && ::stat(hostDir.c_str(), &now) != 0) {
     listings_.erase(it);
     return;
   }
-  Listing& l = it->second;
   for (std::string& key : keys_(entry)) {
     auto [first, last] = l.entries.equal_range(key);
     auto same = std::find_if(first, last, [&](const auto& e) { return e.second == entry; });
     if (present && same == last) l.entries.emplace(std::move(key), entry);
     if (!present && same != last) l.entries.erase(same);
   }
-  l.modified = now.st_mtim;
+  // An owned directory's time is not followed; it is checked again once it is no longer owned.
+  if (!l.trusted) l.modified = now.st_mtim;
 }
 
 void DirectoryNames::added(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, true); }
 void DirectoryNames::removed(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, false); }
+
+bool DirectoryNames::known(const std::string& hostDir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = listings_.find(hostDir);
+  return it != listings_.end() && it->second.trusted;
+}
+
+void DirectoryNames::own(const std::string& hostDir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  ++owned_[hostDir];
+}
+
+void DirectoryNames::disown(const std::string& hostDir) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = owned_.find(hostDir);
+  if (it == owned_.end() || --it->second > 0) return;
+  owned_.erase(it);
+  auto listing = listings_.find(hostDir);
+  if (listing != listings_.end()) distrust(listing->second);
+}
+
+void DirectoryNames::readOwnedAgain() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (auto& [dir, listing] : listings_) distrust(listing);
+}
+
+// The time was not followed while the names were trusted: they are read again at the next
+// lookup.
+void DirectoryNames::distrust(Listing& listing) {
+  if (!listing.trusted) return;
+  listing.trusted = false;
+  listing.modified = timespec{};
+}
 
 }  // namespace kobs

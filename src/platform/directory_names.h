@@ -8,7 +8,14 @@
 // the kept names at once (added, removed). What is missed: another program's change in the
 // same clock tick as this process's reading of the directory or its own change there, until
 // the directory changes again; kobs looks up mostly its own files, in its own directories,
-// and the store's lock keeps another kobs out. Safe to use from several threads.
+// and the store's lock keeps another kobs out.
+//
+// A directory this process owns (it holds a lock there that every program changing the
+// directory takes first, see Env::lockFile) changes only through this process while it is
+// owned: its names, once read or checked, answer every lookup without a look at the
+// directory, and a change made here costs no look either. They are read again when the
+// directory is no longer owned, and after a program this process ran (which holds no lock
+// of its own). Safe to use from several threads.
 #pragma once
 
 #include <sys/types.h>
@@ -28,27 +35,41 @@ class DirectoryNames {
   using Keys = std::function<std::vector<std::string>(const std::string& entry)>;
   explicit DirectoryNames(Keys keys) : keys_(std::move(keys)) {}
 
-  // The entry of hostDir ("." for the current directory) found under key; false when
-  // there is none or the directory cannot be read.
-  bool find(const std::string& hostDir, const std::string& key, std::string* entry);
+  enum class Found { kEntry, kNoEntry, kNoDirectory };
+  // The entry of hostDir ("." for the current directory) found under key, `preferred`
+  // among several that share the key; kNoDirectory when the directory cannot be read.
+  Found find(const std::string& hostDir, const std::string& key, const std::string& preferred, std::string* entry);
   // This process has made entry in hostDir (created it, renamed onto it) or removed it.
   void added(const std::string& hostDir, const std::string& entry);
   void removed(const std::string& hostDir, const std::string& entry);
+  // True when the names of hostDir are kept and need no look at the directory (it is owned
+  // and they were read or checked since): they then tell whether any name is there.
+  bool known(const std::string& hostDir);
+  // From own until the matching disown, hostDir changes only through this process.
+  void own(const std::string& hostDir);
+  void disown(const std::string& hostDir);
+  // Another program may have changed the owned directories (one that this process ran):
+  // their names are read again at the next lookup.
+  void readOwnedAgain();
 
  private:
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
     timespec modified{};
+    // Read or checked while the directory was owned: no look at the directory is needed.
+    bool trusted = false;
     // key -> entry; names that differ only in what the key folds away share a key
     std::unordered_multimap<std::string, std::string> entries;
   };
   bool current(const std::string& hostDir, Listing** listing);
   void changed(const std::string& hostDir, const std::string& entry, bool present);
+  void distrust(Listing& listing);
 
   Keys keys_;
   std::mutex mutex_;
   std::unordered_map<std::string, Listing> listings_;
+  std::unordered_map<std::string, int> owned_;  // directory -> owners
   Listing scratch_;  // the names read for one lookup, not kept
 };
 

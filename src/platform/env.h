@@ -6,6 +6,17 @@
 // Paths given to an Env are the program's own DOS-style paths ("log\\notefile.kob"): the
 // Env maps backslashes to '/' (never a Shift-JIS trail byte) and finds existing files and
 // directories whatever the ASCII case of each component, as DOS did.
+//
+// The host's Env asks the host for a name as given first and looks for another case of it
+// only when the host answers that it is missing. For that it keeps, for the life of the
+// process, the names of each directory it has read and the host form of each directory it
+// has found. What must stay true for its answers: a change another program makes in a
+// directory is seen at the next lookup there once it moves the directory's modification
+// time; a directory kept that is renamed or removed is looked for again; and while this
+// process holds a lock of lockFile, the lock's directory changes only through this Env
+// (every kobs that changes the store takes the store's lock first): its names, read once,
+// then answer every lookup there without a look at the directory, until the lock is
+// released or a command run by runCommand (which may change anything) has ended.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +41,8 @@ class File {
   // Writes the pieces one after the other from offset: many small pieces in one system call
   // where the host can. The default writes them one by one with writeAt.
   virtual Status writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces);
+  // The file's size. The host's File answers the first call, made before anything was
+  // written through it, with the size its open saw (callers ask right after the open).
   virtual Status size(uint64_t* bytes) = 0;
   virtual Status truncate(uint64_t bytes) = 0;
   // Flushes the file's data to the disk, with what is needed to read it back (its size and
@@ -109,7 +122,8 @@ class Env {
   // Replaces `to` when it exists, in one step.
   virtual Status renameFile(const std::string& from, const std::string& to) = 0;
   // Flushes every one of the files to the disk as File::sync does, as one batch: the host
-  // starts writing them all out before it waits for any. Only these files are waited for,
+  // starts writing them all out before it waits for any, and waits for several at once
+  // where a wait goes to a disk (on threads of its own). Only these files are waited for,
   // never other dirty data of the file system. Fails when any of them could not be flushed,
   // without saying which. The default flushes them one by one.
   virtual Status syncFiles(const std::vector<File*>& files);
@@ -123,7 +137,9 @@ class Env {
   virtual bool anyFileMatches(const std::string& pattern) = 0;
   virtual Status createDirectory(const std::string& path) = 0;
   // Takes an exclusive advisory lock on the file (created when missing) without waiting.
-  // Fails with EWOULDBLOCK when another process holds it.
+  // Fails with EWOULDBLOCK when another process holds it. While the lock is held, the names
+  // in its directory are taken to change only through this Env (see the top of this file):
+  // a program that changes the directory must hold the lock as well.
   virtual Status lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) = 0;
   // Runs the command through the shell and waits; returns its exit status (128 + the
   // signal for a child ended by one), -1 when it could not be started. While it runs,

@@ -1,5 +1,15 @@
 // The Env of the real host: POSIX files and processes, with DOS path mapping and
 // case-insensitive lookup of existing path components.
+//
+// The lookup costs the host as few calls as the answer allows, since the store opens and
+// makes three files at every board it visits: a plain (ASCII) name is asked of the host as
+// given, in the call that does the work (open, unlink, rename), and only the answer that it
+// is missing sends the lookup to the directory's kept names (DirectoryNames) for another
+// case of it; a name found missing is then made with O_EXCL, so that the Env knows it made
+// the file (empty, a new name in its directory), and a file someone else made meanwhile is
+// opened as an existing one. In a directory whose names are
+// known (its lock is held, see env.h) the kept names answer alone. Names with Japanese
+// characters go the full way, component by component, in both their encodings.
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -13,9 +23,16 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <atomic>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/directory_names.h"
@@ -76,11 +93,17 @@ DirectoryNames& directoryNames() {
   return names;
 }
 
+// A host directory as the kept names name it: no trailing '/', "." for the current one.
+std::string listingKey(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir.empty() ? "." : dir;
+}
+
 // The directory and the name of a host path.
 std::pair<std::string, std::string> splitHostPath(const std::string& host) {
   size_t slash = host.rfind('/');
   if (slash == std::string::npos) return {".", host};
-  return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
+  return {slash == 0 ? "/" : listingKey(host.substr(0, slash)), host.substr(slash + 1)};
 }
 
 void noteAdded(const std::string& host) {
@@ -95,10 +118,7 @@ void noteRemoved(const std::string& host) {
 // Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
 // whatever form the host holds it in. Returns false when there is none.
 bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
-  // The directory named as splitHostPath names it, so that changes find its kept names.
-  std::string key = dir.empty() ? "." : dir;
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return directoryNames().find(key, dosNameKey(name), found);
+  return directoryNames().find(listingKey(dir), dosNameKey(name), name, found) == DirectoryNames::Found::kEntry;
 }
 
 // The host form of one component below `resolved` (a host directory path ending in '/',
@@ -151,6 +171,108 @@ std::string resolveHostPath(const std::string& dosPath) {
   return resolved;
 }
 
+// A path the host can take as it stands for a name looked up whatever its case: ASCII,
+// separators mapped. The host's answer for it tells whether it is there as given; only when
+// it is not is its directory looked into.
+bool isPlain(const std::string& host) { return !host.empty() && !hasHighBytes(host); }
+
+// The host forms of the directories of plain paths, found whatever their case ("LOG" for
+// the program's "log"), so that a name missing as given needs no look at each directory
+// above it. A form is kept once the directory was found there (read, opened, a file made
+// in it) and forgotten when it is no longer there; it may stay behind another program's
+// renaming of the directory to another case only until an operation in it finds nothing.
+class DirectoryForms {
+ public:
+  // The host form of the directory `dir` (a plain path), *kept telling that it is one kept.
+  std::string find(const std::string& dir, bool* kept) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto it = forms_.find(dir);
+      *kept = it != forms_.end();
+      if (*kept) return it->second;
+    }
+    return resolveHostPath(dir);
+  }
+  void keep(const std::string& dir, const std::string& host) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forms_[dir] = host;
+  }
+  void forget(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    forms_.erase(dir);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::unordered_map<std::string, std::string> forms_;
+};
+
+DirectoryForms& directoryForms() {
+  static DirectoryForms forms;
+  return forms;
+}
+
+// A plain path taken apart: its directory as given ("" for the current one), the host
+// form of that directory, and its name.
+struct PlainPath {
+  explicit PlainPath(const std::string& host) {
+    size_t slash = host.rfind('/');
+    name = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (slash == 0) hostDir = "/";
+    named = slash != std::string::npos && slash != 0;
+    if (named) {
+      dir = host.substr(0, slash);
+      hostDir = directoryForms().find(dir, &kept);
+    }
+  }
+  // The path of `entry` in the directory as found.
+  std::string in(const std::string& entry) const {
+    if (hostDir.empty()) return entry;
+    return hostDir.back() == '/' ? hostDir + entry : hostDir + "/" + entry;
+  }
+  // The directory was found there: its form is kept.
+  void found() {
+    if (named && !kept) directoryForms().keep(dir, hostDir);
+    kept = true;
+  }
+  // A kept form led nowhere: the directory is looked for again. False when it was no kept one.
+  bool lookAgain() {
+    if (!named || !kept) return false;
+    directoryForms().forget(dir);
+    hostDir = directoryForms().find(dir, &kept);
+    return true;
+  }
+
+  std::string dir, hostDir, name;
+  bool named = false;  // a directory other than the current one or the root
+  bool kept = false;
+};
+
+// For a plain path that the host has just answered missing as given: the entry of its
+// directory that is the same DOS name whatever its case (kEntry, *host its path), or
+// kNoEntry with *host the name as given in its directory as found (whatever that
+// directory's case), or kNoDirectory when the directory is not there.
+DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host) {
+  PlainPath p(plain);
+  *host = plain;
+  // The directory itself, or the one above it: no entry to look for, only the directory.
+  if (p.name.empty() || p.name == "." || p.name == "..") {
+    *host = p.in(p.name);
+    return DirectoryNames::Found::kNoEntry;
+  }
+  for (;;) {
+    std::string entry;
+    auto found = directoryNames().find(listingKey(p.hostDir), dosNameKey(p.name), p.name, &entry);
+    if (found == DirectoryNames::Found::kNoDirectory) {
+      if (p.lookAgain()) continue;
+      return found;
+    }
+    p.found();
+    *host = p.in(found == DirectoryNames::Found::kEntry ? entry : p.name);
+    return found;
+  }
+}
+
 // As resolveHostPath for a file known to be missing whatever its case: only its directory
 // is looked up, the name kept as given (in the host's encoding).
 std::string resolveMissingHostPath(const std::string& dosPath) {
@@ -162,9 +284,13 @@ std::string resolveMissingHostPath(const std::string& dosPath) {
   return resolveHostPath(path.substr(0, slash)) + "/" + name;
 }
 
+// A host file. The size the open saw (from its own fstat, or 0 for a file it made or
+// emptied) answers the first size() asked before anything was written through the file:
+// the store asks it once at every open of a board file.
 class PosixFile final : public File {
  public:
-  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  PosixFile(int fd, std::string path, int64_t sizeAtOpen = -1)
+      : fd_(fd), path_(std::move(path)), sizeAtOpen_(sizeAtOpen) {}
   ~PosixFile() override { ::close(fd_); }
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -185,6 +311,7 @@ class PosixFile final : public File {
   }
 
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
+    sizeAtOpen_ = -1;
     size_t done = 0;
     const char* p = static_cast<const char*>(buf);
     while (done < n) {
@@ -199,6 +326,7 @@ class PosixFile final : public File {
   }
 
   Status writePiecesAt(uint64_t offset, const std::vector<std::string_view>& pieces) override {
+    sizeAtOpen_ = -1;
     std::vector<struct iovec> iov;
     iov.reserve(std::min<size_t>(pieces.size(), IOV_MAX));
     size_t next = 0;  // the first piece not yet handed to the host
@@ -227,6 +355,11 @@ class PosixFile final : public File {
   }
 
   Status size(uint64_t* bytes) override {
+    if (sizeAtOpen_ >= 0) {
+      *bytes = static_cast<uint64_t>(sizeAtOpen_);
+      sizeAtOpen_ = -1;
+      return Status::ok();
+    }
     struct stat st;
     if (::fstat(fd_, &st) != 0) return Status::fromErrno("stat " + path_);
     *bytes = static_cast<uint64_t>(st.st_size);
@@ -234,6 +367,7 @@ class PosixFile final : public File {
   }
 
   Status truncate(uint64_t bytes) override {
+    sizeAtOpen_ = -1;
     if (::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return Status::fromErrno("truncate " + path_);
     return Status::ok();
   }
@@ -251,6 +385,7 @@ class PosixFile final : public File {
     auto* target = dynamic_cast<PosixFile*>(&to);
     *copied = 0;
     if (target == nullptr) return File::copyTo(offset, n, to, toOffset, copied);
+    target->sizeAtOpen_ = -1;
     while (*copied < n) {
       loff_t in = static_cast<loff_t>(offset + *copied);
       loff_t out = static_cast<loff_t>(toOffset + *copied);
@@ -275,6 +410,7 @@ class PosixFile final : public File {
   friend class PosixEnv;
   int fd_;
   std::string path_;
+  int64_t sizeAtOpen_;  // -1 once asked, or once written through
 };
 
 // A log opened for reading once: an ordinary file read with read(2), or a pipe or FIFO,
@@ -344,16 +480,176 @@ class PosixInput final : public InputStream {
   bool pipe_;
 };
 
+// While held, the lock's directory is owned (see DirectoryNames): every kobs that changes
+// it holds the lock first.
 class PosixFileLock final : public FileLock {
  public:
-  explicit PosixFileLock(int fd) : fd_(fd) {}
+  PosixFileLock(int fd, std::string dir) : fd_(fd), dir_(std::move(dir)) { directoryNames().own(dir_); }
   ~PosixFileLock() override {
+    directoryNames().disown(dir_);
     ::flock(fd_, LOCK_UN);
     ::close(fd_);
   }
 
  private:
   int fd_;
+  std::string dir_;
+};
+
+// open(2), again while a signal interrupts it.
+int openHost(const std::string& host, int flags, mode_t perms = 0666) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags, perms);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int permissionsFor(int flags) { return (flags & O_EXCL) ? 0600 : 0666; }
+
+// Opens a plain path (*host, separators mapped): the name as given first, and only when
+// the host answers that it is missing, the same DOS name in another case; a file made new
+// is made with O_EXCL under the name as given, in its directory as found. A file made new
+// whatever its case (O_EXCL) is looked for in every case first. *host becomes the path
+// opened. -1 with errno set on a failure.
+int openPlain(std::string* host, int flags, bool missing, bool* made) {
+  const bool create = flags & O_CREAT, exclusive = flags & O_EXCL;
+  if (missing) {
+    PlainPath p(*host);
+    for (;;) {
+      *host = p.in(p.name);
+      int fd = openHost(*host, flags, permissionsFor(flags));
+      if (fd < 0 && errno == ENOENT && p.lookAgain()) continue;
+      if (fd >= 0) p.found();
+      *made = fd >= 0;
+      return fd;
+    }
+  }
+  // In a directory whose names are known, they alone tell which name is there ("." and
+  // ".." are no names of the kept ones).
+  auto [dir, name] = splitHostPath(*host);
+  const bool entry = !name.empty() && name != "." && name != "..";
+  if (!exclusive && !(entry && directoryNames().known(dir))) {
+    int fd = openHost(*host, flags & ~O_CREAT);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
+  std::string given = *host;
+  DirectoryNames::Found found = findOtherCase(given, host);
+  if (found == DirectoryNames::Found::kNoDirectory) {
+    errno = ENOENT;
+    return -1;
+  }
+  if (found == DirectoryNames::Found::kEntry || !entry) return openHost(*host, flags, permissionsFor(flags));
+  if (!create) {
+    errno = ENOENT;
+    return -1;
+  }
+  int fd = openHost(*host, flags | O_EXCL, permissionsFor(flags));
+  if (fd >= 0) {
+    *made = true;
+  } else if (errno == EEXIST && !exclusive) {
+    fd = openHost(*host, flags & ~O_CREAT);  // made by someone else a moment ago
+    if (fd >= 0) noteAdded(*host);
+  }
+  return fd;
+}
+
+// The host path of the existing entry that a DOS path names whatever its case, or the path
+// as given (its directory as found) when there is none: for a name about to be replaced.
+std::string existingHostPath(const std::string& path) {
+  std::string host = dosToHostSeparators(path);
+  if (!isPlain(host)) return resolveHostPath(path);
+  std::string given = host;
+  if (findOtherCase(given, &host) == DirectoryNames::Found::kNoDirectory) return given;
+  return host;
+}
+
+// Opens a path with Japanese names by the full lookup of each of its components.
+int openResolved(const std::string& path, std::string* host, int flags, bool missing, bool* made) {
+  *host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
+  int fd = openHost(*host, flags, permissionsFor(flags));
+  *made = fd >= 0 && (flags & O_EXCL);
+  return fd;
+}
+
+// A wait of fdatasync this long or longer went to a disk.
+constexpr std::chrono::microseconds kWaitWorthSharing{50};
+
+// Runs jobs side by side: the waits of a batch of fdatasync calls. On a journalling file
+// system each wait of a new file waits for a commit of the journal, and waits made
+// together share commits (the import of a log of 999 boards, which makes 3,000 files, on
+// the benchmark's disk: 0.43 s with the waits one after the other, 0.34 s eight at a
+// time). The threads are made at the first batch and kept for the life of the process;
+// they block every signal, which stays with the threads of the program, whose waits it
+// must end. Jobs are handed out by one counter, so that a batch of short waits costs no
+// more than a wake of the threads.
+class SideBySide {
+ public:
+  // Runs job(i) for every i below n, the calling thread among the runners, and returns
+  // once all have run. Without `sideBySide`, or when the threads are at another caller's
+  // jobs, the caller runs its own alone.
+  void run(size_t n, const std::function<void(size_t)>& job, bool sideBySide = true) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!sideBySide || job_ != nullptr || n < 2) {
+      lock.unlock();
+      for (size_t i = 0; i < n; ++i) job(i);
+      return;
+    }
+    startThreads();
+    job_ = &job;
+    count_ = n;
+    next_.store(0);
+    ++batch_;
+    ++running_;
+    work_.notify_all();
+    lock.unlock();
+    runJobs(job, n);
+    lock.lock();
+    --running_;
+    done_.wait(lock, [this] { return running_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  static constexpr int kThreads = 7;  // with the caller, eight waits at once
+
+  void runJobs(const std::function<void(size_t)>& job, size_t n) {
+    for (size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1)) job(i);
+  }
+
+  void startThreads() {
+    if (!threads_.empty()) return;
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_BLOCK, &all, &previous);  // inherited by the threads made now
+    for (int k = 0; k < kThreads; ++k) {
+      threads_.emplace_back([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        uint64_t seen = 0;
+        for (;;) {
+          work_.wait(lock, [&] { return job_ != nullptr && batch_ != seen; });
+          seen = batch_;
+          const std::function<void(size_t)>* job = job_;
+          const size_t n = count_;
+          ++running_;
+          lock.unlock();
+          runJobs(*job, n);
+          lock.lock();
+          if (--running_ == 0) done_.notify_all();
+        }
+      });
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  const std::function<void(size_t)>* job_ = nullptr;  // the batch running, if any
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  uint64_t batch_ = 0;
+  int running_ = 0;
+  std::vector<std::thread> threads_;  // never ended: the Env lives as long as the process
 };
 
 class PosixEnv final : public Env {
@@ -370,33 +666,28 @@ class PosixEnv final : public Env {
       case OpenMode::kCreateNewMissing: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
     const bool missing = mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNewMissing;
-    std::string host;
-    int fd = -1;
-    if (!missing && !(flags & O_EXCL)) {
-      // A file that is there under the name as given is what the lookup would find: it is
-      // opened at once, without the look at the name first (the store opens its board
-      // files at every change of board). Anything else goes the way of the lookup.
-      host = dosToHostSeparators(path);
-      if (!host.empty() && !hasHighBytes(host)) {
-        do {
-          fd = ::open(host.c_str(), flags & ~O_CREAT);
-        } while (fd < 0 && errno == EINTR);
+    std::string host = dosToHostSeparators(path);
+    const bool plain = isPlain(host);
+    bool made = false;  // made new here: empty, and no directory
+    int fd = plain ? openPlain(&host, flags, missing, &made) : openResolved(path, &host, flags, missing, &made);
+    if (fd < 0) {
+      if (errno == EISDIR) return Status::error(EISDIR, "open " + path + ": is a directory");
+      return Status::fromErrno("open " + path);
+    }
+    if (made || (!plain && (flags & O_CREAT))) noteAdded(host);
+    // Opened for writing, a directory is refused by the open itself; read only, by a look.
+    int64_t sizeAtOpen = made || (flags & O_TRUNC) ? 0 : -1;
+    if (!made && (flags & O_ACCMODE) == O_RDONLY) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+          ::close(fd);
+          return Status::error(EISDIR, "open " + path + ": is a directory");
+        }
+        sizeAtOpen = static_cast<int64_t>(st.st_size);
       }
     }
-    if (fd < 0) {
-      host = missing ? resolveMissingHostPath(path) : resolveHostPath(path);
-      do {
-        fd = ::open(host.c_str(), flags, (flags & O_EXCL) ? 0600 : 0666);
-      } while (fd < 0 && errno == EINTR);
-    }
-    if (fd < 0) return Status::fromErrno("open " + path);
-    if (flags & O_CREAT) noteAdded(host);
-    struct stat st;
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      return Status::error(EISDIR, "open " + path + ": is a directory");
-    }
-    *file = std::make_unique<PosixFile>(fd, path);
+    *file = std::make_unique<PosixFile>(fd, path, sizeAtOpen);
     return Status::ok();
   }
 
@@ -426,42 +717,93 @@ class PosixEnv final : public Env {
   }
 
   Status removeFile(const std::string& path) override {
-    const std::string host = resolveHostPath(path);
-    if (::unlink(host.c_str()) != 0) return Status::fromErrno("remove " + path);
+    std::string host = dosToHostSeparators(path);
+    const bool plain = isPlain(host);
+    if (!plain) host = resolveHostPath(path);
+    int r = ::unlink(host.c_str());
+    // Missing as given: the same DOS name in another case goes.
+    if (r != 0 && errno == ENOENT && plain) {
+      std::string given = host;
+      if (findOtherCase(given, &host) == DirectoryNames::Found::kEntry) {
+        r = ::unlink(host.c_str());
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (r != 0) return Status::fromErrno("remove " + path);
     noteRemoved(host);
     return Status::ok();
   }
 
   Status renameFile(const std::string& from, const std::string& to) override {
-    const std::string hostFrom = resolveHostPath(from), hostTo = resolveHostPath(to);
-    if (::rename(hostFrom.c_str(), hostTo.c_str()) != 0) return Status::fromErrno("rename " + from + " to " + to);
+    std::string hostFrom = dosToHostSeparators(from);
+    const bool plainFrom = isPlain(hostFrom);
+    if (!plainFrom) hostFrom = resolveHostPath(from);
+    const std::string hostTo = existingHostPath(to);
+    int r = ::rename(hostFrom.c_str(), hostTo.c_str());
+    if (r != 0 && errno == ENOENT && plainFrom) {
+      std::string given = hostFrom;
+      if (findOtherCase(given, &hostFrom) == DirectoryNames::Found::kEntry && hostFrom != given) {
+        r = ::rename(hostFrom.c_str(), hostTo.c_str());
+      } else {
+        errno = ENOENT;
+      }
+    }
+    if (r != 0) return Status::fromErrno("rename " + from + " to " + to);
     noteRemoved(hostFrom);
     noteAdded(hostTo);
     return Status::ok();
   }
 
   // The writing of every file is started first (sync_file_range, which neither waits nor
-  // touches the disk's cache), so that the disk works on all of them while fdatasync waits
-  // for each in turn, and each wait is for that file's own data: a flush of the whole file
-  // system (syncfs) would also wait for dirty data that is none of this program's business.
+  // touches the disk's cache), so that the disk works on all of them, and the waits of
+  // fdatasync are then made side by side; each wait is for that file's own data: a flush of
+  // the whole file system (syncfs) would also wait for dirty data that is none of this
+  // program's business. Every file is flushed even when another could not be.
   Status syncFiles(const std::vector<File*>& files) override {
+    std::vector<PosixFile*> host;
+    Status result;
     for (File* f : files) {
-      if (auto* p = dynamic_cast<PosixFile*>(f)) (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+      if (auto* p = dynamic_cast<PosixFile*>(f)) {
+        (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+        host.push_back(p);
+      } else if (Status st = f->sync(); !st && result) {
+        result = st;  // another Env's file, flushed here as it does it
+      }
     }
-    for (File* f : files) {
-      if (Status st = f->sync(); !st) return st;
+    std::vector<int> errors(host.size(), 0);
+    auto wait = [&](size_t i) {
+      if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) errors[i] = errno;
+    };
+    // The first wait tells whether the waits are worth sharing: where the file system has
+    // nothing to wait for (a tmpfs), waking the threads would cost more than the waits.
+    const auto start = std::chrono::steady_clock::now();
+    if (!host.empty()) wait(0);
+    const bool waited = std::chrono::steady_clock::now() - start >= kWaitWorthSharing;
+    waits_.run(host.size() - std::min<size_t>(host.size(), 1), [&](size_t i) { wait(i + 1); }, waited);
+    for (size_t i = 0; i < host.size() && result; ++i) {
+      if (errors[i] != 0) result = Status::error(errors[i], "sync " + host[i]->path_);
     }
-    return Status::ok();
+    return result;
   }
 
+
   Status syncDirectoryOf(const std::string& path) override {
-    std::string host = resolveMissingHostPath(path);
-    size_t slash = host.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash));
+    const std::string plain = dosToHostSeparators(path);
     int fd;
-    do {
-      fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    if (isPlain(plain)) {
+      PlainPath p(plain);
+      for (;;) {
+        fd = openHost(p.hostDir.empty() ? "." : p.hostDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT && p.lookAgain()) continue;
+        if (fd >= 0) p.found();
+        break;
+      }
+    } else {
+      std::string host = resolveMissingHostPath(path);
+      size_t slash = host.rfind('/');
+      fd = openHost(slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) return Status::fromErrno("open directory of " + path);
     int r = retryInterrupted([&] { return ::fsync(fd); });
     Status st = (r == 0 || unsupported(errno)) ? Status::ok() : Status::fromErrno("sync directory of " + path);
@@ -471,14 +813,15 @@ class PosixEnv final : public Env {
 
   bool fileExists(const std::string& path) override {
     struct stat st;
-    // A plain name that is there as given is what the lookup would find; one that is not
-    // there and has no other case either is missing without a second look.
-    const std::string plain = dosToHostSeparators(path);
-    const bool direct = !plain.empty() && !hasHighBytes(plain);
-    if (direct && ::stat(plain.c_str(), &st) == 0) return S_ISREG(st.st_mode);
-    const std::string host = resolveHostPath(path);
-    if (direct && host == plain) return false;
-    return ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    std::string host = dosToHostSeparators(path);
+    if (!isPlain(host)) return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    // A plain name that is there as given is what the lookup would find; only one missing
+    // so is looked for in another case. In a directory whose names are known, they tell.
+    const bool known = directoryNames().known(splitHostPath(host).first);
+    if (!known && ::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    std::string given = host;
+    return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && (known || host != given) &&
+           ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
   bool anyFileMatches(const std::string& pattern) override {
@@ -525,7 +868,7 @@ class PosixEnv final : public Env {
       ::close(fd);
       return st;
     }
-    *lock = std::make_unique<PosixFileLock>(fd);
+    *lock = std::make_unique<PosixFileLock>(fd, splitHostPath(host).first);
     return Status::ok();
   }
 
@@ -557,6 +900,8 @@ class PosixEnv final : public Env {
       ::kill(pid, SIGCONT);
     }
     for (int k = 0; k < 3; ++k) ::sigaction(kChildSignals[k], &saved[k], nullptr);
+    // The command (a shell, say) may have changed the directories this process holds locks in.
+    if (pid > 0) directoryNames().readOwnedAgain();
     if (!waited) return -1;
     // A child ended by a signal answers as a shell does: 128 + the signal.
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -590,6 +935,9 @@ class PosixEnv final : public Env {
     if (n <= 0) return std::string();
     return std::string(buf.data(), static_cast<size_t>(n));
   }
+
+ private:
+  SideBySide waits_;
 };
 
 }  // namespace

@@ -2,6 +2,11 @@
 // found whatever their case, wildcard tests.
 #include "platform/dos_path.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +68,165 @@ TEST(HostEnv, OpensExistingFilesWhateverTheirCase) {
   f.reset();
   EXPECT_TRUE(dir.exists("LOG/001pcgei.kob"));
   EXPECT_FALSE(dir.exists("log"));
+}
+
+// The host's names, sorted: what a directory holds.
+std::vector<std::string> hostNames(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// In the store's directory while the store's lock is held there, where the names read once
+// answer the lookups, as in any other directory.
+TEST(HostEnv, EveryOperationFindsTheNameWhateverItsCaseLockedOrNot) {
+  using Names = std::vector<std::string>;
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "not locked");
+    TempDir dir;
+    dir.makeDir("LOG");
+    dir.write("LOG/001PCTON.KOB", "notes");
+    Env& env = Env::host();
+    const std::string log = dir.prefix() + "log\\";
+    std::unique_ptr<FileLock> lock;
+    if (locked) {
+      ASSERT_TRUE(env.lockFile(log + "kobs.lck", &lock));
+    }
+    const Names lockName = locked ? Names{"kobs.lck"} : Names{};
+    auto held = [&](Names names) {
+      names.insert(names.end(), lockName.begin(), lockName.end());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+
+    std::string contents;
+    ASSERT_TRUE(readWholeFile(env, log + "001pcton.kob", &contents));
+    EXPECT_EQ(contents, "notes");
+    EXPECT_TRUE(env.fileExists(dir.prefix() + "Log\\001PcToN.kob"));
+    EXPECT_FALSE(env.fileExists(log + "001pctou.tmp"));
+
+    // Made once with the case given, then found under any other.
+    std::unique_ptr<File> f;
+    ASSERT_TRUE(env.openFile(log + "001pctoi.kob", OpenMode::kReadWriteCreate, &f));
+    ASSERT_TRUE(f->writeAt(0, "index", 5));
+    f.reset();
+    ASSERT_TRUE(env.openFile(log + "001PCTOI.KOB", OpenMode::kReadWriteCreate, &f));
+    f.reset();
+    EXPECT_TRUE(env.fileExists(log + "001PCTOI.kob"));
+    EXPECT_EQ(env.openFile(log + "001PCTOI.kob", OpenMode::kCreateNew, &f).code(), EEXIST);
+    EXPECT_EQ(hostNames(dir.file("LOG")), held({"001PCTON.KOB", "001pctoi.kob"}));
+
+    // A rename replaces the file of the same DOS name, keeping the host's name for it.
+    ASSERT_TRUE(env.renameFile(log + "001PCTOI.kob", log + "001pcton.kob"));
+    EXPECT_EQ(hostNames(dir.file("LOG")), held({"001PCTON.KOB"}));
+    EXPECT_EQ(dir.read("LOG/001PCTON.KOB"), "index");
+    EXPECT_FALSE(env.fileExists(log + "001pctoi.kob"));
+    EXPECT_TRUE(env.syncDirectoryOf(log + "001pcton.kob"));
+
+    ASSERT_TRUE(env.removeFile(log + "001pcton.KOB"));
+    EXPECT_FALSE(env.fileExists(log + "001PCTON.KOB"));
+    EXPECT_EQ(env.removeFile(log + "001pcton.kob").code(), ENOENT);
+    EXPECT_EQ(env.openFile(log + "001pcton.kob", OpenMode::kReadWrite, &f).code(), ENOENT);
+    EXPECT_EQ(hostNames(dir.file("LOG")), held({}));
+    for (const char* self : {"", ".", ".."}) {
+      EXPECT_EQ(env.openFile(log + self, OpenMode::kRead, &f).code(), EISDIR) << self;
+      EXPECT_FALSE(env.fileExists(log + self)) << self;
+    }
+  }
+}
+
+// The lock's directory is looked at again once the lock is gone, or once a command this
+// process ran has ended: what another program put there meanwhile is found.
+TEST(HostEnv, NoNamesAreLeftOutOfDateByALockReleasedOrACommandRun) {
+  for (bool command : {false, true}) {
+    SCOPED_TRACE(command ? "command run" : "lock released");
+    TempDir dir;
+    dir.makeDir("log");
+    Env& env = Env::host();
+    std::unique_ptr<FileLock> lock;
+    ASSERT_TRUE(env.lockFile(dir.prefix() + "log\\kobs.lck", &lock));
+    EXPECT_FALSE(env.fileExists(dir.prefix() + "log\\late.kob"));
+    EXPECT_FALSE(env.fileExists(dir.prefix() + "log\\LATE.tmp"));
+    if (command) {
+      ASSERT_EQ(env.runCommand("touch '" + dir.file("log/LATE.KOB") + "' '" + dir.file("log/LATE.tmp") + "'"), 0);
+    } else {
+      lock.reset();
+      dir.write("log/LATE.KOB", "x");
+      dir.write("log/LATE.tmp", "x");
+    }
+    EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\late.kob"));
+    EXPECT_TRUE(env.fileExists(dir.prefix() + "log\\LATE.tmp"));
+    std::unique_ptr<File> f;
+    EXPECT_EQ(env.openFile(dir.prefix() + "log\\late.tmp", OpenMode::kCreateNew, &f).code(), EEXIST);
+  }
+}
+
+// Out of file handles, an open says so (the store then closes the boards it keeps open
+// and tries again), whether the name is there, missing, or in a locked directory; nothing
+// is made by the failed attempt.
+TEST(HostEnv, AnOpenOutOfFileHandlesSaysSo) {
+  for (bool locked : {false, true}) {
+    SCOPED_TRACE(locked ? "locked" : "not locked");
+    TempDir dir;
+    dir.makeDir("log");
+    dir.write("log/001PCTON.KOB", "notes");
+    Env& env = Env::host();
+    const std::string log = dir.prefix() + "log\\";
+    std::unique_ptr<FileLock> lock;
+    if (locked) {
+      ASSERT_TRUE(env.lockFile(log + "kobs.lck", &lock));
+    }
+    EXPECT_FALSE(env.fileExists(log + "none.kob"));  // the names read, for the locked case
+    struct rlimit saved;
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::dup(0);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    struct rlimit none = saved;
+    none.rlim_cur = static_cast<rlim_t>(lowestFree);  // the next descriptor is past the limit
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    struct Case {
+      const char* name;
+      OpenMode mode;
+    } cases[] = {{"001pcton.kob", OpenMode::kRead}, {"001pcton.kob", OpenMode::kReadWriteCreate},
+                 {"001pctoi.kob", OpenMode::kReadWriteCreate}, {"001pctou.tmp", OpenMode::kCreateNew}};
+    std::vector<int> codes;
+    for (const Case& c : cases) {
+      std::unique_ptr<File> f;
+      codes.push_back(env.openFile(log + c.name, c.mode, &f).code());
+    }
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(codes, std::vector<int>(4, EMFILE));
+    EXPECT_FALSE(env.fileExists(log + "001pctoi.kob"));
+    EXPECT_FALSE(dir.exists("log/001pctoi.kob"));
+    std::unique_ptr<File> f;
+    EXPECT_TRUE(env.openFile(log + "001pctoi.kob", OpenMode::kReadWriteCreate, &f));
+  }
+}
+
+// A directory found once under another case is found again when another program renames
+// it to yet another case.
+TEST(HostEnv, ADirectoryRenamedToAnotherCaseIsFoundAgain) {
+  TempDir dir;
+  dir.makeDir("LOG");
+  dir.write("LOG/NOTEFILE.KOB", "catalogue");
+  Env& env = Env::host();
+  const std::string log = dir.prefix() + "log\\";
+  EXPECT_FALSE(env.fileExists(log + "missing.kob"));
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.openFile(log + "a.kob", OpenMode::kReadWriteCreate, &f));
+  f.reset();
+  std::filesystem::rename(dir.file("LOG"), dir.file("Log"));
+
+  EXPECT_TRUE(env.fileExists(log + "notefile.kob"));
+  ASSERT_TRUE(env.openFile(log + "b.kob", OpenMode::kReadWriteCreate, &f));
+  f.reset();
+  ASSERT_TRUE(env.openFile(log + "c.tmp", OpenMode::kCreateNewMissing, &f));
+  f.reset();
+  EXPECT_TRUE(env.syncDirectoryOf(log + "c.tmp"));
+  ASSERT_TRUE(env.removeFile(log + "A.KOB"));
+  EXPECT_EQ(hostNames(dir.file("Log")), (std::vector<std::string>{"NOTEFILE.KOB", "b.kob", "c.tmp"}));
 }
 
 TEST(HostEnv, CreatedFilesGoIntoTheDirectoryWhateverItsCase) {

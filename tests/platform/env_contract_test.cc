@@ -75,8 +75,45 @@ TEST_P(EnvContract, OpenModes) {
 
   ASSERT_TRUE(env().createDirectory(at("sub")));
   EXPECT_TRUE(env().createDirectory(at("SUB")));  // there already
-  EXPECT_EQ(env().openFile(at("sub"), OpenMode::kRead, &f).code(), EISDIR);
+  for (OpenMode mode : {OpenMode::kRead, OpenMode::kReadWrite, OpenMode::kReadWriteCreate, OpenMode::kCreateTruncate}) {
+    EXPECT_EQ(env().openFile(at("Sub"), mode, &f).code(), EISDIR) << static_cast<int>(mode);
+  }
   EXPECT_FALSE(env().fileExists(at("sub")));
+}
+
+// The size an open saw answers only until the file is written.
+TEST_P(EnvContract, SizeFollowsTheWrites) {
+  struct Case {
+    OpenMode mode;
+    const char* name;
+    uint64_t atOpen;
+  } cases[] = {
+      {OpenMode::kRead, "A.kob", 5},           {OpenMode::kReadWrite, "a.KOB", 5},
+      {OpenMode::kReadWriteCreate, "a.kob", 5}, {OpenMode::kReadWriteCreate, "b.kob", 0},
+      {OpenMode::kCreateNew, "c.tmp", 0},       {OpenMode::kCreateTruncate, "a.kob", 0},
+  };
+  // Asked first, then after each change; and asked only once the file was written.
+  for (bool askFirst : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (askFirst ? " asked first" : " written first"));
+      put("a.kob", "12345");
+      if (c.mode == OpenMode::kCreateNew) (void)env().removeFile(at(c.name));
+      std::unique_ptr<File> f;
+      ASSERT_TRUE(env().openFile(at(c.name), c.mode, &f));
+      uint64_t size = 99;
+      if (askFirst || c.mode == OpenMode::kRead) {
+        ASSERT_TRUE(f->size(&size));
+        EXPECT_EQ(size, c.atOpen);
+      }
+      if (c.mode == OpenMode::kRead) continue;
+      ASSERT_TRUE(f->writeAt(c.atOpen, "67", 2));
+      ASSERT_TRUE(f->size(&size));
+      EXPECT_EQ(size, c.atOpen + 2);
+      ASSERT_TRUE(f->truncate(1));
+      ASSERT_TRUE(f->size(&size));
+      EXPECT_EQ(size, 1u);
+    }
+  }
 }
 
 TEST_P(EnvContract, NamesAreFoundWhateverTheirCaseAndKeepTheCaseGiven) {

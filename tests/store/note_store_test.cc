@@ -98,9 +98,11 @@ TEST_F(NoteStoreTest, BoardFilesFoundMissingAreMadeAfreshOnlyByTheNextOpening) {
   EXPECT_FALSE(store->boardFilesExist("002pcmi"));
   pend(*store, "pc.misc", "t", "003pcot");
   ASSERT_EQ(store->selectBoard(), 1);
-  dir_.write("002PCMII.KOB", "");
-  dir_.write("002PCMIN.KOB", "");
-  dir_.write("002PCMIR.KOB", "kept text");
+  // Made while the store holds its lock, so through the Env: nothing else changes the
+  // store's directory then (see Env::lockFile).
+  ASSERT_TRUE(writeWholeFile(Env::host(), dir_.prefix() + "002PCMII.KOB", ""));
+  ASSERT_TRUE(writeWholeFile(Env::host(), dir_.prefix() + "002PCMIN.KOB", ""));
+  ASSERT_TRUE(writeWholeFile(Env::host(), dir_.prefix() + "002PCMIR.KOB", "kept text"));
   pend(*store, "pc.misc2", "t", "002pcmi");
   ASSERT_EQ(store->selectBoard(), 1);
   EXPECT_EQ(store->textEnd(), 9);
