@@ -73,6 +73,8 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
 
 class MemoryEnv::MemoryFile final : public File {
  public:
+  static constexpr size_t kFirstCapacity = 1024;
+
   MemoryFile(std::shared_ptr<Data> data, bool writable) : data_(std::move(data)), writable_(writable) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -88,7 +90,10 @@ class MemoryEnv::MemoryFile final : public File {
     std::lock_guard<std::mutex> hold(data_->mutex);
     std::string& bytes = data_->bytes;
     if (offset == bytes.size()) {
-      bytes.append(static_cast<const char*>(buf), n);  // grows by doubling, as appends do
+      // Grows by doubling, as appends do, but from a kilobyte: the store's files grow a
+      // record at a time, and every step of the way would be an allocation and a copy.
+      if (bytes.capacity() < kFirstCapacity && n < kFirstCapacity) bytes.reserve(kFirstCapacity);
+      bytes.append(static_cast<const char*>(buf), n);
       return Status::ok();
     }
     if (bytes.size() < offset + n) bytes.resize(static_cast<size_t>(offset + n), '\0');
@@ -169,6 +174,10 @@ bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
 
 MemoryEnv::Entries::iterator MemoryEnv::entryAt(const Place& place) { return place.directory->entries.find(place.name); }
 
+MemoryEnv::Entries::iterator MemoryEnv::addFile(const Place& place) {
+  return place.directory->entries.emplace(std::string(place.name), Node{std::make_shared<Data>(), nullptr}).first;
+}
+
 MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
   if (place.name.empty()) return place.directory;
   auto it = entryAt(place);
@@ -189,7 +198,7 @@ Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_p
     if (it != entries.end() && createNew) return Status::error(EEXIST, "open " + path);
     if (it == entries.end()) {
       if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(ENOENT, "open " + path);
-      it = entries.emplace(std::string(place.name), Node{std::make_shared<Data>(), nullptr}).first;
+      it = addFile(place);
     } else if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing) {
       std::lock_guard<std::mutex> holdData(it->second.data->mutex);
       it->second.data->bytes.clear();
@@ -287,13 +296,14 @@ Status MemoryEnv::createDirectories(const std::string& path) {
 }
 
 Status MemoryEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
-  std::unique_ptr<File> file;
-  if (Status st = openFile(path, OpenMode::kReadWriteCreate, &file); !st) return st;
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
-  if (!findPlace(path, &place) || place.name.empty()) return Status::error(ENOENT, "lock " + path);
+  // The lock file is made as kReadWriteCreate opens it.
+  if (!findPlace(path, &place)) return Status::error(ENOENT, "lock " + path);
+  if (place.name.empty()) return Status::error(EISDIR, "lock " + path + ": is a directory");
   auto it = entryAt(place);
-  if (it == place.directory->entries.end() || it->second.isDirectory()) return Status::error(ENOENT, "lock " + path);
+  if (it == place.directory->entries.end()) it = addFile(place);
+  if (it->second.isDirectory()) return Status::error(EISDIR, "lock " + path + ": is a directory");
   std::shared_ptr<Data> data = it->second.data;
   if (data->locked) return Status::error(EWOULDBLOCK, "lock " + path);
   data->locked = true;
@@ -341,6 +351,21 @@ bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
   return true;
 }
 
+Status MemoryEnv::removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  Directory* directory = findPlace(path, &place) ? directoryAt(place) : nullptr;
+  if (!directory) return Status::error(ENOENT, "remove the files in " + path);
+  const DosNameLess less;
+  for (auto it = directory->entries.begin(); it != directory->entries.end();) {
+    const std::string& name = it->first;
+    const bool keep = it->second.isDirectory() ||
+                      std::any_of(kept.begin(), kept.end(), [&](std::string_view k) { return !less(name, k) && !less(k, name); });
+    it = keep ? std::next(it) : directory->entries.erase(it);
+  }
+  return Status::ok();
+}
+
 std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
   std::vector<std::string> names;
   std::lock_guard<std::mutex> hold(mutex_);
@@ -348,6 +373,7 @@ std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
   if (!findPlace(path, &place)) return names;
   const Directory* directory = directoryAt(place);
   if (!directory) return names;
+  names.reserve(directory->entries.size());
   for (const auto& entry : directory->entries) names.push_back(entry.first);
   return names;
 }

@@ -20,6 +20,7 @@
 // part of it, and opening a file that exists allocates only the File handed out.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,9 @@ class MemoryEnv final : public Env {
   Status createDirectories(const std::string& path);
   // The whole contents of a file; false when there is no such file.
   bool readFile(const std::string& path, std::string* contents);
+  // Removes every file in a directory but those named in `kept` (found whatever their
+  // case); its directories stay. Fails when there is no such directory.
+  Status removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept = {});
   // The names of the files and directories in a directory, as they were created, in
   // order of their names; empty when there is no such directory.
   std::vector<std::string> listDirectory(const std::string& path);
@@ -90,6 +94,8 @@ class MemoryEnv final : public Env {
   // The entry a place names (which must have a name): end() of its directory's entries
   // when there is none.
   static Entries::iterator entryAt(const Place& place);
+  // Makes an empty file at a place that names nothing yet.
+  static Entries::iterator addFile(const Place& place);
   // The directory a place is or names; null when it names a file or nothing.
   static Directory* directoryAt(const Place& place);
 

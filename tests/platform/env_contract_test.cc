@@ -168,6 +168,22 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   EXPECT_EQ(env.localTime().year, 1992);
 }
 
+TEST(MemoryEnv, RemovesTheFilesOfADirectoryButThoseKept) {
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectories("usr\\sub"));
+  for (const char* name : {"usr\\UserFile.kob", "usr\\a.idx", "usr\\b.idx", "usr\\sub\\c.idx"}) {
+    ASSERT_TRUE(writeWholeFile(env, name, "x"));
+  }
+  std::unique_ptr<File> open;
+  ASSERT_TRUE(env.openFile("usr\\a.idx", OpenMode::kReadWrite, &open));
+  ASSERT_TRUE(env.removeFilesIn("USR", {"userfile.KOB"}));
+  EXPECT_EQ(env.listDirectory("usr"), (std::vector<std::string>{"sub", "UserFile.kob"}));
+  EXPECT_EQ(env.listDirectory("usr\\sub"), (std::vector<std::string>{"c.idx"}));
+  EXPECT_TRUE(open->writeAt(0, "y", 1));  // an open file outlives its name, as on the host
+  EXPECT_EQ(env.removeFilesIn("usr\\none").code(), ENOENT);
+  EXPECT_EQ(env.removeFilesIn("usr\\UserFile.kob").code(), ENOENT);
+}
+
 TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {
   MemoryEnv env;
   ASSERT_TRUE(env.createDirectory("log"));
