@@ -78,15 +78,15 @@ struct Scene {
   const std::string catalogPath = "log\\notefile.kob";
   const std::string readmailPath = "tmp\\readmail.tmp";
   const std::string basenotePath = "tmp\\basenote.tmp";
-  const std::string users = usersFile();
+  const std::string userRecords = usersFile();
   const Config defaults;
   MemoryEnv env;
   Config config;
-  std::string path, catalog, index, notes, text;
+  std::string path;
 
   Scene() {
     for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
-    putFile(env, usersPath, users);
+    putFile(env, usersPath, userRecords);
     putFile(env, settingsPath, nullptr, 0);
     putFile(env, logPath, nullptr, 0);
   }
@@ -95,34 +95,35 @@ struct Scene {
     return path.assign("log\\").append(name).append(suffix);
   }
 
-  void readBack(const std::string& file, std::string* bytes) {
-    if (!env.readFile(file, bytes)) bytes->clear();
+  // The file's bytes where they lie (none for a missing file).
+  std::string_view contents(const std::string& file) {
+    std::string_view bytes;
+    return env.viewFile(file, &bytes) ? bytes : std::string_view();
   }
 
-  void checkSorted(const std::string& bytes, size_t length) {
+  void checkSorted(std::string_view bytes, size_t length) {
     check(bytes.size() % length == 0, "record file of whole records");
     for (size_t k = length; k < bytes.size(); k += length) {
-      check(bytes.compare(k - length, length, bytes, k, length) <= 0, "records in order");
+      check(bytes.substr(k - length, length) <= bytes.substr(k, length), "records in order");
     }
   }
 
   void checkStore() {
-    readBack(catalogPath, &catalog);
+    std::string_view catalog = contents(catalogPath);
     check(catalog.size() % CatalogRecord::kLength == 0, "catalogue of whole records");
     for (size_t k = 0; k < catalog.size(); k += CatalogRecord::kLength) {
-      CatalogRecord c = CatalogRecord::parse(std::string_view(catalog).substr(k, CatalogRecord::kLength));
+      CatalogRecord c = CatalogRecord::parse(catalog.substr(k, CatalogRecord::kLength));
       check(!c.fileName.empty() && c.fileName.size() <= 7, "file name of 1 to 7 bytes");
       for (char ch : c.fileName) check(ch != '/' && ch != '\\' && ch != '.', "file name inside the log directory");
       bool wide = c.isMailbox();
-      readBack(boardFile(c.fileName, "i.kob"), &index);
-      readBack(boardFile(c.fileName, "n.kob"), &notes);
-      readBack(boardFile(c.fileName, "r.kob"), &text);
-      checkSorted(index, IndexRecord::length(wide));
+      checkSorted(contents(boardFile(c.fileName, "i.kob")), IndexRecord::length(wide));
+      const size_t textSize = contents(boardFile(c.fileName, "r.kob")).size();
+      std::string_view notes = contents(boardFile(c.fileName, "n.kob"));
       size_t len = NoteRecord::length(wide);
       checkSorted(notes, len);
       for (size_t p = 0; p + len <= notes.size(); p += len) {
-        NoteRecord n = NoteRecord::parse(std::string_view(notes).substr(p, len), wide);
-        check(n.offset >= 0 && n.size >= 0 && n.offset + n.size <= static_cast<int64_t>(text.size()),
+        NoteRecord n = NoteRecord::parse(notes.substr(p, len), wide);
+        check(n.offset >= 0 && n.size >= 0 && n.offset + n.size <= static_cast<int64_t>(textSize),
               "text inside the text file");
       }
     }
@@ -132,13 +133,14 @@ struct Scene {
 
   // Back to the scene the next run starts from.
   void reset() {
-    // The import makes no directory, only files.
     check(env.removeFilesIn("", {settingsPath, logPath}).isOk(), "the root directory is there");
     check(env.removeFilesIn("log").isOk(), "the log directory is there");
     check(env.removeFilesIn("usr", {"userfile.kob"}).isOk(), "the user directory is there");
     check(env.removeFilesIn("tmp").isOk(), "the scratch directory is there");
-    readBack(usersPath, &text);
-    if (text != users) putFile(env, usersPath, users);
+    if (contents(usersPath) != userRecords) putFile(env, usersPath, userRecords);
+    check(env.listDirectory("").size() == 5 && env.listDirectory("log").empty() &&
+              env.listDirectory("usr").size() == 1 && env.listDirectory("tmp").empty(),
+          "the run made no directory");
     config = defaults;
   }
 };

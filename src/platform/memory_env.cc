@@ -336,18 +336,28 @@ void MemoryEnv::setEnvironmentVariable(const std::string& name, const std::strin
 
 std::string MemoryEnv::executablePath() { return "/bin/kobs"; }
 
+std::shared_ptr<MemoryEnv::Data> MemoryEnv::fileData(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  if (!findPlace(path, &place) || place.name.empty()) return nullptr;
+  auto it = entryAt(place);
+  if (it == place.directory->entries.end() || it->second.isDirectory()) return nullptr;
+  return it->second.data;
+}
+
 bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
-  std::shared_ptr<Data> data;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    Place place;
-    if (!findPlace(path, &place) || place.name.empty()) return false;
-    auto it = entryAt(place);
-    if (it == place.directory->entries.end() || it->second.isDirectory()) return false;
-    data = it->second.data;
-  }
+  std::shared_ptr<Data> data = fileData(path);
+  if (!data) return false;
   std::lock_guard<std::mutex> hold(data->mutex);
   contents->assign(data->bytes);
+  return true;
+}
+
+bool MemoryEnv::viewFile(const std::string& path, std::string_view* contents) {
+  std::shared_ptr<Data> data = fileData(path);
+  if (!data) return false;
+  std::lock_guard<std::mutex> hold(data->mutex);
+  *contents = data->bytes;
   return true;
 }
 

@@ -59,6 +59,9 @@ class MemoryEnv final : public Env {
   Status createDirectories(const std::string& path);
   // The whole contents of a file; false when there is no such file.
   bool readFile(const std::string& path, std::string* contents);
+  // The same in place, without a copy: valid until the file is next written, truncated or
+  // removed, so only for a caller that looks while nothing else runs.
+  bool viewFile(const std::string& path, std::string_view* contents);
   // Removes every file in a directory but those named in `kept` (found whatever their
   // case); its directories stay. Fails when there is no such directory.
   Status removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept = {});
@@ -98,6 +101,8 @@ class MemoryEnv final : public Env {
   static Entries::iterator addFile(const Place& place);
   // The directory a place is or names; null when it names a file or nothing.
   static Directory* directoryAt(const Place& place);
+  // The bytes of the file at path; null when there is none.
+  std::shared_ptr<Data> fileData(const std::string& path);
 
   mutable std::mutex mutex_;
   std::unique_ptr<Directory> root_;

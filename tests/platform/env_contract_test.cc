@@ -158,6 +158,11 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   EXPECT_TRUE(env.readFile("log/notefile.KOB", &text));
   EXPECT_EQ(text, "x");
   EXPECT_FALSE(env.readFile("log\\sub", &text));
+  std::string_view view;
+  EXPECT_TRUE(env.viewFile("Log\\NOTEFILE.kob", &view));
+  EXPECT_EQ(view, "x");
+  EXPECT_FALSE(env.viewFile("log\\sub", &view));
+  EXPECT_FALSE(env.viewFile("log\\none.kob", &view));
   EXPECT_EQ(env.runCommand("echo hi"), -1);
   env.setEnvironmentVariable("EDITOR", "mifes");
   EXPECT_EQ(env.environmentVariable("EDITOR"), "mifes");
