@@ -13,6 +13,9 @@ namespace kobs {
 namespace {
 
 constexpr size_t kLogBuffer = 1 << 20;
+// The least buffer a log of known size gets: enough that a log that grows while it is
+// read is not read a few bytes at a time.
+constexpr size_t kSmallestLogBuffer = 256;
 
 size_t zeroSearch(std::string_view piece, size_t from) {
   if (from >= piece.size()) return std::string_view::npos;
@@ -97,9 +100,12 @@ Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::uni
   auto opened = std::make_unique<Log>();
   opened->sizeKnown_ = in->knownSize(&opened->diskSize_);
 
-  // A log of known size gets a buffer no larger than itself: a short log costs no megabyte.
+  // A log of known size gets a buffer no larger than itself, with a byte to spare: it is
+  // read whole in one piece, and a short log costs no megabyte (nor four pages).
   size_t buffer = kLogBuffer;
-  if (opened->sizeKnown_) buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, 4096, kLogBuffer));
+  if (opened->sizeKnown_) {
+    buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, kSmallestLogBuffer, kLogBuffer));
+  }
   auto stream = std::make_unique<StreamBytes>(std::move(in), buffer);
   std::unique_ptr<ByteSource> bytes;
   if (GzipBytes::isGzip(stream->peek(2))) {
