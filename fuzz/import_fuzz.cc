@@ -138,8 +138,8 @@ struct Scene {
     check(env.removeFilesIn("usr", {"userfile.kob"}).isOk(), "the user directory is there");
     check(env.removeFilesIn("tmp").isOk(), "the scratch directory is there");
     if (contents(usersPath) != userRecords) putFile(env, usersPath, userRecords);
-    check(env.listDirectory("").size() == 5 && env.listDirectory("log").empty() &&
-              env.listDirectory("usr").size() == 1 && env.listDirectory("tmp").empty(),
+    check(env.entryCount("") == 5 && env.entryCount("log") == 0 && env.entryCount("usr") == 1 &&
+              env.entryCount("tmp") == 0,
           "the run made no directory");
     config = defaults;
   }

@@ -56,6 +56,20 @@ class FileBytes final : public ByteSource {
   Status status_;
 };
 
+// The source a stage reads: its own, or one that outlives it, kept beside the stage by
+// their owner (the stages of an opened log live side by side in one object).
+class SourceRef {
+ public:
+  template <typename Source>
+  SourceRef(std::unique_ptr<Source> own) : own_(std::move(own)), source_(own_.get()) {}
+  SourceRef(ByteSource& other) : source_(&other) {}
+  ByteSource* operator->() const { return source_; }
+
+ private:
+  std::unique_ptr<ByteSource> own_;
+  ByteSource* source_;
+};
+
 // An InputStream read once. The first bytes can be looked at before they are read, to
 // tell what kind of log it is.
 class StreamBytes final : public ByteSource {

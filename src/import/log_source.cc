@@ -28,7 +28,7 @@ size_t zeroSearch(std::string_view piece, size_t from) {
 LineSource::LineSource(File* file, uint64_t start, size_t bufferSize)
     : source_(std::make_unique<FileBytes>(file, start, bufferSize)) {}
 
-LineSource::LineSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+LineSource::LineSource(SourceRef source) : source_(std::move(source)) {}
 
 bool LineSource::nextPiece() {
   bool got = source_->next(&piece_);
@@ -91,6 +91,9 @@ bool LineSource::read(std::string* raw) {
   return true;
 }
 
+Log::Log() = default;
+Log::~Log() = default;
+
 int64_t Log::replaced() const { return decoder_->replaced(); }
 
 Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::unique_ptr<Log>* log) {
@@ -106,16 +109,13 @@ Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::uni
   if (opened->sizeKnown_) {
     buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, kSmallestLogBuffer, kLogBuffer));
   }
-  auto stream = std::make_unique<StreamBytes>(std::move(in), buffer);
-  std::unique_ptr<ByteSource> bytes;
-  if (GzipBytes::isGzip(stream->peek(2))) {
-    bytes = std::make_unique<GzipBytes>(std::move(stream), path);
-  } else {
-    bytes = std::move(stream);
+  ByteSource* bytes = &opened->stream_.emplace(std::move(in), buffer);
+  if (GzipBytes::isGzip(opened->stream_->peek(2))) {
+    opened->gzip_ = std::make_unique<GzipBytes>(*opened->stream_, path);
+    bytes = opened->gzip_.get();
   }
-  auto decoder = std::make_unique<LogDecoder>(std::move(bytes), encoding);
-  opened->decoder_ = decoder.get();
-  opened->lines_ = std::make_unique<LineSource>(std::move(decoder));
+  opened->decoder_.emplace(*bytes, encoding);
+  opened->lines_.emplace(*opened->decoder_);
   *log = std::move(opened);
   return Status::ok();
 }

@@ -376,6 +376,13 @@ Status MemoryEnv::removeFilesIn(const std::string& path, std::initializer_list<s
   return Status::ok();
 }
 
+size_t MemoryEnv::entryCount(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  const Directory* directory = findPlace(path, &place) ? directoryAt(place) : nullptr;
+  return directory ? directory->entries.size() : 0;
+}
+
 std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
   std::vector<std::string> names;
   std::lock_guard<std::mutex> hold(mutex_);

@@ -65,6 +65,8 @@ class MemoryEnv final : public Env {
   // Removes every file in a directory but those named in `kept` (found whatever their
   // case); its directories stay. Fails when there is no such directory.
   Status removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept = {});
+  // How many files and directories a directory holds (0 when there is no such directory).
+  size_t entryCount(const std::string& path);
   // The names of the files and directories in a directory, as they were created, in
   // order of their names; empty when there is no such directory.
   std::vector<std::string> listDirectory(const std::string& path);

@@ -184,6 +184,8 @@ TEST(MemoryEnv, RemovesTheFilesOfADirectoryButThoseKept) {
   ASSERT_TRUE(env.removeFilesIn("USR", {"userfile.KOB"}));
   EXPECT_EQ(env.listDirectory("usr"), (std::vector<std::string>{"sub", "UserFile.kob"}));
   EXPECT_EQ(env.listDirectory("usr\\sub"), (std::vector<std::string>{"c.idx"}));
+  EXPECT_EQ(env.entryCount("usr"), 2u);
+  EXPECT_EQ(env.entryCount("usr\\none"), 0u);
   EXPECT_TRUE(open->writeAt(0, "y", 1));  // an open file outlives its name, as on the host
   EXPECT_EQ(env.removeFilesIn("usr\\none").code(), ENOENT);
   EXPECT_EQ(env.removeFilesIn("usr\\UserFile.kob").code(), ENOENT);
