@@ -110,8 +110,11 @@ int ArticleCapture::selectBoard() {
       visit_.noteCountAtOpen = store_.noteRecordCount();
     }
     // Boards the store closed meanwhile start afresh when they are selected again.
-    for (auto visit = visits_.begin(); visit != visits_.end();) {
-      visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
+    if (store_.keptBoardsClosed() != keptBoardsClosedSeen_) {
+      keptBoardsClosedSeen_ = store_.keptBoardsClosed();
+      for (auto visit = visits_.begin(); visit != visits_.end();) {
+        visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
+      }
     }
   }
   last_ = store_.pendingCatalog;
@@ -178,12 +181,29 @@ void ArticleCapture::forgetAppended() { visit_ = BoardVisit(); }
 void ArticleCapture::loadSortedKeys() {
   visit_.sortedIndexKeys.clear();
   visit_.sortedNoteKeys.clear();
-  for (int32_t k = 0; k < store_.indexSortedCount(); ++k) {
-    visit_.sortedIndexKeys.push_back(store_.readIndexRecord(k) ? store_.currentIndex.number : -1);
+  // Read in runs of records, only their numbers taken; a run that cannot be read gives
+  // keys that match nothing.
+  constexpr int32_t kRun = 4096;
+  const bool wide = store_.openBoardWide();
+  std::string bytes;
+  for (int32_t first = 0; first < store_.indexSortedCount(); first += kRun) {
+    const int32_t n = std::min(kRun, store_.indexSortedCount() - first);
+    const size_t length = IndexRecord::length(wide);
+    const bool got = store_.readIndexRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
+    for (int32_t k = 0; k < n; ++k) {
+      visit_.sortedIndexKeys.push_back(
+          got ? IndexRecord::parseCounts(std::string_view(bytes).substr(k * length, length), wide).number : -1);
+    }
   }
-  for (int32_t k = 0; k < store_.noteSortedCount(); ++k) {
-    visit_.sortedNoteKeys.push_back(store_.readNoteRecord(k) ? noteKey(store_.currentNote.basenote, store_.currentNote.response)
-                                                       : -1);
+  for (int32_t first = 0; first < store_.noteSortedCount(); first += kRun) {
+    const int32_t n = std::min(kRun, store_.noteSortedCount() - first);
+    const size_t length = NoteRecord::length(wide);
+    const bool got = store_.readNoteRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
+    for (int32_t k = 0; k < n; ++k) {
+      NoteRecord r;
+      if (got) r = NoteRecord::parseNumbers(std::string_view(bytes).substr(k * length, length), wide);
+      visit_.sortedNoteKeys.push_back(got ? noteKey(r.basenote, r.response) : -1);
+    }
   }
   visit_.keysLoaded = true;
 }
@@ -287,8 +307,7 @@ int32_t ArticleCapture::lookupBasenote(int32_t number) {
     visit_.probes += probesFor(store_.indexSortedCount());
     if (store_.findBasenote(number)) return store_.indexCursor;
   }
-  auto it = visit_.appendedIndex.find(number);
-  return it == visit_.appendedIndex.end() ? -1 : it->second;
+  return visit_.appendedIndex.find(number);
 }
 
 int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
@@ -299,15 +318,14 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   if (visit_.keysLoaded) {
     int32_t pos = searchKeys(visit_.sortedNoteKeys, noteKey(basenote, response));
     if (pos >= 0) return pos;
-    auto it = visit_.appendedNotes.find(noteKey(basenote, response));
-    return it == visit_.appendedNotes.end() ? -1 : it->second;
+    return visit_.appendedNotes.find(noteKey(basenote, response));
   }
   visit_.probes += probesFor(store_.noteSortedCount());
   int32_t lo = 0, hi = store_.noteSortedCount() - 1;
+  NoteRecord r;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    if (!store_.readNoteRecord(mid)) break;
-    const NoteRecord& r = store_.currentNote;
+    if (!store_.readNoteNumbers(mid, &r)) break;
     if (r.basenote == basenote && r.response == response) return mid;
     if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
       hi = mid - 1;
@@ -315,8 +333,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
       lo = mid + 1;
     }
   }
-  auto it = visit_.appendedNotes.find(noteKey(basenote, response));
-  return it == visit_.appendedNotes.end() ? -1 : it->second;
+  return visit_.appendedNotes.find(noteKey(basenote, response));
 }
 
 bool ArticleCapture::noteTextPresent(int32_t position) {
@@ -327,7 +344,7 @@ bool ArticleCapture::noteTextPresent(int32_t position) {
 }
 
 void ArticleCapture::appendIndexEntry(int32_t position) {
-  visit_.appendedIndex.emplace(store_.currentIndex.number, position);
+  visit_.appendedIndex.add(store_.currentIndex.number, position);
 }
 
 void ArticleCapture::rebuildAppendedIndex() {
@@ -341,11 +358,11 @@ void ArticleCapture::rebuildAppendedIndex() {
     visit_.sortedNoteKeys.resize(store_.noteSortedCount());
   }
   for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
-    if (store_.readIndexRecord(k)) visit_.appendedIndex.emplace(store_.currentIndex.number, k);
+    if (store_.readIndexRecord(k)) visit_.appendedIndex.add(store_.currentIndex.number, k);
   }
   for (int32_t k = store_.noteSortedCount(); k < store_.noteRecordCount(); ++k) {
     if (store_.readNoteRecord(k)) {
-      visit_.appendedNotes.emplace(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
+      visit_.appendedNotes.add(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
     }
   }
 }
@@ -415,7 +432,7 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
-  if (append) visit_.appendedNotes.emplace(noteKey(note.basenote, note.response), notePosition);
+  if (append) visit_.appendedNotes.add(noteKey(note.basenote, note.response), notePosition);
   if (notePosition < visit_.noteCountAtOpen) visit_.rewrittenNotes.insert(notePosition);
   if (counter) ++*counter;
   return true;
@@ -501,10 +518,7 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   }
 
   int32_t pos = lookupBasenote(pb.number);
-  if (pos >= 0 && store_.readIndexRecord(pos) && store_.currentIndex.responseCount < pa.response) {
-    store_.currentIndex.responseCount = pa.response;
-    store_.writeIndexRecord(pos);
-  }
+  if (pos >= 0) store_.raiseResponseCount(pos, pa.response);
   int32_t q = lookupNote(pa.basenote, pa.response);
   if (q < 0) {
     storeText(source, store_.noteRecordCount(), oneByteLineEnds, responses);

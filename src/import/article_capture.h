@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "import/appended_keys.h"
 #include "import/article_header.h"
 #include "import/log_source.h"
 #include "import/scratch_file.h"
@@ -106,8 +107,8 @@ class ArticleCapture {
   // the board.
   struct BoardVisit {
     // Positions of the records appended behind the sorted parts, by key (first one wins).
-    std::unordered_map<int32_t, int32_t> appendedIndex;
-    std::unordered_map<int64_t, int32_t> appendedNotes;
+    AppendedKeys<int32_t> appendedIndex;
+    AppendedKeys<int64_t> appendedNotes;
     // The numbers of the sorted records, once loaded; probes counted until then.
     bool keysLoaded = false;
     int64_t probes = 0;
@@ -122,6 +123,7 @@ class ArticleCapture {
   };
   BoardVisit visit_;
   std::unordered_map<std::string, BoardVisit> visits_;
+  uint64_t keptBoardsClosedSeen_ = 0;  // the store's count when visits_ was last pruned
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
   std::string statusLine_, titleLine_, bytesLine_;

@@ -29,6 +29,8 @@ struct BoardFiles {
 
   // What the three files hold in memory, not yet written.
   size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }
+  // All the memory they take: what is buffered and the record files' read caches.
+  size_t memoryBytes() const { return bufferedBytes() + index.cachedBytes() + note.cachedBytes(); }
 };
 
 }  // namespace kobs

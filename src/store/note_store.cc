@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
@@ -179,8 +180,14 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
 
 namespace {
 
-std::string catalogKey(const std::string& boardName, const std::string& boardTitle) {
-  return std::to_string(boardName.size()) + ':' + boardName + boardTitle;
+// The table's key of a name and title, into *key (a buffer kept from lookup to lookup).
+const std::string& catalogKey(const std::string& boardName, const std::string& boardTitle, std::string* key) {
+  char length[16];
+  int n = std::snprintf(length, sizeof length, "%zu:", boardName.size());
+  key->assign(length, static_cast<size_t>(n));
+  key->append(boardName);
+  key->append(boardTitle);
+  return *key;
 }
 
 }  // namespace
@@ -192,9 +199,9 @@ std::string catalogKey(const std::string& boardName, const std::string& boardTit
 int32_t NoteStore::catalogPosition(const std::string& boardName, const std::string& boardTitle) {
   for (; catalogIndexed_ < catalogCount(); ++catalogIndexed_) {
     if (!readCatalogRecord(catalogIndexed_)) break;
-    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle), catalogIndexed_);
+    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle, &catalogKey_), catalogIndexed_);
   }
-  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle)); it != catalogIndex_.end()) return it->second;
+  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle, &catalogKey_)); it != catalogIndex_.end()) return it->second;
   for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
     if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
   }
@@ -250,7 +257,7 @@ int NoteStore::openBoardFiles() {
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
     resumedKeptBoard_ = true;
-    board_->text.swapBuffer(spareTextBuffer_);
+    board_->text.borrowBuffer(spareTextBuffer_);
     return 1;
   }
   board_->wide = isMailboxBoard();
@@ -265,6 +272,12 @@ int NoteStore::openBoardFiles() {
     }
   }
   board_->name = openBoardName;
+  // A new board whose files were just looked for and found missing, whatever their case, is
+  // made without another search of the directory; not after a recovery, which may have put
+  // files in their place since.
+  const bool madeNew = openBoardName == knownMissing_ && !recoveryPending_;
+  const OpenMode mode = madeNew ? OpenMode::kCreateMissing : OpenMode::kReadWriteCreate;
+  knownMissing_.clear();
   bool ok = true;
   auto opened = [&](const std::string& path, auto open) {
     Status st = open();
@@ -275,11 +288,11 @@ int NoteStore::openBoardFiles() {
     ok = false;
   };
   std::string path = paths_.indexFile(board_->name);
-  opened(path, [&] { return board_->index.open(env_, path, IndexRecord::length(board_->wide)); });
+  opened(path, [&] { return board_->index.open(env_, path, IndexRecord::length(board_->wide), mode); });
   path = paths_.noteFile(board_->name);
-  opened(path, [&] { return board_->note.open(env_, path, NoteRecord::length(board_->wide)); });
+  opened(path, [&] { return board_->note.open(env_, path, NoteRecord::length(board_->wide), mode); });
   path = paths_.textFile(board_->name);
-  opened(path, [&] { return board_->text.open(env_, path); });
+  opened(path, [&] { return board_->text.open(env_, path, mode); });
   board_->indexSorted = board_->index.count();
   board_->noteSorted = board_->note.count();
   board_->unsortedMarked = false;
@@ -288,13 +301,14 @@ int NoteStore::openBoardFiles() {
     return 0;
   }
   // A board closed without its sort (the program was killed, or the machine failed) is put
-  // in order now, so that the searches over it stay right.
-  if (env_.fileExists(paths_.unsortedMark(board_->name))) {
+  // in order now, so that the searches over it stay right. Files just made hold nothing to
+  // sort (a mark left behind by files since removed is taken up by the board's next sort).
+  if (!madeNew && env_.fileExists(paths_.unsortedMark(board_->name))) {
     board_->unsortedMarked = true;
     board_->markSynced = true;  // found there: it survived whatever came before
     sortOpenBoardFiles(true);
   }
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.borrowBuffer(spareTextBuffer_);
   return 1;
 }
 
@@ -302,9 +316,14 @@ int NoteStore::openBoardFiles() {
 // (the board has no unsorted mark) and the record falls between its neighbours. Records
 // appended in order (new basenotes, as an import mostly stores them) then need no mark:
 // whatever a crash leaves of them is in order.
+bool NoteStore::sameAsStored(RecordFile& file, int32_t k, const std::string& record) {
+  // A record written again as it stands (an article met again) costs no write, nor a flush.
+  return k < file.count() && file.read(k, &neighbour_) && neighbour_ == record;
+}
+
 bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
   if (board_->unsortedMarked) return false;
-  std::string neighbour;
+  std::string& neighbour = neighbour_;
   if (k > 0 && (!file.read(k - 1, &neighbour) || record < neighbour)) return false;
   if (k + 1 < file.count() && (!file.read(k + 1, &neighbour) || neighbour < record)) return false;
   return true;
@@ -439,8 +458,10 @@ int NoteStore::closeOpenBoardFiles() {
 
 namespace {
 
-// Boards kept open at most, and the memory their unwritten records and texts may take.
+// Boards kept open at most, and the memory their unwritten records and texts and their read
+// caches may take.
 constexpr size_t kKeptBoardsLimit = 64;
+constexpr size_t kKeptTextBytes = size_t{16} << 10;  // text a board set aside keeps unwritten
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
 }  // namespace
@@ -448,11 +469,13 @@ constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 // The open board joins the boards kept open; no board is open then. False when its buffered
 // text could not be written (kept as the store's failure).
 bool NoteStore::setOpenBoardAside() {
-  // The text may go to its file at any time (nothing points at it before the notes follow),
-  // and a board waiting holds no append buffer.
-  Status st = board_->text.flush();
+  // The text may go to its file at any time (nothing points at it before the notes follow);
+  // a board waiting keeps a little of it (a mail or two: a mailbox is left after every
+  // mail) and holds no append buffer.
+  Status st = Status::ok();
+  if (board_->text.bufferedBytes() > kKeptTextBytes) st = board_->text.flush();
   if (!st) fail(st);
-  board_->text.swapBuffer(spareTextBuffer_);
+  board_->text.lendBuffer(spareTextBuffer_);
   std::string name = board_->name;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
@@ -462,7 +485,7 @@ bool NoteStore::setOpenBoardAside() {
 bool NoteStore::keepOpenBoard() {
   bool ok = setOpenBoardAside();
   size_t buffered = 0;
-  for (const auto& kept : keptOpen_) buffered += kept.second->bufferedBytes();
+  for (const auto& kept : keptOpen_) buffered += kept.second->memoryBytes();
   if (keptOpen_.size() > kKeptBoardsLimit || buffered > kKeptBytesLimit) return commitKeptBoards() && ok;
   return ok;
 }
@@ -484,6 +507,7 @@ bool NoteStore::commitKeptBoards() {
   }
   if (keptOpen_.empty()) return !writeFailed();
   std::vector<BoardFiles*> boards;
+  boards.reserve(keptOpen_.size());
   for (auto& kept : keptOpen_) boards.push_back(kept.second.get());
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.
@@ -526,6 +550,7 @@ bool NoteStore::commitKeptBoards() {
     ok = closeOpenBoardFiles() && ok;
   }
   keptOpen_.clear();
+  ++keptBoardsClosed_;
   board_ = std::move(current);
   return ok && !writeFailed();
 }
@@ -546,8 +571,10 @@ bool NoteStore::flushBoard() {
 }
 
 bool NoteStore::boardFilesExist(const std::string& fileName) {
-  return env_.fileExists(paths_.indexFile(fileName)) || env_.fileExists(paths_.noteFile(fileName)) ||
-         env_.fileExists(paths_.textFile(fileName));
+  bool exist = env_.fileExists(paths_.indexFile(fileName)) || env_.fileExists(paths_.noteFile(fileName)) ||
+               env_.fileExists(paths_.textFile(fileName));
+  if (!exist) knownMissing_ = fileName;
+  return exist;
 }
 
 int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_->note.isOpen() && board_->text.isOpen() ? 1 : 0; }
@@ -555,16 +582,29 @@ int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_-
 // --- Records ---
 
 int NoteStore::readIndexRecord(int32_t k) {
-  std::string rec;
+  std::string& rec = record_;
   if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
   currentIndex = IndexRecord::parse(rec, board_->wide);
   return 1;
 }
 
+int NoteStore::raiseResponseCount(int32_t k, int32_t count) {
+  if (writeFailed()) return 0;
+  std::string& rec = record_;
+  if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
+  if (IndexRecord::parseCounts(rec, board_->wide).responseCount >= count) return 1;
+  if (!IndexRecord::setResponseCount(rec, board_->wide, count)) return 0;
+  ++revision_;
+  if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
+  if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
+  return 1;
+}
+
 int NoteStore::writeIndexRecord(int32_t k) {
   if (!board_->index.isOpen() || k < 0 || k > board_->index.count() || writeFailed()) return 0;
-  std::string rec;
+  std::string& rec = record_;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
+  if (sameAsStored(board_->index, k, rec)) return 1;
   ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
@@ -572,16 +612,24 @@ int NoteStore::writeIndexRecord(int32_t k) {
 }
 
 int NoteStore::readNoteRecord(int32_t k) {
-  std::string rec;
+  std::string& rec = record_;
   if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   currentNote = NoteRecord::parse(rec, board_->wide);
   return 1;
 }
 
+int NoteStore::readNoteNumbers(int32_t k, NoteRecord* numbers) {
+  std::string& rec = record_;
+  if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
+  *numbers = NoteRecord::parseNumbers(rec, board_->wide);
+  return 1;
+}
+
 int NoteStore::writeNoteRecord(int32_t k) {
   if (!board_->note.isOpen() || k < 0 || k > board_->note.count() || writeFailed()) return 0;
-  std::string rec;
+  std::string& rec = record_;
   if (!currentNote.format(board_->wide, &rec)) return 0;
+  if (sameAsStored(board_->note, k, rec)) return 1;
   if (!board_->note.write(k, rec)) return fail(writeFailureOf(board_->note.lastError(), paths_.noteFile(board_->name)));
   if (k >= board_->noteSorted && !keepsOrder(board_->note, k, rec)) markUnsorted();
   return 1;
@@ -609,12 +657,16 @@ int NoteStore::findBasenote(int32_t number) {
   int64_t hi = static_cast<int64_t>(board_->indexSorted) - 1;
   while (lo <= hi) {
     int64_t mid = (lo + hi) / 2;
-    if (!readIndexRecord(static_cast<int32_t>(mid))) break;
-    if (currentIndex.number == number) {
-      indexCursor = static_cast<int32_t>(mid);
-      return 1;
+    if (!board_->index.read(static_cast<int32_t>(mid), &record_)) {
+      readFailed(board_->index, static_cast<int32_t>(mid), paths_.indexFile(board_->name));
+      break;
     }
-    if (currentIndex.number >= number) {
+    const int32_t probed = IndexRecord::parseCounts(record_, board_->wide).number;
+    if (probed == number) {
+      indexCursor = static_cast<int32_t>(mid);
+      return readIndexRecord(indexCursor);
+    }
+    if (probed >= number) {
       hi = mid - 1;
     } else {
       lo = mid + 1;

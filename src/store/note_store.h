@@ -124,7 +124,8 @@ class NoteStore {
   // file closed cleanly.
   int closeBoard();
   int boardFilesOpen() const;
-  // One of the three files of the board of that file name exists.
+  // One of the three files of the board of that file name exists (whatever the case of
+  // their names).
   bool boardFilesExist(const std::string& fileName);
   // Keeping boards open (the import): from then on closeBoard leaves the board's files open
   // with what is buffered for them, and a later selection of the board goes on with them;
@@ -146,6 +147,9 @@ class NoteStore {
   bool releaseFileHandles(const Status& failed);
   // The board of that file name is kept open behind the open one.
   bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
+  // How many times the boards kept open were closed together: while it stays the same, a
+  // board left open is still kept.
+  uint64_t keptBoardsClosed() const { return keptBoardsClosed_; }
   // Puts everything written to the open board on the disk, in the store's order. False
   // when that failed (kept as the store's failure).
   bool flushBoard();
@@ -158,8 +162,15 @@ class NoteStore {
   // then nothing is written and the counts are unchanged.
   int readIndexRecord(int32_t k);
   int writeIndexRecord(int32_t k);
+  // Raises index record k's response count to `count` where it is lower, every other byte
+  // of the record as it was and currentIndex untouched: the check made for every response
+  // stored. 1 when the record holds at least `count` afterwards.
+  int raiseResponseCount(int32_t k, int32_t count);
   // Note records, the same with currentNote.
   int readNoteRecord(int32_t k);
+  // Note record k's numbers alone (NoteRecord::parseNumbers) into *numbers, currentNote
+  // untouched: for the probes of a search.
+  int readNoteNumbers(int32_t k, NoteRecord* numbers);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }
@@ -243,6 +254,7 @@ class NoteStore {
  private:
   std::unique_ptr<BoardFiles> newBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
+  bool sameAsStored(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
@@ -271,6 +283,7 @@ class NoteStore {
   // [0, catalogIndexed_).
   std::unordered_map<std::string, int32_t> catalogIndex_;
   int32_t catalogIndexed_ = 0;
+  std::string catalogKey_;  // the key of the last lookup, its buffer kept
   // The open board's files (never null; closed when no board is open) and the boards kept
   // open behind it, by file name.
   std::unique_ptr<BoardFiles> board_;
@@ -278,8 +291,15 @@ class NoteStore {
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
   bool resumedKeptBoard_ = false;
-  bool catalogUnsynced_ = false;
-  std::string spareTextBuffer_;  // the append buffer of the board kept open last  // a catalogue record appended while boards were kept open
+  bool catalogUnsynced_ = false;  // a catalogue record appended while boards were kept open
+  std::string spareTextBuffer_;   // the append buffer of the board kept open last
+  // The board file name that boardFilesExist last found without any of its files; the next
+  // opening of that board makes them without looking for another case of their names.
+  std::string knownMissing_;
+  uint64_t keptBoardsClosed_ = 0;
+  // Buffers of the record reads and writes, kept so that storing an article allocates none.
+  std::string record_;
+  std::string neighbour_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
   Status openFailure_;

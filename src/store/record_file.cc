@@ -13,16 +13,17 @@ namespace {
 
 constexpr size_t kPendingLimit = size_t{1} << 20;  // write-behind: 1 MiB
 constexpr size_t kCacheBytes = size_t{64} << 10;   // one read block: 64 KiB
+constexpr size_t kCacheBlocks = 16;                // blocks kept: 1 MiB a file
 constexpr size_t kRewritesLimit = 4096;             // records rewritten in place
 
 }  // namespace
 
 RecordFile::~RecordFile() { close(); }
 
-Status RecordFile::open(Env& env, const std::string& path, size_t length) {
+Status RecordFile::open(Env& env, const std::string& path, size_t length, OpenMode mode) {
   close();
   std::unique_ptr<File> f;
-  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  Status st = env.openFile(path, mode, &f);
   if (!st) return st;
   file_ = std::move(f);
   length_ = length;
@@ -34,7 +35,6 @@ void RecordFile::reload() {
   pending_.clear();
   rewrites_.clear();
   cache_.clear();
-  cacheFirst_ = 0;
   uint64_t bytes = 0;
   if (!file_ || !file_->size(&bytes) || length_ == 0) bytes = 0;
   uint64_t n = length_ ? bytes / length_ : 0;
@@ -93,18 +93,44 @@ Status RecordFile::sync() {
   return st;
 }
 
+RecordFile::Block* RecordFile::cachedBlock(int32_t k) {
+  for (Block& b : cache_) {
+    if (k >= b.first && k - b.first < static_cast<int64_t>(b.bytes.size() / length_)) return &b;
+  }
+  return nullptr;
+}
+
+size_t RecordFile::cachedBytes() const {
+  size_t n = 0;
+  for (const Block& b : cache_) n += b.bytes.capacity();
+  return n;
+}
+
 bool RecordFile::fillCache(int32_t k) {
   size_t perBlock = std::max<size_t>(1, kCacheBytes / length_);
   int32_t first = static_cast<int32_t>((k / static_cast<int64_t>(perBlock)) * perBlock);
   int32_t n = static_cast<int32_t>(std::min<int64_t>(perBlock, flushedCount_ - first));
-  cache_.resize(static_cast<size_t>(n) * length_);
+  // A block that ends short of a whole one (the file grew since) is read again whole.
+  for (auto b = cache_.begin(); b != cache_.end(); ++b) {
+    if (b->first == first) {
+      cache_.erase(b);
+      break;
+    }
+  }
+  if (cache_.size() >= kCacheBlocks) {
+    cache_.erase(std::min_element(cache_.begin(), cache_.end(), [](const Block& a, const Block& b) { return a.used < b.used; }));
+  }
+  Block block;
+  block.first = first;
+  block.bytes.resize(static_cast<size_t>(n) * length_);
   size_t got = 0;
-  Status st = file_->readAt(static_cast<uint64_t>(first) * length_, cache_.data(), cache_.size(), &got);
+  Status st = file_->readAt(static_cast<uint64_t>(first) * length_, block.bytes.data(), block.bytes.size(), &got);
   if (!st) lastError_ = st;
   // A short read keeps the whole records it brought.
-  cache_.resize(st ? got / length_ * length_ : 0);
-  cacheFirst_ = first;
-  return k - cacheFirst_ < static_cast<int64_t>(cache_.size() / length_);
+  block.bytes.resize(st ? got / length_ * length_ : 0);
+  if (block.bytes.empty()) return false;
+  cache_.push_back(std::move(block));
+  return k - first < static_cast<int64_t>(cache_.back().bytes.size() / length_);
 }
 
 bool RecordFile::read(int32_t k, std::string* out) {
@@ -117,11 +143,13 @@ bool RecordFile::read(int32_t k, std::string* out) {
     *out = it->second;
     return true;
   }
-  int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
-  if (k < cacheFirst_ || k - cacheFirst_ >= inCache) {
+  Block* b = cachedBlock(k);
+  if (!b) {
     if (!fillCache(k)) return false;
+    b = &cache_.back();
   }
-  out->assign(cache_, static_cast<size_t>(k - cacheFirst_) * length_, length_);
+  b->used = ++reads_;
+  out->assign(b->bytes, static_cast<size_t>(k - b->first) * length_, length_);
   return true;
 }
 
@@ -173,10 +201,7 @@ bool RecordFile::write(int32_t k, std::string_view record) {
   }
   // Waits for the next flush, behind what it must follow.
   rewrites_[k].assign(record);
-  int64_t inCache = static_cast<int64_t>(cache_.size() / length_);
-  if (k >= cacheFirst_ && k - cacheFirst_ < inCache) {
-    std::memcpy(cache_.data() + static_cast<size_t>(k - cacheFirst_) * length_, record.data(), length_);
-  }
+  if (Block* b = cachedBlock(k)) std::memcpy(b->bytes.data() + static_cast<size_t>(k - b->first) * length_, record.data(), length_);
   if (rewrites_.size() >= kRewritesLimit) return flush().isOk();
   return true;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -30,8 +31,9 @@ class RecordFile {
   RecordFile& operator=(const RecordFile&) = delete;
 
   // Opens (creating when missing) the file; the record count is its length / length, a
-  // trailing partial record ignored.
-  Status open(Env& env, const std::string& path, size_t length);
+  // trailing partial record ignored. `mode` kCreateMissing makes the file afresh, for a
+  // name the caller found missing whatever its case.
+  Status open(Env& env, const std::string& path, size_t length, OpenMode mode = OpenMode::kReadWriteCreate);
   bool isOpen() const { return file_ != nullptr; }
   // Flushes and closes; the result of the flush.
   Status close();
@@ -72,6 +74,8 @@ class RecordFile {
   // Forgets cached blocks (after the file was changed behind this object) and rereads the
   // count from the file's length.
   void reload();
+  // The memory the cached blocks take.
+  size_t cachedBytes() const;
   File* file() { return file_.get(); }
 
  private:
@@ -88,9 +92,17 @@ class RecordFile {
   std::string pending_;
   // Records below flushedCount_ rewritten since the last flush.
   std::map<int32_t, std::string> rewrites_;
-  // Cached records [cacheFirst_, cacheFirst_ + cache_.size() / length_).
-  int32_t cacheFirst_ = 0;
-  std::string cache_;
+  // Blocks of records read from the file, the block used longest ago given up first: a
+  // binary search keeps its first probes' blocks, so a search of a file a few blocks long
+  // reads each block once.
+  struct Block {
+    int32_t first = 0;  // records [first, first + bytes.size() / length_)
+    std::string bytes;
+    uint64_t used = 0;  // when it was last read from (a count of reads)
+  };
+  Block* cachedBlock(int32_t k);
+  std::vector<Block> cache_;
+  uint64_t reads_ = 0;
 };
 
 }  // namespace kobs

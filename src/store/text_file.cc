@@ -1,5 +1,5 @@
-// The text file's append buffer. end_ always names where the next byte goes; pending_ holds
-// the bytes not yet written, which lie just before end_.
+// The text file's append buffer. end_ always names where the next byte goes; held_ and then
+// pending_ hold the bytes not yet written, which lie just before end_.
 #include "store/text_file.h"
 
 #include <algorithm>
@@ -16,10 +16,10 @@ constexpr size_t kPendingLimit = size_t{256} << 10;
 
 TextFile::~TextFile() { close(); }
 
-Status TextFile::open(Env& env, const std::string& path) {
+Status TextFile::open(Env& env, const std::string& path, OpenMode mode) {
   close();
   std::unique_ptr<File> f;
-  Status st = env.openFile(path, OpenMode::kReadWriteCreate, &f);
+  Status st = env.openFile(path, mode, &f);
   if (!st) return st;
   file_ = std::move(f);
   end_ = static_cast<int64_t>(seekAppend(*file_));
@@ -36,22 +36,25 @@ Status TextFile::close() {
 }
 
 Status TextFile::flush() {
-  if (!file_ || pending_.empty()) return Status::ok();
-  uint64_t at = static_cast<uint64_t>(end_) - pending_.size();
-  Status st = file_->writeAt(at, pending_.data(), pending_.size());
+  if (!file_ || (held_.empty() && pending_.empty())) return Status::ok();
+  uint64_t at = static_cast<uint64_t>(end_) - bufferedBytes();
+  Status st = held_.empty() ? file_->writeAt(at, pending_.data(), pending_.size())
+                            : file_->writePiecesAt(at, {held_, pending_});
   if (!st) {
     // What was not written is not there, nor is a piece of it.
     (void)file_->truncate(at);
     end_ = static_cast<int64_t>(at);
     lastError_ = st;
   }
+  held_.clear();
   pending_.clear();
   unsynced_ = true;
   return st;
 }
 
 void TextFile::discardPending() {
-  end_ -= static_cast<int64_t>(pending_.size());
+  end_ -= static_cast<int64_t>(bufferedBytes());
+  held_.clear();
   pending_.clear();
 }
 
@@ -69,8 +72,19 @@ bool TextFile::append(std::string_view bytes) {
   if (pending_.capacity() < kPendingLimit) pending_.reserve(kPendingLimit);
   pending_.append(bytes);
   end_ += static_cast<int64_t>(bytes.size());
-  if (pending_.size() >= kPendingLimit) return flush().isOk();
+  if (bufferedBytes() >= kPendingLimit) return flush().isOk();
   return true;
+}
+
+void TextFile::lendBuffer(std::string& spare) {
+  if (!spare.empty()) return;
+  held_.append(pending_);
+  pending_.clear();
+  pending_.swap(spare);
+}
+
+void TextFile::borrowBuffer(std::string& spare) {
+  if (pending_.empty() && spare.empty() && spare.capacity() > pending_.capacity()) pending_.swap(spare);
 }
 
 bool TextFile::read(int64_t offset, int64_t size, std::string* out) {

@@ -19,7 +19,8 @@ class TextFile {
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 
-  Status open(Env& env, const std::string& path);
+  // Opens (creating when missing) the file; kCreateMissing as for RecordFile::open.
+  Status open(Env& env, const std::string& path, OpenMode mode = OpenMode::kReadWriteCreate);
   bool isOpen() const { return file_ != nullptr; }
   Status close();
 
@@ -36,12 +37,12 @@ class TextFile {
   const Status& lastError() const { return lastError_; }
   // Drops what is buffered, unwritten.
   void discardPending();
-  size_t bufferedBytes() const { return pending_.size(); }
-  // Trades the (empty) append buffer for another one, so that a buffer grown once serves
-  // one file after another. Only while nothing is buffered.
-  void swapBuffer(std::string& other) {
-    if (pending_.empty() && other.empty()) pending_.swap(other);
-  }
+  size_t bufferedBytes() const { return held_.size() + pending_.size(); }
+  // The append buffer, grown once, serves one file after another: a file set aside lends
+  // it to `spare` (an empty string), keeping what it buffers beside it (each byte moved
+  // there once), and a file taken up again borrows it back to append behind those bytes.
+  void lendBuffer(std::string& spare);
+  void borrowBuffer(std::string& spare);
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
   // For flushes of many files at once (Env::syncFiles): the file when something was written
@@ -53,8 +54,11 @@ class TextFile {
   std::unique_ptr<File> file_;
   Status lastError_;
   bool unsynced_ = false;
-  int64_t end_ = 0;          // the file's end including pending_
-  std::string pending_;      // bytes for [end_ - pending_.size(), end_)
+  int64_t end_ = 0;  // the file's end including what is buffered
+  // Unwritten bytes: held_ (kept while the file was set aside, see lendBuffer) and then
+  // pending_ (the append buffer), together just before end_.
+  std::string held_;
+  std::string pending_;
 };
 
 }  // namespace kobs

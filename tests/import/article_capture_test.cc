@@ -9,6 +9,7 @@
 
 #include "import/import_fixture.h"
 #include "import/log_source.h"
+#include "support/fault_env.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -99,7 +100,12 @@ TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   std::string first = importLog(log);
   EXPECT_EQ(summary(first), "1 basenote & 2 responses included.\n");
   std::string files[] = {catalog(), store("001pcchi.kob"), store("001pcchn.kob"), store("001pcchr.kob")};
-  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  // Articles met again are not even written again as they stand: the second import gets
+  // no byte onto the disk.
+  FaultEnv full;
+  full.setWriteBudget(0);
+  EXPECT_EQ(summary(importLogsWith(full, {log})), "No message include.\n");
+  EXPECT_TRUE(lastRunOk) << errors;
   EXPECT_EQ(catalog(), files[0]);
   EXPECT_EQ(store("001pcchi.kob"), files[1]);
   EXPECT_EQ(store("001pcchn.kob"), files[2]);

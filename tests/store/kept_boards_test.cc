@@ -111,6 +111,29 @@ TEST_F(KeptBoardsTest, ABoardSelectedAgainGoesOnWithWhatWasBufferedForIt) {
   EXPECT_FALSE(dir_.exists("001au.tmp"));
 }
 
+// A board set aside keeps a little text unwritten (a mailbox is left after every mail, and
+// would otherwise cost a write each time); a board with more writes it to the file then, so
+// that the boards waiting hold little memory. Either way the text reads back whole.
+TEST_F(KeptBoardsTest, ABoardSetAsideKeepsALittleTextUnwrittenAndWritesMore) {
+  auto store = importingStore(Env::host());
+  const std::string large(20000, 'x');
+  select(*store, "001a");
+  addBasenote(*store, 1, "one\r\n");
+  select(*store, "002b");
+  addBasenote(*store, 1, large);
+  EXPECT_EQ(file("001ar.kob"), "");
+  select(*store, "001a");
+  EXPECT_EQ(file("002br.kob"), large);
+  addBasenote(*store, 2, "two\r\n");
+  std::string text;
+  ASSERT_EQ(store->readNoteRecord(0), 1);
+  ASSERT_TRUE(store->readText(store->currentNote.offset, store->currentNote.size, &text));
+  EXPECT_EQ(text, "one\r\n");
+  ASSERT_TRUE(store->commitBoards());
+  EXPECT_EQ(file("001ar.kob"), "one\r\ntwo\r\n");
+  EXPECT_EQ(file("002br.kob"), large);
+}
+
 TEST_F(KeptBoardsTest, CommitFlushesTheCatalogueThenEveryTextThenEveryNoteFileThenEveryIndex) {
   SyncLogEnv env;
   auto store = importingStore(env);

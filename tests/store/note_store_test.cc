@@ -84,6 +84,50 @@ TEST_F(NoteStoreTest, NewBoardIsCataloguedAndItsFilesCreatedEmpty) {
   EXPECT_EQ(store->noteRecordLength(), 82u);
 }
 
+// A name found without files is made afresh only by the opening that follows the look: files
+// that turn up under it later (in another case of the name too) are opened, never emptied.
+TEST_F(NoteStoreTest, BoardFilesFoundMissingAreMadeAfreshOnlyByTheNextOpening) {
+  auto store = makeStore();
+  ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+  EXPECT_FALSE(store->boardFilesExist("001pcla"));
+  pend(*store, "pc.lang", "t", "001pcla");
+  ASSERT_EQ(store->selectBoard(), 1);
+  addBasenote(*store, 1);
+  EXPECT_TRUE(store->boardFilesExist("001pcla"));
+
+  EXPECT_FALSE(store->boardFilesExist("002pcmi"));
+  pend(*store, "pc.misc", "t", "003pcot");
+  ASSERT_EQ(store->selectBoard(), 1);
+  dir_.write("002PCMII.KOB", "");
+  dir_.write("002PCMIN.KOB", "");
+  dir_.write("002PCMIR.KOB", "kept text");
+  pend(*store, "pc.misc2", "t", "002pcmi");
+  ASSERT_EQ(store->selectBoard(), 1);
+  EXPECT_EQ(store->textEnd(), 9);
+  store.reset();
+  EXPECT_EQ(file("002PCMIR.KOB"), "kept text");
+  EXPECT_FALSE(dir_.exists("002pcmir.kob"));
+  EXPECT_EQ(file("001pclar.kob"), "text\r\n");
+}
+
+// Files found missing may be put in place by the recovery of a replacement cut short, which
+// runs as the board opens: the files it puts there are opened, not made afresh.
+TEST_F(NoteStoreTest, BoardFilesFoundMissingButRecoveredAtOpeningAreKept) {
+  dir_.write("002pcmii.tmp", "");
+  dir_.write("002pcmin.tmp", "");
+  dir_.write("002pcmir.tmp", "recovered");
+  dir_.write("002pcmic.tmp", "");  // the replacement's mark, complete
+  auto store = makeStore();
+  ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+  EXPECT_FALSE(store->boardFilesExist("002pcmi"));
+  pend(*store, "pc.misc", "t", "002pcmi");
+  ASSERT_EQ(store->selectBoard(), 1);
+  EXPECT_EQ(store->textEnd(), 9);
+  store.reset();
+  EXPECT_EQ(file("002pcmir.kob"), "recovered");
+  EXPECT_FALSE(dir_.exists("002pcmic.tmp"));
+}
+
 TEST_F(NoteStoreTest, CataloguedBoardKeepsItsFileNameAndTakesOnlyANewKind) {
   auto store = makeStore();
   ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);

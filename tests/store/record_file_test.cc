@@ -91,5 +91,42 @@ TEST(RecordFileTest, ReadsSeeUnflushedAppendsAndRewrites) {
   EXPECT_EQ(dir.read("f.kob"), rec(0) + rec(11) + rec(22) + rec(3));
 }
 
+// A search that probes a file of several blocks over and over (a binary search for every
+// article stored) reads each block of the file once, and a block that grew after it was read
+// is read again to show the records behind.
+TEST(RecordFileTest, SearchesOverSeveralBlocksReadEachBlockOnce) {
+  TempDir dir;
+  std::string bytes;
+  const int n = 4000;  // 328,000 bytes: six blocks
+  for (int i = 0; i < n; ++i) bytes += rec(i);
+  dir.write("f.kob", bytes);
+  CountingEnv env;
+  RecordFile f;
+  ASSERT_TRUE(f.open(env, dir.prefix() + "f.kob", 82).isOk());
+  std::string r;
+  for (int wanted = 0; wanted < n; wanted += 7) {
+    int lo = 0, hi = n - 1;
+    while (lo <= hi) {
+      int mid = lo + (hi - lo) / 2;
+      ASSERT_TRUE(f.read(mid, &r));
+      int got = std::stoi(r.substr(0, 6));
+      if (got == wanted) break;
+      if (got > wanted) hi = mid - 1; else lo = mid + 1;
+    }
+    EXPECT_EQ(r, rec(wanted));
+  }
+  EXPECT_EQ(env.reads, 6);
+  ASSERT_TRUE(f.write(3999, rec(9999)));  // in the file, and in the last block
+  ASSERT_TRUE(f.read(3999, &r));
+  EXPECT_EQ(r, rec(9999));
+  ASSERT_TRUE(f.write(f.count(), rec(4000)));
+  ASSERT_TRUE(f.flush().isOk());
+  ASSERT_TRUE(f.read(4000, &r));  // behind the last block as it was read
+  EXPECT_EQ(r, rec(4000));
+  ASSERT_TRUE(f.read(3999, &r));
+  EXPECT_EQ(r, rec(9999));
+  ASSERT_TRUE(f.close().isOk());
+}
+
 }  // namespace
 }  // namespace kobs
