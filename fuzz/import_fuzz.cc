@@ -68,9 +68,8 @@ std::string usersFile() {
   return bytes;
 }
 
-// The store and everything every run starts from. Its buffers are kept from run to run,
-// so that reading a file back or building a path allocates nothing once they are large
-// enough.
+// The store and everything every run starts from. The checks look at the files where
+// they lie, and build their paths in one buffer kept from run to run.
 struct Scene {
   const std::string settingsPath = "fuzz.cfg";
   const std::string logPath = "in.log";
