@@ -74,17 +74,15 @@ class MemoryEnv final : public Env {
  private:
   struct Data;
   struct Directory;
-  struct Node;
+  struct Entry;
   class MemoryFile;
   class MemoryLock;
   // Orders names as DOS compares them: ASCII letters without regard to case, the trail
   // byte of a double-byte character exactly. Takes string_view, so a name is looked up
   // in place inside its path.
   struct DosNameLess {
-    using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  using Entries = std::map<std::string, Node, DosNameLess>;
 
   // Where a path leads: the directory that holds it and its last name there (a view into
   // the path), or an empty name for a directory itself (the root, or a path that ends in
@@ -96,11 +94,11 @@ class MemoryEnv final : public Env {
   // Follows the path from the root; false when a directory on the way is missing or is a
   // file. The caller holds mutex_.
   bool findPlace(std::string_view path, Place* place) const;
-  // The entry a place names (which must have a name): end() of its directory's entries
-  // when there is none.
-  static Entries::iterator entryAt(const Place& place);
-  // Makes an empty file at a place that names nothing yet.
-  static Entries::iterator addFile(const Place& place);
+  // The entry a place names (which must have a name); null when there is none.
+  static Entry* entryAt(const Place& place);
+  // Makes an entry at a place that names nothing yet: an empty file, or a directory.
+  static Entry* addFile(const Place& place);
+  static Entry* addDirectory(const Place& place);
   // The directory a place is or names; null when it names a file or nothing.
   static Directory* directoryAt(const Place& place);
   // The bytes of the file at path; null when there is none.
