@@ -71,6 +71,8 @@ struct KeyEntry {
   bool Config::*flag;
 };
 
+constexpr size_t kKeyLength = 4;  // "#log" and every other key
+
 constexpr KeyEntry kKeys[] = {
     {"#log", KeyKind::kDirectory, kShortTextBytes, &Config::logDir, nullptr},
     {"#usr", KeyKind::kDirectory, kShortTextBytes, &Config::userDir, nullptr},
@@ -101,6 +103,14 @@ constexpr KeyEntry kKeys[] = {
     {"#ann", KeyKind::kAnnouncements, kKeyLineBytes, nullptr, nullptr},
 };
 
+static_assert([] {
+  for (const KeyEntry& k : kKeys) {
+    if (std::string_view(k.name).size() != kKeyLength || k.name[0] != '#') return false;
+    for (char c : std::string_view(k.name).substr(1)) if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}(), "every key is '#' and three small letters");
+
 // The keys a user's own settings file may give; every other key is a line of no key there.
 bool isUserKey(const KeyEntry& k) {
   return k.text == &Config::editor || k.kind == KeyKind::kSignatures || k.kind == KeyKind::kQuoting ||
@@ -108,10 +118,17 @@ bool isUserKey(const KeyEntry& k) {
 }
 
 const KeyEntry* findKey(std::string_view line, bool userKeysOnly) {
-  // Every key is '#' and three letters: most lines are none, and are told so at once.
-  if (line.size() != 4 || line[0] != '#') return nullptr;
+  // Every key is '#' and three small letters: most lines are none, and are told so at
+  // once; the others are lowered once and compared whole.
+  if (line.size() != kKeyLength || line[0] != '#') return nullptr;
+  char lowered[kKeyLength];
+  for (size_t i = 0; i < kKeyLength; ++i) {
+    char c = line[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lowered, kKeyLength);
   for (const KeyEntry& k : kKeys) {
-    if (equalsIgnoringAsciiCase(line, k.name)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
+    if (key == std::string_view(k.name, kKeyLength)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
   }
   return nullptr;
 }
