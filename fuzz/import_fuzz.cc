@@ -3,10 +3,13 @@
 // run the store must hold only whole records, in order, whose texts lie inside their text
 // files, and no scratch file may be left behind; anything else aborts.
 //
-// The store lives in an in-memory Env, fresh for every input, so that a run costs no disk
-// and no input can see what an earlier one left; the run leaves nothing allocated behind,
-// which spares it libFuzzer's second run and leak check of an input that seems to leak.
-// What is the same for every input (the user file's bytes) is made once.
+// The store lives in an in-memory Env. What is the same for every input is made once: the
+// directories, the user file and the default settings. Each run then writes the settings
+// and the log over the files of the run before, and after its checks removes every file it
+// made and puts the user file and the settings back as they were, so that no input can see
+// what an earlier one left. Everything a run allocates it frees again (a buffer kept from
+// run to run only grows in place), which spares it libFuzzer's second run and leak check of
+// an input that seems to leak.
 //
 // Input: byte 0 gives the length n of a settings text that follows (kobs.cfg format);
 // the rest is the log.
@@ -41,15 +44,13 @@ void check(bool ok, const char* what) {
   }
 }
 
-std::string readAll(MemoryEnv& env, const std::string& path) {
-  std::string out;
-  env.readFile(path, &out);
-  return out;
-}
-
 void putFile(MemoryEnv& env, const std::string& path, const uint8_t* bytes, size_t n) {
   std::unique_ptr<File> file;
   if (!env.openFile(path, OpenMode::kCreateTruncate, &file) || !file->writeAt(0, bytes, n)) std::abort();
+}
+
+void putFile(MemoryEnv& env, const std::string& path, const std::string& bytes) {
+  putFile(env, path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 std::string usersFile() {
@@ -67,56 +68,98 @@ std::string usersFile() {
   return bytes;
 }
 
-void checkSorted(MemoryEnv& env, const std::string& file, size_t length) {
-  std::string bytes = readAll(env, file);
-  check(bytes.size() % length == 0, "record file of whole records");
-  for (size_t k = length; k < bytes.size(); k += length) {
-    check(bytes.compare(k - length, length, bytes, k, length) <= 0, "records in order");
-  }
-}
+// The store and everything every run starts from. The checks look at the files where
+// they lie, and build their paths in one buffer kept from run to run.
+struct Scene {
+  const std::string settingsPath = "fuzz.cfg";
+  const std::string logPath = "in.log";
+  const std::string usersPath = "usr\\userfile.kob";
+  const std::string catalogPath = "log\\notefile.kob";
+  const std::string readmailPath = "tmp\\readmail.tmp";
+  const std::string basenotePath = "tmp\\basenote.tmp";
+  const std::string userRecords = usersFile();
+  const Config defaults;
+  MemoryEnv env;
+  Config config;
+  std::string path;
 
-void checkStore(MemoryEnv& env) {
-  std::string catalog = readAll(env, "log\\notefile.kob");
-  check(catalog.size() % CatalogRecord::kLength == 0, "catalogue of whole records");
-  for (size_t k = 0; k < catalog.size(); k += CatalogRecord::kLength) {
-    CatalogRecord c = CatalogRecord::parse(std::string_view(catalog).substr(k, CatalogRecord::kLength));
-    check(!c.fileName.empty() && c.fileName.size() <= 7, "file name of 1 to 7 bytes");
-    for (char ch : c.fileName) check(ch != '/' && ch != '\\' && ch != '.', "file name inside the log directory");
-    bool wide = c.isMailbox();
-    std::string stem = "log\\" + c.fileName;
-    checkSorted(env, stem + "i.kob", IndexRecord::length(wide));
-    checkSorted(env, stem + "n.kob", NoteRecord::length(wide));
-    std::string notes = readAll(env, stem + "n.kob");
-    std::string text = readAll(env, stem + "r.kob");
-    size_t len = NoteRecord::length(wide);
-    for (size_t p = 0; p + len <= notes.size(); p += len) {
-      NoteRecord n = NoteRecord::parse(std::string_view(notes).substr(p, len), wide);
-      check(n.offset >= 0 && n.size >= 0 && n.offset + n.size <= static_cast<int64_t>(text.size()),
-            "text inside the text file");
+  Scene() {
+    for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
+    putFile(env, usersPath, userRecords);
+    putFile(env, settingsPath, nullptr, 0);
+    putFile(env, logPath, nullptr, 0);
+  }
+
+  const std::string& boardFile(const std::string& name, const char* suffix) {
+    return path.assign("log\\").append(name).append(suffix);
+  }
+
+  // The file's bytes where they lie (none for a missing file).
+  std::string_view contents(const std::string& file) {
+    std::string_view bytes;
+    return env.viewFile(file, &bytes) ? bytes : std::string_view();
+  }
+
+  void checkSorted(std::string_view bytes, size_t length) {
+    check(bytes.size() % length == 0, "record file of whole records");
+    for (size_t k = length; k < bytes.size(); k += length) {
+      check(bytes.substr(k - length, length) <= bytes.substr(k, length), "records in order");
     }
   }
-  check(!env.fileExists("tmp\\readmail.tmp"), "readmail.tmp deleted");
-  check(!env.fileExists("tmp\\basenote.tmp"), "basenote.tmp deleted");
-}
+
+  void checkStore() {
+    std::string_view catalog = contents(catalogPath);
+    check(catalog.size() % CatalogRecord::kLength == 0, "catalogue of whole records");
+    for (size_t k = 0; k < catalog.size(); k += CatalogRecord::kLength) {
+      CatalogRecord c = CatalogRecord::parse(catalog.substr(k, CatalogRecord::kLength));
+      check(!c.fileName.empty() && c.fileName.size() <= 7, "file name of 1 to 7 bytes");
+      for (char ch : c.fileName) check(ch != '/' && ch != '\\' && ch != '.', "file name inside the log directory");
+      bool wide = c.isMailbox();
+      checkSorted(contents(boardFile(c.fileName, "i.kob")), IndexRecord::length(wide));
+      const size_t textSize = contents(boardFile(c.fileName, "r.kob")).size();
+      std::string_view notes = contents(boardFile(c.fileName, "n.kob"));
+      size_t len = NoteRecord::length(wide);
+      checkSorted(notes, len);
+      for (size_t p = 0; p + len <= notes.size(); p += len) {
+        NoteRecord n = NoteRecord::parse(notes.substr(p, len), wide);
+        check(n.offset >= 0 && n.size >= 0 && n.offset + n.size <= static_cast<int64_t>(textSize),
+              "text inside the text file");
+      }
+    }
+    check(!env.fileExists(readmailPath), "readmail.tmp deleted");
+    check(!env.fileExists(basenotePath), "basenote.tmp deleted");
+  }
+
+  // Back to the scene the next run starts from.
+  void reset() {
+    check(env.removeFilesIn("", {settingsPath, logPath}).isOk(), "the root directory is there");
+    check(env.removeFilesIn("log").isOk(), "the log directory is there");
+    check(env.removeFilesIn("usr", {"userfile.kob"}).isOk(), "the user directory is there");
+    check(env.removeFilesIn("tmp").isOk(), "the scratch directory is there");
+    if (contents(usersPath) != userRecords) putFile(env, usersPath, userRecords);
+    check(env.entryCount("") == 5 && env.entryCount("log") == 0 && env.entryCount("usr") == 1 &&
+              env.entryCount("tmp") == 0,
+          "the run made no directory");
+    config = defaults;
+  }
+};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kobs::testing::NullTerminal terminal;
-  static const std::string users = usersFile();
+  static Scene scene;
   ScopedConsole scope(&terminal);
   const uint8_t* settings = size > 0 ? data + 1 : data;
   size_t settingsSize = size > 0 ? std::min<size_t>(data[0], size - 1) : 0;
   const uint8_t* log = settings + settingsSize;
   size_t logSize = size - (log - data);
 
-  MemoryEnv env;
-  for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
-  if (!writeWholeFile(env, "usr\\userfile.kob", users)) std::abort();
-  putFile(env, "fuzz.cfg", settings, settingsSize);
-  putFile(env, "in.log", log, logSize);
-  Config config;
-  readSettingsFile(env, "fuzz.cfg", &config);
+  MemoryEnv& env = scene.env;
+  Config& config = scene.config;
+  putFile(env, scene.settingsPath, settings, settingsSize);
+  putFile(env, scene.logPath, log, logSize);
+  readSettingsFile(env, scene.settingsPath, &config);
   // The store and the scratch files always live in the scratch directories.
   config.logDir = "log\\";
   config.userDir = "usr\\";
@@ -128,9 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     store.openCatalog();
     users.open();
     LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
-    std::string path = "in.log";
+    std::string path = scene.logPath;
     importer.importLogFile(path);
   }
-  checkStore(env);
+  scene.checkStore();
+  scene.reset();
   return 0;
 }

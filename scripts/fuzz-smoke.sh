@@ -10,7 +10,10 @@
 # that). A feature counts as rare while fewer than 32 inputs have shown it: with
 # libFuzzer's 255, the thousands of features an import corpus holds below that stay on the
 # list of rare features that every feature of every run is looked up in, a sixth of the
-# import target's time.
+# import target's time. The corpus directory is not read again every second for inputs
+# that other processes found (-reload=0): a run on one core has no such partners, and the
+# listing and the stat of every file cost the import target about 1 % of its time (a
+# campaign with -jobs=N, whose processes share the directory, leaves the option out).
 set -euo pipefail
 build=$1
 seconds=${2:-20}
@@ -18,7 +21,7 @@ shopt -s nullglob
 # Inputs a second on one core that a target is to reach over its seed corpus.
 declare -A goal=([import_fuzz]=10000)
 # libFuzzer options of every run (see above); FUZZ_OPTIONS in the environment replaces them.
-FUZZ_OPTIONS=${FUZZ_OPTIONS--entropic_feature_frequency_threshold=32}
+FUZZ_OPTIONS=${FUZZ_OPTIONS--entropic_feature_frequency_threshold=32 -reload=0}
 for src in fuzz/*.cc; do
   name=$(basename "$src" .cc)
   seeds=fuzz/corpus/$name

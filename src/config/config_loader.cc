@@ -4,6 +4,7 @@
 // index past what was read: NUL bytes end a line's text, as they ended a C string.
 #include "config/config_loader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -70,6 +71,8 @@ struct KeyEntry {
   bool Config::*flag;
 };
 
+constexpr size_t kKeyLength = 4;  // "#log" and every other key
+
 constexpr KeyEntry kKeys[] = {
     {"#log", KeyKind::kDirectory, kShortTextBytes, &Config::logDir, nullptr},
     {"#usr", KeyKind::kDirectory, kShortTextBytes, &Config::userDir, nullptr},
@@ -100,6 +103,14 @@ constexpr KeyEntry kKeys[] = {
     {"#ann", KeyKind::kAnnouncements, kKeyLineBytes, nullptr, nullptr},
 };
 
+static_assert([] {
+  for (const KeyEntry& k : kKeys) {
+    if (std::string_view(k.name).size() != kKeyLength || k.name[0] != '#') return false;
+    for (char c : std::string_view(k.name).substr(1)) if (c < 'a' || c > 'z') return false;
+  }
+  return true;
+}(), "every key is '#' and three small letters");
+
 // The keys a user's own settings file may give; every other key is a line of no key there.
 bool isUserKey(const KeyEntry& k) {
   return k.text == &Config::editor || k.kind == KeyKind::kSignatures || k.kind == KeyKind::kQuoting ||
@@ -107,20 +118,28 @@ bool isUserKey(const KeyEntry& k) {
 }
 
 const KeyEntry* findKey(std::string_view line, bool userKeysOnly) {
+  // Every key is '#' and three small letters: most lines are none, and are told so at
+  // once; the others are lowered once and compared whole.
+  if (line.size() != kKeyLength || line[0] != '#') return nullptr;
+  char lowered[kKeyLength];
+  for (size_t i = 0; i < kKeyLength; ++i) {
+    char c = line[i];
+    lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  }
+  const std::string_view key(lowered, kKeyLength);
   for (const KeyEntry& k : kKeys) {
-    if (equalsIgnoringAsciiCase(line, k.name)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
+    if (key == std::string_view(k.name, kKeyLength)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
   }
   return nullptr;
 }
 
 // A template line: read into the setting and trimmed; a missing line keeps the setting.
-void readTemplate(SequentialReader& in, std::string* setting) {
-  std::string line;
+void readTemplate(SequentialReader& in, std::string& line, std::string* setting) {
   if (in.readLine(&line, kLongTextBytes)) *setting = trimmed(line);
 }
 
-void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
-  std::string line;
+// Reads the value lines of a key through `line`, the buffer its key line was read into.
+void readValue(SequentialReader& in, const KeyEntry& key, Config* config, std::string& line) {
   switch (key.kind) {
     case KeyKind::kText:
       if (in.readLine(&line, key.bytes)) {
@@ -134,10 +153,10 @@ void readValue(SequentialReader& in, const KeyEntry& key, Config* config) {
       if (in.readLine(&line, key.bytes)) config->*key.text = withTrailingSeparator(trimmed(line));
       break;
     case KeyKind::kSignatures:
-      for (std::string& s : config->signatures) readTemplate(in, &s);
+      for (std::string& s : config->signatures) readTemplate(in, line, &s);
       break;
     case KeyKind::kQuoting:
-      for (std::string& s : config->quoting) readTemplate(in, &s);
+      for (std::string& s : config->quoting) readTemplate(in, line, &s);
       break;
     case KeyKind::kNumber:
       // No value line converts as no digits.
@@ -202,14 +221,24 @@ void readSettings(SequentialReader& in, Config* config, bool userKeysOnly = fals
   std::string line;
   while (in.readLine(&line, kKeyLineBytes)) {
     trimLine(line);
-    if (const KeyEntry* key = findKey(line, userKeysOnly)) readValue(in, *key, config);
+    if (const KeyEntry* key = findKey(line, userKeysOnly)) readValue(in, *key, config, line);
   }
+}
+
+// A settings file is read through a buffer of its own size, up to 16 KiB: most are a few
+// hundred bytes.
+constexpr uint64_t kSettingsBuffer = 1 << 14;
+
+SequentialReader settingsReader(File& file) {
+  uint64_t size = 0;
+  if (!file.size(&size)) size = kSettingsBuffer;
+  return SequentialReader(&file, 0, static_cast<size_t>(std::min(size + 1, kSettingsBuffer)));
 }
 
 }  // namespace
 
 void readSettingsFrom(File& file, Config* config) {
-  SequentialReader in(&file, 0, 1 << 14);
+  SequentialReader in = settingsReader(file);
   readSettings(in, config);
 }
 
@@ -218,7 +247,7 @@ namespace {
 bool readSettingsInto(Env& env, const std::string& path, Config* config, bool userKeysOnly = false) {
   std::unique_ptr<File> file;
   if (!env.openFile(path, OpenMode::kRead, &file)) return false;
-  SequentialReader in(file.get(), 0, 1 << 14);
+  SequentialReader in = settingsReader(*file);
   readSettings(in, config, userKeysOnly);
   return true;
 }

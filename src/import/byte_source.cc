@@ -5,16 +5,37 @@
 
 namespace kobs {
 
+namespace {
+
+// The least buffer FileBytes makes: a file that grows behind the end it was sized for is
+// not read a few bytes at a time.
+constexpr size_t kSmallestFileBuffer = 256;
+
+}  // namespace
+
 FileBytes::FileBytes(File* file, uint64_t start, size_t bufferSize)
-    : file_(file), buffer_(new char[std::max<size_t>(bufferSize, 16)]), bufferSize_(std::max<size_t>(bufferSize, 16)), pieceStart_(start), nextRead_(start) {}
+    : file_(file), bufferSize_(std::max<size_t>(bufferSize, 16)), pieceStart_(start), nextRead_(start) {}
+
+size_t FileBytes::bufferNeeded(size_t want) {
+  // Without an end set, what is left of the file is what a read will get (at least a
+  // byte's room: the file may have grown since).
+  uint64_t size = 0;
+  if (end_ != UINT64_MAX || !file_->size(&size).isOk()) return want;
+  return static_cast<size_t>(std::min<uint64_t>(want, size > nextRead_ ? size - nextRead_ : 1));
+}
 
 bool FileBytes::next(std::string_view* piece) {
   if (!status_.isOk()) return false;
   const size_t want = nextRead_ < end_ ? static_cast<size_t>(std::min<uint64_t>(bufferSize_, end_ - nextRead_)) : 0;
   pieceStart_ = nextRead_;
   if (want == 0) return false;
+  const size_t need = bufferNeeded(want);
+  if (need > capacity_) {
+    capacity_ = std::min(bufferSize_, std::max({need, 2 * capacity_, kSmallestFileBuffer}));
+    buffer_.reset(new char[capacity_]);
+  }
   size_t got = 0;
-  status_ = file_->readAt(nextRead_, buffer_.get(), want, &got);
+  status_ = file_->readAt(nextRead_, buffer_.get(), std::min(want, capacity_), &got);
   if (!status_.isOk() || got == 0) return false;
   nextRead_ += got;
   *piece = std::string_view(buffer_.get(), got);

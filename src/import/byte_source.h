@@ -35,7 +35,9 @@ class ByteSource {
 
 // A File read at positions, from a start onwards, through one buffer, up to its end or a
 // position set as the end (a scratch file used again holds bytes of the text before behind
-// what was written for the new one).
+// what was written for the new one). The buffer is made when it is first needed, as large
+// as the bytes to be read then, up to bufferSize, and grows with a longer text: a scratch
+// file of a few lines costs no 64 KiB.
 class FileBytes final : public ByteSource {
  public:
   FileBytes(File* file, uint64_t start, size_t bufferSize);
@@ -47,13 +49,31 @@ class FileBytes final : public ByteSource {
   void setEnd(uint64_t end) { end_ = end; }
 
  private:
+  // How much of the buffer a read of `want` bytes needs.
+  size_t bufferNeeded(size_t want);
+
   File* file_;
   std::unique_ptr<char[]> buffer_;  // not cleared: a short log touches little of it
-  size_t bufferSize_;
+  size_t capacity_ = 0;             // bytes of buffer_
+  size_t bufferSize_;               // the most it grows to
   uint64_t pieceStart_;  // file position of the last piece
   uint64_t nextRead_;
   uint64_t end_ = UINT64_MAX;
   Status status_;
+};
+
+// The source a stage reads: its own, or one that outlives it, kept beside the stage by
+// their owner (the stages of an opened log live side by side in one object).
+class SourceRef {
+ public:
+  template <typename Source>
+  SourceRef(std::unique_ptr<Source> own) : own_(std::move(own)), source_(own_.get()) {}
+  SourceRef(ByteSource& other) : source_(&other) {}
+  ByteSource* operator->() const { return source_; }
+
+ private:
+  std::unique_ptr<ByteSource> own_;
+  ByteSource* source_;
 };
 
 // An InputStream read once. The first bytes can be looked at before they are read, to

@@ -12,7 +12,7 @@ constexpr int kGzipWindowBits = 15 + 16;
 
 }  // namespace
 
-GzipBytes::GzipBytes(std::unique_ptr<ByteSource> compressed, std::string name, size_t bufferSize)
+GzipBytes::GzipBytes(SourceRef compressed, std::string name, size_t bufferSize)
     : input_(std::move(compressed)), name_(std::move(name)), buffer_(bufferSize) {
   ready_ = inflateInit2(&stream_, kGzipWindowBits) == Z_OK;
   if (!ready_) fail("cannot start decompression");

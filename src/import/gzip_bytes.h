@@ -19,7 +19,7 @@ namespace kobs {
 class GzipBytes final : public ByteSource {
  public:
   // `name` names the log in messages.
-  GzipBytes(std::unique_ptr<ByteSource> compressed, std::string name, size_t bufferSize = 1 << 18);
+  GzipBytes(SourceRef compressed, std::string name, size_t bufferSize = 1 << 18);
   ~GzipBytes() override;
   GzipBytes(const GzipBytes&) = delete;
   GzipBytes& operator=(const GzipBytes&) = delete;
@@ -37,7 +37,7 @@ class GzipBytes final : public ByteSource {
   size_t inputUsed() const { return inputPiece_.size() - stream_.avail_in; }
   void fail(const std::string& what);
 
-  std::unique_ptr<ByteSource> input_;
+  SourceRef input_;
   std::string name_;
   std::vector<char> buffer_;
   z_stream stream_{};

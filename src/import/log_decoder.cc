@@ -16,7 +16,7 @@ bool beginsWithByteOrderMark(std::string_view s) {
 
 }  // namespace
 
-LogDecoder::LogDecoder(std::unique_ptr<ByteSource> input, LogEncoding encoding)
+LogDecoder::LogDecoder(SourceRef input, LogEncoding encoding)
     : input_(std::move(input)), encoding_(encoding) {}
 
 uint64_t LogDecoder::diskPosition(size_t used) const {

@@ -27,7 +27,7 @@ class LogDecoder final : public ByteSource {
  public:
   static constexpr size_t kLookahead = 64 * 1024;
 
-  LogDecoder(std::unique_ptr<ByteSource> input, LogEncoding encoding);
+  LogDecoder(SourceRef input, LogEncoding encoding);
 
   bool next(std::string_view* piece) override;
   const Status& status() const override { return input_->status(); }
@@ -68,7 +68,7 @@ class LogDecoder final : public ByteSource {
   std::string_view transformConverted();
   void mendLineEnds(std::string_view in, std::string* out);
 
-  std::unique_ptr<ByteSource> input_;
+  SourceRef input_;
   LogEncoding encoding_;
   bool started_ = false;
   bool finished_ = false;

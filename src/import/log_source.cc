@@ -13,6 +13,9 @@ namespace kobs {
 namespace {
 
 constexpr size_t kLogBuffer = 1 << 20;
+// The least buffer a log of known size gets: enough that a log that grows while it is
+// read is not read a few bytes at a time.
+constexpr size_t kSmallestLogBuffer = 256;
 
 size_t zeroSearch(std::string_view piece, size_t from) {
   if (from >= piece.size()) return std::string_view::npos;
@@ -25,7 +28,7 @@ size_t zeroSearch(std::string_view piece, size_t from) {
 LineSource::LineSource(File* file, uint64_t start, size_t bufferSize)
     : source_(std::make_unique<FileBytes>(file, start, bufferSize)) {}
 
-LineSource::LineSource(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+LineSource::LineSource(SourceRef source) : source_(std::move(source)) {}
 
 bool LineSource::nextPiece() {
   bool got = source_->next(&piece_);
@@ -88,6 +91,9 @@ bool LineSource::read(std::string* raw) {
   return true;
 }
 
+Log::Log() = default;
+Log::~Log() = default;
+
 int64_t Log::replaced() const { return decoder_->replaced(); }
 
 Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::unique_ptr<Log>* log) {
@@ -97,19 +103,19 @@ Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::uni
   auto opened = std::make_unique<Log>();
   opened->sizeKnown_ = in->knownSize(&opened->diskSize_);
 
-  // A log of known size gets a buffer no larger than itself: a short log costs no megabyte.
+  // A log of known size gets a buffer no larger than itself, with a byte to spare: it is
+  // read whole in one piece, and a short log costs no megabyte (nor four pages).
   size_t buffer = kLogBuffer;
-  if (opened->sizeKnown_) buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, 4096, kLogBuffer));
-  auto stream = std::make_unique<StreamBytes>(std::move(in), buffer);
-  std::unique_ptr<ByteSource> bytes;
-  if (GzipBytes::isGzip(stream->peek(2))) {
-    bytes = std::make_unique<GzipBytes>(std::move(stream), path);
-  } else {
-    bytes = std::move(stream);
+  if (opened->sizeKnown_) {
+    buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, kSmallestLogBuffer, kLogBuffer));
   }
-  auto decoder = std::make_unique<LogDecoder>(std::move(bytes), encoding);
-  opened->decoder_ = decoder.get();
-  opened->lines_ = std::make_unique<LineSource>(std::move(decoder));
+  ByteSource* bytes = &opened->stream_.emplace(std::move(in), buffer);
+  if (GzipBytes::isGzip(opened->stream_->peek(2))) {
+    opened->gzip_ = std::make_unique<GzipBytes>(*opened->stream_, path);
+    bytes = opened->gzip_.get();
+  }
+  opened->decoder_.emplace(*bytes, encoding);
+  opened->lines_.emplace(*opened->decoder_);
   *log = std::move(opened);
   return Status::ok();
 }

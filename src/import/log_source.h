@@ -14,16 +14,18 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "import/byte_source.h"
+#include "import/log_decoder.h"
 #include "platform/env.h"
 #include "text/log_encoding.h"
 
 namespace kobs {
 
-class LogDecoder;
+class GzipBytes;
 
 class LineSource {
  public:
@@ -31,7 +33,7 @@ class LineSource {
 
   // A file read at positions from `start` (scratch files).
   LineSource(File* file, uint64_t start = 0, size_t bufferSize = 1 << 20);
-  explicit LineSource(std::unique_ptr<ByteSource> source);
+  explicit LineSource(SourceRef source);
 
   // The next piece, raw (line end included); false at the end of the file or on an error.
   bool read(std::string* raw);
@@ -54,7 +56,7 @@ class LineSource {
   }
 
  private:
-  std::unique_ptr<ByteSource> source_;
+  SourceRef source_;
   // Takes the next piece of the source; false at its end.
   bool nextPiece();
   // A read piece that runs past the end of the source's piece, gathered into carry_.
@@ -76,6 +78,11 @@ class LineSource {
 // A log opened for the import.
 class Log {
  public:
+  Log();
+  ~Log();
+  Log(const Log&) = delete;
+  Log& operator=(const Log&) = delete;
+
   LineSource& lines() { return *lines_; }
   // The size of the file on disk (compressed, when it is); false for a pipe.
   bool sizeKnown() const { return sizeKnown_; }
@@ -85,8 +92,12 @@ class Log {
 
  private:
   friend Status openLog(Env&, const std::string&, LogEncoding, std::unique_ptr<Log>*);
-  std::unique_ptr<LineSource> lines_;
-  LogDecoder* decoder_ = nullptr;  // owned through lines_
+  // The stages, each reading the one before it, side by side in this one object: the
+  // file, its inflation when it is gzip, its conversion into the captured form, its lines.
+  std::optional<StreamBytes> stream_;
+  std::unique_ptr<GzipBytes> gzip_;
+  std::optional<LogDecoder> decoder_;
+  std::optional<LineSource> lines_;
   bool sizeKnown_ = false;
   uint64_t diskSize_ = 0;
 };

@@ -1,8 +1,11 @@
 // Files and directories in memory (see memory_env.h).
 //
 // Must stay true: the directories form a tree from root_, each directory owning its
-// entries, keyed by their names as created and ordered without regard to ASCII case, so a
-// lookup is one search per component with no copy of the path; a file's bytes belong to
+// entries, named as created and kept in order of their names without regard to ASCII case
+// in one array, so a lookup is one binary search per component with no copy of the path,
+// and a file made or removed costs no allocation for its place in the directory (the
+// entries behind it move along, cheap for the tens of files of a test's or a fuzz
+// input's directory); a file's bytes belong to
 // its Data, shared by its entry and every open File, so that a rename or a removal
 // leaves open files working; a lock belongs to the file's Data, as a host lock belongs
 // to the file and not to its name.
@@ -23,7 +26,8 @@ struct MemoryEnv::Data {
   bool locked = false;  // guarded by the MemoryEnv's mutex_
 };
 
-struct MemoryEnv::Node {
+struct MemoryEnv::Entry {
+  std::string name;
   std::shared_ptr<Data> data;            // a file's bytes; null for a directory
   std::unique_ptr<Directory> directory;  // a directory's entries; null for a file
   bool isDirectory() const { return directory != nullptr; }
@@ -32,7 +36,19 @@ struct MemoryEnv::Node {
 struct MemoryEnv::Directory {
   explicit Directory(Directory* up) : parent(up ? up : this) {}
   Directory* parent;  // the root's is the root itself
-  Entries entries;
+  std::vector<Entry> entries;  // in DosNameLess order of their names
+
+  // Where the entry of that name stands, or would stand.
+  std::vector<Entry>::iterator place(std::string_view name) {
+    return std::lower_bound(entries.begin(), entries.end(), name,
+                            [](const Entry& e, std::string_view n) { return DosNameLess()(e.name, n); });
+  }
+  Entry* find(std::string_view name) {
+    auto it = place(name);
+    return it != entries.end() && !DosNameLess()(name, it->name) ? &*it : nullptr;
+  }
+  Entry* insert(Entry entry) { return &*entries.insert(place(entry.name), std::move(entry)); }
+  void erase(const Entry* entry) { entries.erase(entries.begin() + (entry - entries.data())); }
 };
 
 namespace {
@@ -73,6 +89,8 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
 
 class MemoryEnv::MemoryFile final : public File {
  public:
+  static constexpr size_t kFirstCapacity = 1024;
+
   MemoryFile(std::shared_ptr<Data> data, bool writable) : data_(std::move(data)), writable_(writable) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
@@ -88,7 +106,10 @@ class MemoryEnv::MemoryFile final : public File {
     std::lock_guard<std::mutex> hold(data_->mutex);
     std::string& bytes = data_->bytes;
     if (offset == bytes.size()) {
-      bytes.append(static_cast<const char*>(buf), n);  // grows by doubling, as appends do
+      // Grows by doubling, as appends do, but from a kilobyte: the store's files grow a
+      // record at a time, and every step of the way would be an allocation and a copy.
+      if (bytes.capacity() < kFirstCapacity && n < kFirstCapacity) bytes.reserve(kFirstCapacity);
+      bytes.append(static_cast<const char*>(buf), n);
       return Status::ok();
     }
     if (bytes.size() < offset + n) bytes.resize(static_cast<size_t>(offset + n), '\0');
@@ -156,9 +177,9 @@ bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
       continue;
     }
     if (!pending.empty()) {
-      auto it = directory->entries.find(pending);
-      if (it == directory->entries.end() || !it->second.isDirectory()) return false;
-      directory = it->second.directory.get();
+      const Entry* entry = directory->find(pending);
+      if (!entry || !entry->isDirectory()) return false;
+      directory = entry->directory.get();
     }
     pending = name;
   }
@@ -167,12 +188,20 @@ bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
   return true;
 }
 
-MemoryEnv::Entries::iterator MemoryEnv::entryAt(const Place& place) { return place.directory->entries.find(place.name); }
+MemoryEnv::Entry* MemoryEnv::entryAt(const Place& place) { return place.directory->find(place.name); }
+
+MemoryEnv::Entry* MemoryEnv::addFile(const Place& place) {
+  return place.directory->insert(Entry{std::string(place.name), std::make_shared<Data>(), nullptr});
+}
+
+MemoryEnv::Entry* MemoryEnv::addDirectory(const Place& place) {
+  return place.directory->insert(Entry{std::string(place.name), nullptr, std::make_unique<Directory>(place.directory)});
+}
 
 MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
   if (place.name.empty()) return place.directory;
-  auto it = entryAt(place);
-  return it == place.directory->entries.end() ? nullptr : it->second.directory.get();
+  Entry* entry = entryAt(place);
+  return entry ? entry->directory.get() : nullptr;
 }
 
 Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
@@ -182,19 +211,18 @@ Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_p
     Place place;
     if (!findPlace(path, &place)) return Status::error(ENOENT, "open " + path);
     if (place.name.empty()) return Status::error(EISDIR, "open " + path + ": is a directory");
-    Entries& entries = place.directory->entries;
-    auto it = entryAt(place);
-    if (it != entries.end() && it->second.isDirectory()) return Status::error(EISDIR, "open " + path + ": is a directory");
+    Entry* entry = entryAt(place);
+    if (entry && entry->isDirectory()) return Status::error(EISDIR, "open " + path + ": is a directory");
     const bool createNew = mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
-    if (it != entries.end() && createNew) return Status::error(EEXIST, "open " + path);
-    if (it == entries.end()) {
+    if (entry && createNew) return Status::error(EEXIST, "open " + path);
+    if (!entry) {
       if (mode == OpenMode::kRead || mode == OpenMode::kReadWrite) return Status::error(ENOENT, "open " + path);
-      it = entries.emplace(std::string(place.name), Node{std::make_shared<Data>(), nullptr}).first;
+      entry = addFile(place);
     } else if (mode == OpenMode::kCreateTruncate || mode == OpenMode::kCreateMissing) {
-      std::lock_guard<std::mutex> holdData(it->second.data->mutex);
-      it->second.data->bytes.clear();
+      std::lock_guard<std::mutex> holdData(entry->data->mutex);
+      entry->data->bytes.clear();
     }
-    data = it->second.data;
+    data = entry->data;
   }
   *file = std::make_unique<MemoryFile>(std::move(data), mode != OpenMode::kRead);
   return Status::ok();
@@ -205,10 +233,10 @@ Status MemoryEnv::removeFile(const std::string& path) {
   Place place;
   if (!findPlace(path, &place)) return Status::error(ENOENT, "remove " + path);
   if (place.name.empty()) return Status::error(EISDIR, "remove " + path);
-  auto it = entryAt(place);
-  if (it == place.directory->entries.end()) return Status::error(ENOENT, "remove " + path);
-  if (it->second.isDirectory()) return Status::error(EISDIR, "remove " + path);
-  place.directory->entries.erase(it);
+  const Entry* entry = entryAt(place);
+  if (!entry) return Status::error(ENOENT, "remove " + path);
+  if (entry->isDirectory()) return Status::error(EISDIR, "remove " + path);
+  place.directory->erase(entry);
   return Status::ok();
 }
 
@@ -216,27 +244,27 @@ Status MemoryEnv::renameFile(const std::string& from, const std::string& to) {
   std::lock_guard<std::mutex> hold(mutex_);
   Place source, target;
   if (!findPlace(from, &source) || source.name.empty()) return Status::error(ENOENT, "rename " + from + " to " + to);
-  auto moving = entryAt(source);
-  if (moving == source.directory->entries.end()) return Status::error(ENOENT, "rename " + from + " to " + to);
+  Entry* moving = entryAt(source);
+  if (!moving) return Status::error(ENOENT, "rename " + from + " to " + to);
   // Directories are never renamed by the program.
-  if (moving->second.isDirectory()) return Status::error(EPERM, "rename " + from + " to " + to);
+  if (moving->isDirectory()) return Status::error(EPERM, "rename " + from + " to " + to);
   if (!findPlace(to, &target)) return Status::error(ENOENT, "rename " + from + " to " + to);
   if (target.name.empty()) return Status::error(EISDIR, "rename " + from + " to " + to);
-  auto replaced = entryAt(target);
-  const bool targetExists = replaced != target.directory->entries.end();
-  if (targetExists && replaced->second.isDirectory()) return Status::error(EISDIR, "rename " + from + " to " + to);
-  // The entry moves, its node and bytes untouched. A file replaced keeps its name as the
-  // host's lookup finds it, whatever case `to` gives; the same file renamed to another
-  // case of its name takes the case given.
-  const bool sameEntry = source.directory == target.directory && replaced == moving;
-  auto entry = source.directory->entries.extract(moving);
-  if (targetExists && !sameEntry) {
-    auto gone = target.directory->entries.extract(replaced);
-    entry.key().swap(gone.key());
+  Entry* replaced = entryAt(target);
+  if (replaced && replaced->isDirectory()) return Status::error(EISDIR, "rename " + from + " to " + to);
+  // The bytes move, untouched. A file replaced keeps its name as the host's lookup finds
+  // it, whatever case `to` gives; the same file renamed to another case of its name takes
+  // the case given (which leaves its place in the order as it was).
+  if (replaced == moving) {
+    moving->name.assign(target.name);
+  } else if (replaced) {
+    replaced->data = std::move(moving->data);
+    source.directory->erase(moving);
   } else {
-    entry.key().assign(target.name);
+    Entry entry{std::string(target.name), std::move(moving->data), nullptr};
+    source.directory->erase(moving);
+    target.directory->insert(std::move(entry));
   }
-  target.directory->entries.insert(std::move(entry));
   return Status::ok();
 }
 
@@ -244,8 +272,8 @@ bool MemoryEnv::fileExists(const std::string& path) {
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
   if (!findPlace(path, &place) || place.name.empty()) return false;
-  auto it = entryAt(place);
-  return it != place.directory->entries.end() && !it->second.isDirectory();
+  const Entry* entry = entryAt(place);
+  return entry && !entry->isDirectory();
 }
 
 bool MemoryEnv::anyFileMatches(const std::string& pattern) {
@@ -257,8 +285,8 @@ bool MemoryEnv::anyFileMatches(const std::string& pattern) {
   if (!findPlace(std::string_view(pattern).substr(0, sep == std::string::npos ? 0 : sep + 1), &place)) return false;
   const Directory* directory = directoryAt(place);
   if (!directory) return false;
-  for (const auto& [name, node] : directory->entries) {
-    if (!node.isDirectory() && wildcardMatch(namePart, name)) return true;
+  for (const Entry& entry : directory->entries) {
+    if (!entry.isDirectory() && wildcardMatch(namePart, entry.name)) return true;
   }
   return false;
 }
@@ -268,13 +296,12 @@ Status MemoryEnv::createDirectory(const std::string& path) {
   Place place;
   if (!findPlace(path, &place)) return Status::error(ENOENT, "mkdir " + path);
   if (place.name.empty()) return Status::ok();  // the root, or a directory named by "." or ".."
-  auto it = entryAt(place);
-  if (it != place.directory->entries.end()) {
+  if (const Entry* entry = entryAt(place)) {
     // As mkdir: a directory that is there already will do, a file of that name will not.
-    if (it->second.isDirectory()) return Status::ok();
+    if (entry->isDirectory()) return Status::ok();
     return Status::error(EEXIST, "mkdir " + path);
   }
-  place.directory->entries.emplace(std::string(place.name), Node{nullptr, std::make_unique<Directory>(place.directory)});
+  addDirectory(place);
   return Status::ok();
 }
 
@@ -287,14 +314,15 @@ Status MemoryEnv::createDirectories(const std::string& path) {
 }
 
 Status MemoryEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
-  std::unique_ptr<File> file;
-  if (Status st = openFile(path, OpenMode::kReadWriteCreate, &file); !st) return st;
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
-  if (!findPlace(path, &place) || place.name.empty()) return Status::error(ENOENT, "lock " + path);
-  auto it = entryAt(place);
-  if (it == place.directory->entries.end() || it->second.isDirectory()) return Status::error(ENOENT, "lock " + path);
-  std::shared_ptr<Data> data = it->second.data;
+  // The lock file is made as kReadWriteCreate opens it.
+  if (!findPlace(path, &place)) return Status::error(ENOENT, "lock " + path);
+  if (place.name.empty()) return Status::error(EISDIR, "lock " + path + ": is a directory");
+  Entry* entry = entryAt(place);
+  if (!entry) entry = addFile(place);
+  if (entry->isDirectory()) return Status::error(EISDIR, "lock " + path + ": is a directory");
+  std::shared_ptr<Data> data = entry->data;
   if (data->locked) return Status::error(EWOULDBLOCK, "lock " + path);
   data->locked = true;
   *lock = std::make_unique<MemoryLock>(*this, std::move(data));
@@ -326,19 +354,50 @@ void MemoryEnv::setEnvironmentVariable(const std::string& name, const std::strin
 
 std::string MemoryEnv::executablePath() { return "/bin/kobs"; }
 
+std::shared_ptr<MemoryEnv::Data> MemoryEnv::fileData(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  if (!findPlace(path, &place) || place.name.empty()) return nullptr;
+  const Entry* entry = entryAt(place);
+  if (!entry || entry->isDirectory()) return nullptr;
+  return entry->data;
+}
+
 bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
-  std::shared_ptr<Data> data;
-  {
-    std::lock_guard<std::mutex> hold(mutex_);
-    Place place;
-    if (!findPlace(path, &place) || place.name.empty()) return false;
-    auto it = entryAt(place);
-    if (it == place.directory->entries.end() || it->second.isDirectory()) return false;
-    data = it->second.data;
-  }
+  std::shared_ptr<Data> data = fileData(path);
+  if (!data) return false;
   std::lock_guard<std::mutex> hold(data->mutex);
   contents->assign(data->bytes);
   return true;
+}
+
+bool MemoryEnv::viewFile(const std::string& path, std::string_view* contents) {
+  std::shared_ptr<Data> data = fileData(path);
+  if (!data) return false;
+  std::lock_guard<std::mutex> hold(data->mutex);
+  *contents = data->bytes;
+  return true;
+}
+
+Status MemoryEnv::removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  Directory* directory = findPlace(path, &place) ? directoryAt(place) : nullptr;
+  if (!directory) return Status::error(ENOENT, "remove the files in " + path);
+  const DosNameLess less;
+  std::erase_if(directory->entries, [&](const Entry& entry) {
+    return !entry.isDirectory() && std::none_of(kept.begin(), kept.end(), [&](std::string_view k) {
+      return !less(entry.name, k) && !less(k, entry.name);
+    });
+  });
+  return Status::ok();
+}
+
+size_t MemoryEnv::entryCount(const std::string& path) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  const Directory* directory = findPlace(path, &place) ? directoryAt(place) : nullptr;
+  return directory ? directory->entries.size() : 0;
 }
 
 std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
@@ -348,7 +407,8 @@ std::vector<std::string> MemoryEnv::listDirectory(const std::string& path) {
   if (!findPlace(path, &place)) return names;
   const Directory* directory = directoryAt(place);
   if (!directory) return names;
-  for (const auto& entry : directory->entries) names.push_back(entry.first);
+  names.reserve(directory->entries.size());
+  for (const Entry& entry : directory->entries) names.push_back(entry.name);
   return names;
 }
 

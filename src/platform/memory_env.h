@@ -20,6 +20,7 @@
 // part of it, and opening a file that exists allocates only the File handed out.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,14 @@ class MemoryEnv final : public Env {
   Status createDirectories(const std::string& path);
   // The whole contents of a file; false when there is no such file.
   bool readFile(const std::string& path, std::string* contents);
+  // The same in place, without a copy: valid until the file is next written, truncated or
+  // removed, so only for a caller that looks while nothing else runs.
+  bool viewFile(const std::string& path, std::string_view* contents);
+  // Removes every file in a directory but those named in `kept` (found whatever their
+  // case); its directories stay. Fails when there is no such directory.
+  Status removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept = {});
+  // How many files and directories a directory holds (0 when there is no such directory).
+  size_t entryCount(const std::string& path);
   // The names of the files and directories in a directory, as they were created, in
   // order of their names; empty when there is no such directory.
   std::vector<std::string> listDirectory(const std::string& path);
@@ -65,17 +74,15 @@ class MemoryEnv final : public Env {
  private:
   struct Data;
   struct Directory;
-  struct Node;
+  struct Entry;
   class MemoryFile;
   class MemoryLock;
   // Orders names as DOS compares them: ASCII letters without regard to case, the trail
   // byte of a double-byte character exactly. Takes string_view, so a name is looked up
   // in place inside its path.
   struct DosNameLess {
-    using is_transparent = void;
     bool operator()(std::string_view a, std::string_view b) const;
   };
-  using Entries = std::map<std::string, Node, DosNameLess>;
 
   // Where a path leads: the directory that holds it and its last name there (a view into
   // the path), or an empty name for a directory itself (the root, or a path that ends in
@@ -87,11 +94,15 @@ class MemoryEnv final : public Env {
   // Follows the path from the root; false when a directory on the way is missing or is a
   // file. The caller holds mutex_.
   bool findPlace(std::string_view path, Place* place) const;
-  // The entry a place names (which must have a name): end() of its directory's entries
-  // when there is none.
-  static Entries::iterator entryAt(const Place& place);
+  // The entry a place names (which must have a name); null when there is none.
+  static Entry* entryAt(const Place& place);
+  // Makes an entry at a place that names nothing yet: an empty file, or a directory.
+  static Entry* addFile(const Place& place);
+  static Entry* addDirectory(const Place& place);
   // The directory a place is or names; null when it names a file or nothing.
   static Directory* directoryAt(const Place& place);
+  // The bytes of the file at path; null when there is none.
+  std::shared_ptr<Data> fileData(const std::string& path);
 
   mutable std::mutex mutex_;
   std::unique_ptr<Directory> root_;

@@ -195,6 +195,11 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   EXPECT_TRUE(env.readFile("log/notefile.KOB", &text));
   EXPECT_EQ(text, "x");
   EXPECT_FALSE(env.readFile("log\\sub", &text));
+  std::string_view view;
+  EXPECT_TRUE(env.viewFile("Log\\NOTEFILE.kob", &view));
+  EXPECT_EQ(view, "x");
+  EXPECT_FALSE(env.viewFile("log\\sub", &view));
+  EXPECT_FALSE(env.viewFile("log\\none.kob", &view));
   EXPECT_EQ(env.runCommand("echo hi"), -1);
   env.setEnvironmentVariable("EDITOR", "mifes");
   EXPECT_EQ(env.environmentVariable("EDITOR"), "mifes");
@@ -203,6 +208,24 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   t.year = 1992;
   env.setLocalTime(t);
   EXPECT_EQ(env.localTime().year, 1992);
+}
+
+TEST(MemoryEnv, RemovesTheFilesOfADirectoryButThoseKept) {
+  MemoryEnv env;
+  ASSERT_TRUE(env.createDirectories("usr\\sub"));
+  for (const char* name : {"usr\\UserFile.kob", "usr\\a.idx", "usr\\b.idx", "usr\\sub\\c.idx"}) {
+    ASSERT_TRUE(writeWholeFile(env, name, "x"));
+  }
+  std::unique_ptr<File> open;
+  ASSERT_TRUE(env.openFile("usr\\a.idx", OpenMode::kReadWrite, &open));
+  ASSERT_TRUE(env.removeFilesIn("USR", {"userfile.KOB"}));
+  EXPECT_EQ(env.listDirectory("usr"), (std::vector<std::string>{"sub", "UserFile.kob"}));
+  EXPECT_EQ(env.listDirectory("usr\\sub"), (std::vector<std::string>{"c.idx"}));
+  EXPECT_EQ(env.entryCount("usr"), 2u);
+  EXPECT_EQ(env.entryCount("usr\\none"), 0u);
+  EXPECT_TRUE(open->writeAt(0, "y", 1));  // an open file outlives its name, as on the host
+  EXPECT_EQ(env.removeFilesIn("usr\\none").code(), ENOENT);
+  EXPECT_EQ(env.removeFilesIn("usr\\UserFile.kob").code(), ENOENT);
 }
 
 TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {

@@ -28,6 +28,11 @@ TEST(RecognizeEncoding, ShortAndAmbiguousTexts) {
       {"Shift-JIS hiragana", "\x82\xA0\x82\xA2 and \x83\x41", LogEncoding::kSjis},
       {"NEC row 13 in Shift-JIS", "\x87\x40\x87\x8D", LogEncoding::kSjis},
       {"UTF-8 with a half-width katakana", "\xEF\xBD\xB1\xE3\x81\x82", LogEncoding::kUtf8},
+      // A byte no set has counts against every reading alike: the same ties decide.
+      {"a stray byte before EUC-JP that is valid UTF-8", "\xFF\xC4\xAB", LogEncoding::kEuc},
+      {"a stray byte before EUC-JP that is valid Shift-JIS", "\xFF\xA4\xA2\xA4\xA4\xA4\xA6", LogEncoding::kEuc},
+      {"stray bytes before UTF-8", "\x80\xFF\xEF\xBD\xB1\xE3\x81\x82", LogEncoding::kUtf8},
+      {"a stray byte before half-width katakana", "\xFF\xB1\xBD\xB7", LogEncoding::kSjis},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(recognizeEncoding(c.text, true), c.expected) << c.what;
