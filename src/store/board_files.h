@@ -28,6 +28,8 @@ struct BoardFiles {
   bool markSynced = false;      // and its directory entry is on the disk
   // The store's revision when the index file was opened or last changed (0: not open).
   uint64_t indexRevision = 0;
+  // When the board was last set aside to be kept open (a count of set-asides).
+  uint64_t setAsideAt = 0;
 
   // What the three files hold in memory, not yet written.
   size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
@@ -464,6 +466,7 @@ namespace {
 // Boards kept open at most, and the memory their unwritten records and texts and their read
 // caches may take.
 constexpr size_t kKeptBoardsLimit = 64;
+constexpr size_t kKeptAfterCommit = 8;  // of them, the ones set aside last stay open
 constexpr size_t kKeptTextBytes = size_t{16} << 10;  // text a board set aside keeps unwritten
 constexpr size_t kKeptBytesLimit = size_t{32} << 20;
 
@@ -482,6 +485,7 @@ bool NoteStore::setOpenBoardAside() {
   std::string name = board_->name;
   // Nothing is written to a board while it waits: what it takes now, it takes until then.
   keptBytes_ += board_->memoryBytes();
+  board_->setAsideAt = ++setAsides_;
   keptOpen_[name] = std::move(board_);
   board_ = newBoardFiles();
   return st.isOk();
@@ -489,17 +493,17 @@ bool NoteStore::setOpenBoardAside() {
 
 bool NoteStore::keepOpenBoard() {
   bool ok = setOpenBoardAside();
-  if (keptOpen_.size() > kKeptBoardsLimit || keptBytes_ > kKeptBytesLimit) return commitKeptBoards() && ok;
+  if (keptOpen_.size() > kKeptBoardsLimit || keptBytes_ > kKeptBytesLimit) return commitKeptBoards(kKeptAfterCommit) && ok;
   return ok;
 }
 
 bool NoteStore::releaseFileHandles(const Status& failed) {
   if (keptOpen_.empty() || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
-  commitKeptBoards();
+  commitKeptBoards(0);
   return true;
 }
 
-bool NoteStore::commitKeptBoards() {
+bool NoteStore::commitKeptBoards(size_t keep) {
   // The catalogue records of new boards come first.
   if (catalogUnsynced_ && !writeFailed()) {
     if (Status st = catalog_.sync(); !st) {
@@ -545,15 +549,31 @@ bool NoteStore::commitKeptBoards() {
   tier([](BoardFiles& b) -> TextFile& { return b.text; });
   tier([](BoardFiles& b) -> RecordFile& { return b.note; });
   tier([](BoardFiles& b) -> RecordFile& { return b.index; });
-  // Each board then closes as the open board would: sorted, and off the disk's way.
+  // Each board then closes as the open board would: sorted, and off the disk's way. The
+  // boards set aside last stay open (the mailboxes, met again after every mail): on the
+  // disk now, their records in place, they are sorted once, when they are closed, instead
+  // of at every commit. A failure closes them all.
+  if (writeFailed()) keep = 0;
+  std::vector<uint64_t> recent;
+  for (BoardFiles* b : boards) recent.push_back(b->setAsideAt);
+  uint64_t keptFrom = 0;
+  if (keep > 0 && recent.size() > keep) {
+    std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(keep - 1), recent.end(), std::greater<>());
+    keptFrom = recent[keep - 1];
+  }
   std::unique_ptr<BoardFiles> current = std::move(board_);
   bool ok = true;
-  for (auto& kept : keptOpen_) {
-    board_ = std::move(kept.second);
-    ok = closeOpenBoardFiles() && ok;
-  }
-  keptOpen_.clear();
   keptBytes_ = 0;
+  for (auto kept = keptOpen_.begin(); kept != keptOpen_.end();) {
+    if (keep > 0 && kept->second->setAsideAt >= keptFrom) {
+      keptBytes_ += kept->second->memoryBytes();
+      ++kept;
+      continue;
+    }
+    board_ = std::move(kept->second);
+    ok = closeOpenBoardFiles() && ok;
+    kept = keptOpen_.erase(kept);
+  }
   ++keptBoardsClosed_;
   board_ = std::move(current);
   return ok && !writeFailed();
@@ -563,7 +583,7 @@ bool NoteStore::commitBoards() {
   ++revision_;
   // The open board goes with the others, behind the catalogue records.
   bool ok = boardFilesOpen() && !writeFailed() ? setOpenBoardAside() : closeOpenBoardFiles() != 0;
-  return commitKeptBoards() && ok;
+  return commitKeptBoards(0) && ok;
 }
 
 bool NoteStore::flushBoard() {

@@ -261,7 +261,8 @@ class NoteStore {
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
-  bool commitKeptBoards();
+  // Puts the boards kept open on the disk, then closes all but the `keep` set aside last.
+  bool commitKeptBoards(size_t keep);
   int closeOpenBoardFiles();
   void sortOpenBoardFiles(bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
@@ -301,6 +302,7 @@ class NoteStore {
   std::string knownMissing_;
   uint64_t keptBoardsClosed_ = 0;
   size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
+  uint64_t setAsides_ = 0;
   // Buffers of the record reads and writes, kept so that storing an article allocates none.
   std::string record_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened

@@ -4,6 +4,7 @@
 // also when the process runs out of file handles or a flush fails on the way.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -132,6 +133,34 @@ TEST_F(KeptBoardsTest, ABoardSetAsideKeepsALittleTextUnwrittenAndWritesMore) {
   ASSERT_TRUE(store->commitBoards());
   EXPECT_EQ(file("001ar.kob"), "one\r\ntwo\r\n");
   EXPECT_EQ(file("002br.kob"), large);
+}
+
+// Past the number of boards kept open, the kept boards go to the disk and close, but the
+// ones left last stay open: a mailbox met after every mail is sorted once, when the log
+// ends, instead of at every such commit.
+TEST_F(KeptBoardsTest, BoardsLeftLastStayOpenAcrossACommitAndAreSortedWhenTheyClose) {
+  auto store = importingStore(Env::host());
+  select(*store, "001a");
+  addBasenote(*store, 2);
+  addBasenote(*store, 1);  // out of order: the board's unsorted mark is made
+  ASSERT_TRUE(dir_.exists("001au.tmp"));
+  for (int i = 0; i < 80; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03dx", i + 2);
+    select(*store, name);
+    addBasenote(*store, 1);
+    select(*store, "001a");
+  }
+  EXPECT_FALSE(store->keptOpen("002x"));  // closed by a commit on the way
+  EXPECT_TRUE(store->keptOpen("081x"));
+  // Still unsorted, and on the disk as it stands.
+  EXPECT_TRUE(dir_.exists("001au.tmp"));
+  EXPECT_EQ(leadingNumbers(file("001ai.kob"), 107), (std::vector<int>{2, 1}));
+  EXPECT_EQ(leadingNumbers(file("002xi.kob"), 107), (std::vector<int>{1}));
+  ASSERT_TRUE(store->commitBoards());
+  EXPECT_EQ(leadingNumbers(file("001ai.kob"), 107), (std::vector<int>{1, 2}));
+  EXPECT_FALSE(dir_.exists("001au.tmp"));
+  EXPECT_EQ(leadingNumbers(file("081xi.kob"), 107), (std::vector<int>{1}));
 }
 
 TEST_F(KeptBoardsTest, CommitFlushesTheCatalogueThenEveryTextThenEveryNoteFileThenEveryIndex) {
