@@ -164,7 +164,10 @@ inline bool LogGenerator::write(const std::string& path, LogFigures* figures) {
       for (int m = 0; m < 10; ++m) {
         std::string mail;
         int64_t size = 0;
-        auto line = [&](const std::string& l) {
+        // The listing's size counts each line as the capture does, trimmed, plus one: a
+        // line is written without its trailing blanks, so that text and size agree.
+        auto line = [&](std::string l) {
+          while (!l.empty() && static_cast<unsigned char>(l.back()) <= 0x20) l.pop_back();
           mail += l + "\r\n";
           size += static_cast<int64_t>(l.size()) + 1;
         };
