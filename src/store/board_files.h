@@ -30,6 +30,8 @@ struct BoardFiles {
   uint64_t indexRevision = 0;
   // When the board was last set aside to be kept open (a count of set-asides).
   uint64_t setAsideAt = 0;
+  // Nothing was opened through it yet: it is as it was made, and can serve the next board.
+  bool fresh = true;
 
   // What the three files hold in memory, not yet written.
   size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }

@@ -256,6 +256,8 @@ int NoteStore::openBoardFiles() {
   resumedKeptBoard_ = false;
   // A board kept open since it was last selected goes on where it stopped.
   if (auto kept = keptOpen_.find(openBoardName); kept != keptOpen_.end()) {
+    // The unopened files in its place serve the next board set aside.
+    if (board_->fresh) spareBoard_ = std::move(board_);
     board_ = std::move(kept->second);
     keptOpen_.erase(kept);
     keptBytes_ -= std::min(keptBytes_, board_->memoryBytes());
@@ -263,6 +265,7 @@ int NoteStore::openBoardFiles() {
     board_->text.borrowBuffer(spareTextBuffer_);
     return 1;
   }
+  board_->fresh = false;
   board_->wide = isMailboxBoard();
   if (!isGeneratedBoardFileName(openBoardName)) {
     openFailure_ = Status::error(EINVAL, "board file name '" + openBoardName + "' is not one this program makes");
@@ -429,6 +432,7 @@ int NoteStore::closeBoard() {
 
 // The open board's files sorted (with the sort-on-close switch), on the disk and closed.
 int NoteStore::closeOpenBoardFiles() {
+  if (board_->fresh) return 1;  // nothing opened: nothing to close
   if (sortOnClose_ && (board_->index.isOpen() || board_->note.isOpen())) sortOpenBoardFiles(false);
   if (writeFailed()) {
     // Buffered records may point at text that never reached the file: dropped.
@@ -487,7 +491,7 @@ bool NoteStore::setOpenBoardAside() {
   keptBytes_ += board_->memoryBytes();
   board_->setAsideAt = ++setAsides_;
   keptOpen_[name] = std::move(board_);
-  board_ = newBoardFiles();
+  board_ = spareBoard_ ? std::move(spareBoard_) : newBoardFiles();
   return st.isOk();
 }
 

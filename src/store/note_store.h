@@ -292,6 +292,7 @@ class NoteStore {
   // open behind it, by file name.
   std::unique_ptr<BoardFiles> board_;
   std::map<std::string, std::unique_ptr<BoardFiles>> keptOpen_;
+  std::unique_ptr<BoardFiles> spareBoard_;  // fresh files for the next board set aside
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
   bool resumedKeptBoard_ = false;

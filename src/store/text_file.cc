@@ -11,6 +11,7 @@ namespace kobs {
 namespace {
 
 constexpr size_t kPendingLimit = size_t{256} << 10;
+constexpr size_t kFirstBuffer = size_t{4} << 10;
 
 }  // namespace
 
@@ -68,8 +69,11 @@ Status TextFile::sync() {
 
 bool TextFile::append(std::string_view bytes) {
   if (!file_) return false;
-  // Grown to its full size at once: appends then never move what it holds.
-  if (pending_.capacity() < kPendingLimit) pending_.reserve(kPendingLimit);
+  // Grown by doubling up to its full size (a small import, or a fuzz run, needs little of
+  // it); the buffer, lent from board to board, grows once an import.
+  if (pending_.size() + bytes.size() > pending_.capacity() && pending_.capacity() < kPendingLimit) {
+    pending_.reserve(std::min(kPendingLimit, std::max({pending_.capacity() * 2, pending_.size() + bytes.size(), kFirstBuffer})));
+  }
   pending_.append(bytes);
   end_ += static_cast<int64_t>(bytes.size());
   if (bufferedBytes() >= kPendingLimit) return flush().isOk();
