@@ -50,6 +50,10 @@ std::unique_ptr<BoardFiles> NoteStore::newBoardFiles() {
   return board;
 }
 
+std::unique_ptr<BoardFiles> NoteStore::freshBoardFiles() {
+  return spareBoard_ ? std::move(spareBoard_) : newBoardFiles();
+}
+
 // Run before records behind the sorted part first reach their file: the unsorted mark is on
 // the disk before them, so that a power loss cannot leave them unsorted and unmarked.
 Status NoteStore::markOnDisk(BoardFiles& board) {
@@ -127,10 +131,10 @@ CatalogOpen NoteStore::openCatalog() {
 }
 
 int NoteStore::readCatalogRecord(int32_t k) {
-  std::string rec;
+  std::string_view rec;
   // A record that cannot be read is no board missing: taking it so would catalogue the
   // board a second time.
-  if (!catalog_.read(k, &rec)) return readFailed(catalog_, k, paths_.catalog());
+  if (!catalog_.view(k, &rec)) return readFailed(catalog_, k, paths_.catalog());
   currentCatalog = CatalogRecord::parse(rec);
   return 1;
 }
@@ -454,7 +458,7 @@ int NoteStore::closeOpenBoardFiles() {
   board_->index.close();
   board_->note.close();
   board_->text.close();
-  board_ = newBoardFiles();
+  board_ = freshBoardFiles();
   return ok ? 1 : 0;
 }
 
@@ -491,7 +495,7 @@ bool NoteStore::setOpenBoardAside() {
   keptBytes_ += board_->memoryBytes();
   board_->setAsideAt = ++setAsides_;
   keptOpen_[name] = std::move(board_);
-  board_ = spareBoard_ ? std::move(spareBoard_) : newBoardFiles();
+  board_ = freshBoardFiles();
   return st.isOk();
 }
 
@@ -540,6 +544,7 @@ bool NoteStore::commitKeptBoards(size_t keep) {
     }
     if (writeFailed()) return;
     std::vector<File*> files;
+    files.reserve(boards.size());
     for (BoardFiles* b : boards) {
       if (File* f = file(*b).unsyncedFile()) files.push_back(f);
     }
@@ -559,6 +564,7 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   // of at every commit. A failure closes them all.
   if (writeFailed()) keep = 0;
   std::vector<uint64_t> recent;
+  recent.reserve(boards.size());
   for (BoardFiles* b : boards) recent.push_back(b->setAsideAt);
   uint64_t keptFrom = 0;
   if (keep > 0 && recent.size() > keep) {
@@ -574,6 +580,7 @@ bool NoteStore::commitKeptBoards(size_t keep) {
       ++kept;
       continue;
     }
+    if (board_ && board_->fresh) spareBoard_ = std::move(board_);
     board_ = std::move(kept->second);
     ok = closeOpenBoardFiles() && ok;
     kept = keptOpen_.erase(kept);
@@ -747,14 +754,14 @@ int NoteStore::findArticle(int32_t basenote, int32_t response) {
 // --- Reading without moving ---
 
 std::optional<IndexRecord> NoteStore::indexRecordAt(int32_t k) {
-  std::string rec;
-  if (!board_->index.read(k, &rec)) return std::nullopt;
+  std::string_view rec;
+  if (!board_->index.view(k, &rec)) return std::nullopt;
   return IndexRecord::parse(rec, board_->wide);
 }
 
 std::optional<NoteRecord> NoteStore::noteRecordAt(int32_t k) {
-  std::string rec;
-  if (!board_->note.read(k, &rec)) return std::nullopt;
+  std::string_view rec;
+  if (!board_->note.view(k, &rec)) return std::nullopt;
   return NoteRecord::parse(rec, board_->wide);
 }
 

@@ -256,6 +256,8 @@ class NoteStore {
 
  private:
   std::unique_ptr<BoardFiles> newBoardFiles();
+  // The spare files never opened when there are, else new ones.
+  std::unique_ptr<BoardFiles> freshBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   bool sameAsStored(RecordFile& file, int32_t k, const std::string& record);
   void markUnsorted();
