@@ -9,6 +9,7 @@
 #include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
+#include "store/sorted_search.h"
 #include "store/template.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -179,32 +180,29 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
 void ArticleCapture::forgetAppended() { visit_ = BoardVisit(); }
 
 void ArticleCapture::loadSortedKeys() {
-  visit_.sortedIndexKeys.clear();
-  visit_.sortedNoteKeys.clear();
-  // Read in runs of records, only their numbers taken; a run that cannot be read gives
-  // keys that match nothing.
+  // Read in runs of records, only their keys taken; a run that cannot be read gives keys
+  // that match nothing.
   constexpr int32_t kRun = 4096;
   const bool wide = store_.openBoardWide();
   std::string bytes;
-  for (int32_t first = 0; first < store_.indexSortedCount(); first += kRun) {
-    const int32_t n = std::min(kRun, store_.indexSortedCount() - first);
-    const size_t length = IndexRecord::length(wide);
-    const bool got = store_.readIndexRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
-    for (int32_t k = 0; k < n; ++k) {
-      visit_.sortedIndexKeys.push_back(
-          got ? IndexRecord::parseCounts(std::string_view(bytes).substr(k * length, length), wide).number : -1);
+  auto load = [&](int32_t count, size_t length, auto readRun, auto keyOf, auto& keys) {
+    keys.clear();
+    for (int32_t first = 0; first < count; first += kRun) {
+      const int32_t n = std::min(kRun, count - first);
+      const bool got = readRun(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
+      for (int32_t k = 0; k < n; ++k) keys.push_back(got ? keyOf(std::string_view(bytes).substr(k * length, length)) : -1);
     }
-  }
-  for (int32_t first = 0; first < store_.noteSortedCount(); first += kRun) {
-    const int32_t n = std::min(kRun, store_.noteSortedCount() - first);
-    const size_t length = NoteRecord::length(wide);
-    const bool got = store_.readNoteRecords(first, n, &bytes) && bytes.size() == static_cast<size_t>(n) * length;
-    for (int32_t k = 0; k < n; ++k) {
-      NoteRecord r;
-      if (got) r = NoteRecord::parseKey(std::string_view(bytes).substr(k * length, length));
-      visit_.sortedNoteKeys.push_back(got ? noteKey(r.basenote, r.response) : -1);
-    }
-  }
+  };
+  load(store_.indexSortedCount(), IndexRecord::length(wide),
+       [&](int32_t first, int32_t n, std::string* out) { return store_.readIndexRecords(first, n, out); },
+       [&](std::string_view rec) { return IndexRecord::parseCounts(rec, wide).number; }, visit_.sortedIndexKeys);
+  load(store_.noteSortedCount(), NoteRecord::length(wide),
+       [&](int32_t first, int32_t n, std::string* out) { return store_.readNoteRecords(first, n, out); },
+       [](std::string_view rec) {
+         NoteRecord r = NoteRecord::parseKey(rec);
+         return noteKey(r.basenote, r.response);
+       },
+       visit_.sortedNoteKeys);
   visit_.keysLoaded = true;
 }
 
@@ -271,20 +269,14 @@ bool ArticleCapture::pendingFits() const {
 
 namespace {
 
-// The probes of the store's binary search over sorted keys: the first equal key met.
+// The store's binary search over keys read from the sorted part: the same probes, so the
+// same record met as a search of the file.
 template <typename Key>
 int32_t searchKeys(const std::vector<Key>& keys, Key wanted) {
-  int32_t lo = 0, hi = static_cast<int32_t>(keys.size()) - 1;
-  while (lo <= hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (keys[mid] == wanted) return mid;
-    if (keys[mid] >= wanted) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return -1;
+  return static_cast<int32_t>(searchSorted(static_cast<int64_t>(keys.size()), wanted, [&](int64_t k, int64_t, Key* probed) {
+    *probed = keys[static_cast<size_t>(k)];
+    return true;
+  }));
 }
 
 int64_t probesFor(int32_t n) {
@@ -321,18 +313,14 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
     return visit_.appendedNotes.find(noteKey(basenote, response));
   }
   visit_.probes += probesFor(store_.noteSortedCount());
-  int32_t lo = 0, hi = store_.noteSortedCount() - 1;
+  using Key = std::pair<int32_t, int32_t>;
   NoteRecord r;
-  while (lo <= hi) {
-    int32_t mid = lo + (hi - lo) / 2;
-    if (!store_.readNoteKey(mid, &r)) break;
-    if (r.basenote == basenote && r.response == response) return mid;
-    if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
+  const int64_t pos = searchSorted(store_.noteSortedCount(), Key{basenote, response}, [&](int64_t k, int64_t, Key* probed) {
+    if (!store_.readNoteKey(static_cast<int32_t>(k), &r)) return false;
+    *probed = {r.basenote, r.response};
+    return true;
+  });
+  if (pos >= 0) return static_cast<int32_t>(pos);
   return visit_.appendedNotes.find(noteKey(basenote, response));
 }
 

@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "store/board_file_name.h"
 #include "store/board_replacement.h"
 #include "store/record_sort.h"
+#include "store/sorted_search.h"
 
 namespace kobs {
 
@@ -323,16 +325,16 @@ int NoteStore::openBoardFiles() {
   return 1;
 }
 
-// True when the file stays in order with `record` written as record k: it is in order now
-// (the board has no unsorted mark) and the record falls between its neighbours. Records
-// appended in order (new basenotes, as an import mostly stores them) then need no mark:
-// whatever a crash leaves of them is in order.
+// A record written again as it stands (an article met again) costs no write, nor a flush.
 bool NoteStore::sameAsStored(RecordFile& file, int32_t k, const std::string& record) {
-  // A record written again as it stands (an article met again) costs no write, nor a flush.
   std::string_view stored;
   return k < file.count() && file.view(k, &stored) && stored == record;
 }
 
+// True when the file stays in order with `record` written as record k: it is in order now
+// (the board has no unsorted mark) and the record falls between its neighbours. Records
+// appended in order (new basenotes, as an import mostly stores them) then need no mark:
+// whatever a crash leaves of them is in order.
 bool NoteStore::keepsOrder(RecordFile& file, int32_t k, const std::string& record) {
   if (board_->unsortedMarked) return false;
   std::string_view neighbour;
@@ -617,8 +619,8 @@ int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_-
 // --- Records ---
 
 int NoteStore::readIndexRecord(int32_t k) {
-  std::string& rec = record_;
-  if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
+  std::string_view rec;
+  if (!board_->index.view(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
   currentIndex = IndexRecord::parse(rec, board_->wide);
   return 1;
 }
@@ -629,6 +631,12 @@ int NoteStore::raiseResponseCount(int32_t k, int32_t count) {
   if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
   if (IndexRecord::parseCounts(rec, board_->wide).responseCount >= count) return 1;
   if (!IndexRecord::setResponseCount(rec, board_->wide, count)) return 0;
+  return putIndexRecord(k, rec);
+}
+
+// Every change of an index record goes through here: it moves the board's index revision,
+// and a record out of order makes the unsorted mark.
+int NoteStore::putIndexRecord(int32_t k, const std::string& rec) {
   board_->indexRevision = ++revision_;
   if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
   if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
@@ -640,22 +648,19 @@ int NoteStore::writeIndexRecord(int32_t k) {
   std::string& rec = record_;
   if (!currentIndex.format(board_->wide, &rec)) return 0;
   if (sameAsStored(board_->index, k, rec)) return 1;
-  board_->indexRevision = ++revision_;
-  if (!board_->index.write(k, rec)) return fail(writeFailureOf(board_->index.lastError(), paths_.indexFile(board_->name)));
-  if (k >= board_->indexSorted && !keepsOrder(board_->index, k, rec)) markUnsorted();
-  return 1;
+  return putIndexRecord(k, rec);
 }
 
 int NoteStore::readNoteRecord(int32_t k) {
-  std::string& rec = record_;
-  if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
+  std::string_view rec;
+  if (!board_->note.view(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   currentNote = NoteRecord::parse(rec, board_->wide);
   return 1;
 }
 
 int NoteStore::readNoteKey(int32_t k, NoteRecord* key) {
-  std::string& rec = record_;
-  if (!board_->note.read(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
+  std::string_view rec;
+  if (!board_->note.view(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   *key = NoteRecord::parseKey(rec);
   return 1;
 }
@@ -687,28 +692,19 @@ void NoteStore::lowerNoteSortedCount(int32_t position) {
 
 int NoteStore::findBasenote(int32_t number) {
   if (!board_->index.isOpen()) return 0;
-  int32_t saved = indexCursor;
-  int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(board_->indexSorted) - 1;
-  while (lo <= hi) {
-    int64_t mid = (lo + hi) / 2;
-    if (!board_->index.read(static_cast<int32_t>(mid), &record_)) {
-      readFailed(board_->index, static_cast<int32_t>(mid), paths_.indexFile(board_->name));
-      break;
+  const int64_t at = searchSorted(board_->indexSorted, number, [&](int64_t k, int64_t, int32_t* probed) {
+    std::string_view rec;
+    if (!board_->index.view(static_cast<int32_t>(k), &rec)) {
+      return readFailed(board_->index, static_cast<int32_t>(k), paths_.indexFile(board_->name)) != 0;
     }
-    const int32_t probed = IndexRecord::parseCounts(record_, board_->wide).number;
-    if (probed == number) {
-      indexCursor = static_cast<int32_t>(mid);
-      return readIndexRecord(indexCursor);
-    }
-    if (probed >= number) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
+    *probed = IndexRecord::parseCounts(rec, board_->wide).number;
+    return true;
+  });
+  if (at >= 0) {
+    indexCursor = static_cast<int32_t>(at);
+    return readIndexRecord(indexCursor);
   }
-  indexCursor = saved;
-  readIndexRecord(indexCursor);
+  readIndexRecord(indexCursor);  // the cursor's record, as before the search
   return 0;
 }
 
@@ -716,24 +712,12 @@ int NoteStore::findArticle(int32_t basenote, int32_t response) {
   if (!board_->index.isOpen() || !board_->note.isOpen()) return 0;
   int32_t savedNote = noteCursor;
   int32_t savedBasenote = basenoteCursor;
-  int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(board_->noteSorted) - 1;
-  int64_t match = -1;
-  while (lo <= hi) {
-    int64_t mid = (lo + hi) / 2;
-    if (!readNoteRecord(static_cast<int32_t>(mid))) break;
-    if (currentNote.basenote == basenote && currentNote.response == response) {
-      match = mid;
-      break;
-    }
-    bool greaterOrEqual = currentNote.basenote > basenote ||
-                          (currentNote.basenote == basenote && currentNote.response >= response);
-    if (greaterOrEqual) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
+  using Key = std::pair<int32_t, int32_t>;
+  const int64_t match = searchSorted(board_->noteSorted, Key{basenote, response}, [&](int64_t k, int64_t, Key* probed) {
+    if (!readNoteRecord(static_cast<int32_t>(k))) return false;
+    *probed = {currentNote.basenote, currentNote.response};
+    return true;
+  });
   if (match >= 0) {
     for (int64_t m = match; m >= 0; --m) {
       if (!readNoteRecord(static_cast<int32_t>(m))) break;
@@ -775,53 +759,36 @@ bool NoteStore::readNoteRecords(int32_t first, int32_t n, std::string* bytes) {
 
 int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
   if (!board_->note.isOpen()) return -1;
-  int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(board_->noteSorted) - 1;
+  using Key = std::pair<int32_t, int32_t>;
   std::string rec;
-  while (lo <= hi) {
-    int64_t mid = (lo + hi) / 2;
+  return static_cast<int32_t>(searchSorted(board_->noteSorted, Key{basenote, response}, [&](int64_t k, int64_t span, Key* probed) {
     // Far apart, the probes read their record alone; close together they share the block
     // cache's reads.
-    bool far = hi - lo > kFarProbe;
-    bool read = far ? board_->note.readRange(static_cast<int32_t>(mid), 1, &rec) && rec.size() == board_->note.length()
-                    : board_->note.read(static_cast<int32_t>(mid), &rec);
-    if (!read) return -1;
-    NoteRecord r = NoteRecord::parseNumbers(rec, board_->wide);
-    if (r.basenote == basenote && r.response == response) return static_cast<int32_t>(mid);
-    if (r.basenote > basenote || (r.basenote == basenote && r.response >= response)) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return -1;
+    const int32_t at = static_cast<int32_t>(k);
+    bool read = span > kFarProbe ? board_->note.readRange(at, 1, &rec) && rec.size() == board_->note.length()
+                                 : board_->note.read(at, &rec);
+    if (!read) return false;
+    NoteRecord r = NoteRecord::parseKey(rec);
+    *probed = {r.basenote, r.response};
+    return true;
+  }));
 }
 
 int32_t NoteStore::indexPosition(int32_t number) {
   // The table when it is there; otherwise the file, so that the first move on a board just
   // opened does not wait for the whole index file.
   const bool inTable = basenotesRevision_ == revision_;
-  int64_t lo = 0;
-  int64_t hi = static_cast<int64_t>(inTable ? basenotes_.size() : board_->indexSorted) - 1;
-  std::string rec;
-  while (lo <= hi) {
-    int64_t mid = (lo + hi) / 2;
-    int32_t probed = 0;
+  const int64_t count = inTable ? static_cast<int64_t>(basenotes_.size()) : board_->indexSorted;
+  return static_cast<int32_t>(searchSorted(count, number, [&](int64_t k, int64_t, int32_t* probed) {
     if (inTable) {
-      probed = basenotes_[static_cast<size_t>(mid)].number;
-    } else if (board_->index.read(static_cast<int32_t>(mid), &rec)) {
-      probed = IndexRecord::parseCounts(rec, board_->wide).number;
-    } else {
-      return -1;
+      *probed = basenotes_[static_cast<size_t>(k)].number;
+      return true;
     }
-    if (probed == number) return static_cast<int32_t>(mid);
-    if (probed >= number) {
-      hi = mid - 1;
-    } else {
-      lo = mid + 1;
-    }
-  }
-  return -1;
+    std::string_view rec;
+    if (!board_->index.view(static_cast<int32_t>(k), &rec)) return false;
+    *probed = IndexRecord::parseCounts(rec, board_->wide).number;
+    return true;
+  }));
 }
 
 const std::vector<BasenoteEntry>& NoteStore::basenotes() {

@@ -260,6 +260,7 @@ class NoteStore {
   std::unique_ptr<BoardFiles> freshBoardFiles();
   bool keepsOrder(RecordFile& file, int32_t k, const std::string& record);
   bool sameAsStored(RecordFile& file, int32_t k, const std::string& record);
+  int putIndexRecord(int32_t k, const std::string& rec);
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
@@ -306,7 +307,7 @@ class NoteStore {
   uint64_t keptBoardsClosed_ = 0;
   size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
   uint64_t setAsides_ = 0;
-  // Buffers of the record reads and writes, kept so that storing an article allocates none.
+  // The buffer records are made in for writing, kept so that storing an article allocates none.
   std::string record_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
   Status failure_;
