@@ -125,6 +125,8 @@ TEST_F(ReaderPtyTest, CtrlCInTheEditorEndsOnlyTheEditor) {
   ASSERT_TRUE(kobs.waitFor("EDITING")) << kobs.output();
   kobs.type("\x03");
   ASSERT_TRUE(kobs.waitFor("not queued")) << kobs.output();
+  // The key that ends the reader waits for the prompt: one typed before it is type-ahead.
+  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
   leave(kobs);
   EXPECT_FALSE(box.exists("usr/abcd1234.kob"));
 }

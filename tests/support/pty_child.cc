@@ -90,7 +90,18 @@ bool PtyChild::waitStopped() {
 int PtyChild::finish() {
   int status = 0;
   waitFor("\x01never\x01");  // reads to the end of the child's side
-  ::waitpid(pid_, &status, 0);
+  // A child that does not end (a key it never saw) is killed after 10 seconds, so that the
+  // test fails with what it printed instead of hanging until the test runner's timeout.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    struct pollfd none = {-1, 0, 0};
+    ::poll(&none, 1, 10);
+  }
   reaped_ = true;
   return status;
 }

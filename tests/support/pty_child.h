@@ -32,7 +32,8 @@ class PtyChild {
   void type(const std::string& bytes);
   // Waits until the child has stopped (Ctrl-Z); false when it ended instead.
   bool waitStopped();
-  // Waits for the child to end and drains what it wrote; the raw wait status.
+  // Waits for the child to end and drains what it wrote; the raw wait status. A child still
+  // running 10 seconds after its side closed is killed, so a hang fails the test.
   int finish();
 
   struct termios settings() const;
