@@ -82,7 +82,8 @@ int ArticleCapture::selectBoard() {
     p.fileName = last_.fileName;
     return 1;
   }
-  if (p.fileName.empty()) {
+  // A board in the catalogue takes its file name from there; only a new board needs one.
+  if (p.fileName.empty() && !store_.catalogued(p.boardName, p.boardTitle)) {
     p.fileName = newBoardName(p.boardName);
     if (p.fileName.empty()) {
       // No name left for a new board: nothing may go into the board open before.
@@ -91,33 +92,9 @@ int ArticleCapture::selectBoard() {
       return 0;
     }
   }
-  std::string previous = store_.openBoardName;
-  bool wasOpen = store_.boardFilesOpen();
   int result = store_.selectBoard();
   if (!result && !store_.openFailure()) noteNotStored(store_.openFailure());
-  if (store_.openBoardName != previous) {
-    if (wasOpen) {
-      // The store may keep the board left open: what this import appended to it stays known.
-      BoardVisit& left = visits_[previous];
-      std::swap(visit_, left);
-    }
-    forgetAppended();
-    if (store_.boardFilesOpen() && store_.resumedKeptBoard()) {
-      // A board kept open goes on with what was appended to it before.
-      if (auto visit = visits_.find(store_.openBoardName); visit != visits_.end()) std::swap(visit_, visit->second);
-    } else {
-      // The board's files were opened (or failed to open): nothing appended yet.
-      visit_.textEndAtOpen = store_.textEnd();
-      visit_.noteCountAtOpen = store_.noteRecordCount();
-    }
-    // Boards the store closed meanwhile start afresh when they are selected again.
-    if (store_.keptBoardsClosed() != keptBoardsClosedSeen_) {
-      keptBoardsClosedSeen_ = store_.keptBoardsClosed();
-      for (auto visit = visits_.begin(); visit != visits_.end();) {
-        visit = store_.keptOpen(visit->first) ? std::next(visit) : visits_.erase(visit);
-      }
-    }
-  }
+  takeUpVisit();
   last_ = store_.pendingCatalog;
   haveLast_ = true;
   return result;
@@ -143,23 +120,36 @@ std::string ArticleCapture::newBoardName(const std::string& boardName) {
   }
 }
 
-void ArticleCapture::closeBoard() {
-  leaveBoard();
-  store_.closeBoard();
+// The visit of the board the store has open now: the one it kept with the board's files
+// (a board kept open goes on with what was appended to it before), or a new one for files
+// just opened, with nothing appended yet.
+void ArticleCapture::takeUpVisit() {
+  if (!store_.boardFilesOpen()) {
+    noVisit_ = BoardVisit();
+    visit_ = &noVisit_;
+    return;
+  }
+  if (BoardMemo* memo = store_.openBoardMemo()) {
+    visit_ = static_cast<BoardVisit*>(memo);  // the store's only memos are these
+    return;
+  }
+  auto visit = std::make_unique<BoardVisit>();
+  visit->textEndAtOpen = store_.textEnd();
+  visit->noteCountAtOpen = store_.noteRecordCount();
+  visit_ = visit.get();
+  store_.setOpenBoardMemo(std::move(visit));
 }
 
-// The open board is left: the store may keep it open, so what was appended to it is kept
-// for its next selection.
-void ArticleCapture::leaveBoard() {
-  if (store_.boardFilesOpen()) std::swap(visit_, visits_[store_.openBoardName]);
-  forgetAppended();
+void ArticleCapture::closeBoard() {
+  // The store may keep the board open, and with it what was appended to it.
+  store_.closeBoard();
+  takeUpVisit();
 }
 
 void ArticleCapture::finishLog() {
   // Every board this log touched goes to the disk here, before the log counts as imported.
-  forgetAppended();
-  visits_.clear();
   store_.commitBoards();
+  takeUpVisit();
   store_.forgetOpenBoard();
   haveLast_ = false;
   scratch_.clear();
@@ -177,8 +167,6 @@ ScratchFile* ArticleCapture::scratch(const std::string& path) {
   return nullptr;
 }
 
-void ArticleCapture::forgetAppended() { visit_ = BoardVisit(); }
-
 void ArticleCapture::loadSortedKeys() {
   // Read in runs of records, only their keys taken; a run that cannot be read gives keys
   // that match nothing.
@@ -195,15 +183,15 @@ void ArticleCapture::loadSortedKeys() {
   };
   load(store_.indexSortedCount(), IndexRecord::length(wide),
        [&](int32_t first, int32_t n, std::string* out) { return store_.readIndexRecords(first, n, out); },
-       [&](std::string_view rec) { return IndexRecord::parseCounts(rec, wide).number; }, visit_.sortedIndexKeys);
+       [&](std::string_view rec) { return IndexRecord::parseCounts(rec, wide).number; }, visit_->sortedIndexKeys);
   load(store_.noteSortedCount(), NoteRecord::length(wide),
        [&](int32_t first, int32_t n, std::string* out) { return store_.readNoteRecords(first, n, out); },
        [](std::string_view rec) {
          NoteRecord r = NoteRecord::parseKey(rec);
          return noteKey(r.basenote, r.response);
        },
-       visit_.sortedNoteKeys);
-  visit_.keysLoaded = true;
+       visit_->sortedNoteKeys);
+  visit_->keysLoaded = true;
 }
 
 int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
@@ -290,29 +278,35 @@ int64_t probesFor(int32_t n) {
 
 }  // namespace
 
+// Once the board has been searched often enough to pay for it, its sorted keys are read.
+void ArticleCapture::loadKeysWhenDue() {
+  const int64_t due = (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64;
+  if (!visit_->keysLoaded && visit_->probes > due) loadSortedKeys();
+}
+
 int32_t ArticleCapture::lookupBasenote(int32_t number) {
-  if (!visit_.keysLoaded && visit_.probes > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
-  if (visit_.keysLoaded) {
-    int32_t pos = searchKeys(visit_.sortedIndexKeys, number);
+  loadKeysWhenDue();
+  if (visit_->keysLoaded) {
+    int32_t pos = searchKeys(visit_->sortedIndexKeys, number);
     if (pos >= 0) return pos;
   } else {
-    visit_.probes += probesFor(store_.indexSortedCount());
-    if (store_.findBasenote(number)) return store_.indexCursor;
+    visit_->probes += probesFor(store_.indexSortedCount());
+    if (int32_t pos = store_.indexPosition(number); pos >= 0) return pos;
   }
-  return visit_.appendedIndex.find(number);
+  return visit_->appendedIndex.find(number);
 }
 
 int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   // The import's own search of the sorted part: a match counts whether or not the
   // basenote's own record precedes it, so a response stored without its basenote is
   // found again.
-  if (!visit_.keysLoaded && visit_.probes > (store_.indexSortedCount() + store_.noteSortedCount()) / 2 + 64) loadSortedKeys();
-  if (visit_.keysLoaded) {
-    int32_t pos = searchKeys(visit_.sortedNoteKeys, noteKey(basenote, response));
+  loadKeysWhenDue();
+  if (visit_->keysLoaded) {
+    int32_t pos = searchKeys(visit_->sortedNoteKeys, noteKey(basenote, response));
     if (pos >= 0) return pos;
-    return visit_.appendedNotes.find(noteKey(basenote, response));
+    return visit_->appendedNotes.find(noteKey(basenote, response));
   }
-  visit_.probes += probesFor(store_.noteSortedCount());
+  visit_->probes += probesFor(store_.noteSortedCount());
   using Key = std::pair<int32_t, int32_t>;
   NoteRecord r;
   const int64_t pos = searchSorted(store_.noteSortedCount(), Key{basenote, response}, [&](int64_t k, int64_t, Key* probed) {
@@ -321,36 +315,36 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
     return true;
   });
   if (pos >= 0) return static_cast<int32_t>(pos);
-  return visit_.appendedNotes.find(noteKey(basenote, response));
+  return visit_->appendedNotes.find(noteKey(basenote, response));
 }
 
 bool ArticleCapture::noteTextPresent(int32_t position) {
   if (!store_.readNoteRecord(position)) return false;
-  if (position >= visit_.noteCountAtOpen || visit_.rewrittenNotes.count(position)) return true;
+  if (position >= visit_->noteCountAtOpen || visit_->rewrittenNotes.count(position)) return true;
   const NoteRecord& r = store_.currentNote;
-  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= visit_.textEndAtOpen;
+  return r.offset >= 0 && r.size >= 0 && r.offset + r.size <= visit_->textEndAtOpen;
 }
 
 void ArticleCapture::appendIndexEntry(int32_t position) {
-  visit_.appendedIndex.add(store_.currentIndex.number, position);
+  visit_->appendedIndex.add(store_.currentIndex.number, position);
 }
 
 void ArticleCapture::rebuildAppendedIndex() {
-  visit_.appendedIndex.clear();
-  visit_.appendedNotes.clear();
+  visit_->appendedIndex.clear();
+  visit_->appendedNotes.clear();
   // The sorted parts have shrunk; the records that stay in them are unchanged.
-  if (visit_.sortedIndexKeys.size() > static_cast<size_t>(store_.indexSortedCount())) {
-    visit_.sortedIndexKeys.resize(store_.indexSortedCount());
+  if (visit_->sortedIndexKeys.size() > static_cast<size_t>(store_.indexSortedCount())) {
+    visit_->sortedIndexKeys.resize(store_.indexSortedCount());
   }
-  if (visit_.sortedNoteKeys.size() > static_cast<size_t>(store_.noteSortedCount())) {
-    visit_.sortedNoteKeys.resize(store_.noteSortedCount());
+  if (visit_->sortedNoteKeys.size() > static_cast<size_t>(store_.noteSortedCount())) {
+    visit_->sortedNoteKeys.resize(store_.noteSortedCount());
   }
   for (int32_t k = store_.indexSortedCount(); k < store_.indexRecordCount(); ++k) {
-    if (store_.readIndexRecord(k)) visit_.appendedIndex.add(store_.currentIndex.number, k);
+    if (store_.readIndexRecord(k)) visit_->appendedIndex.add(store_.currentIndex.number, k);
   }
   for (int32_t k = store_.noteSortedCount(); k < store_.noteRecordCount(); ++k) {
     if (store_.readNoteRecord(k)) {
-      visit_.appendedNotes.add(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
+      visit_->appendedNotes.add(noteKey(store_.currentNote.basenote, store_.currentNote.response), k);
     }
   }
 }
@@ -420,8 +414,8 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
-  if (append) visit_.appendedNotes.add(noteKey(note.basenote, note.response), notePosition);
-  if (notePosition < visit_.noteCountAtOpen) visit_.rewrittenNotes.insert(notePosition);
+  if (append) visit_->appendedNotes.add(noteKey(note.basenote, note.response), notePosition);
+  if (notePosition < visit_->noteCountAtOpen) visit_->rewrittenNotes.insert(notePosition);
   if (counter) ++*counter;
   return true;
 }

@@ -10,8 +10,9 @@
 //   looked up through an in-memory index instead of a scan, so an import costs linear
 //   time. The index holds only the open board's appended records and is rebuilt whenever
 //   a sorted count is lowered (a basenote moved to an archive number). A board the store
-//   keeps open while another is selected keeps its index for when it is selected again;
-//   a board opened afresh starts with none.
+//   keeps open while another is selected keeps its index for when it is selected again
+//   (the store holds it with the board, as its BoardMemo); a board opened afresh starts
+//   with none.
 // - Lookups in the sorted parts use the store's binary search at first; once a board has
 //   been searched often enough to pay for it, the numbers of its sorted records are read
 //   once into memory (4 bytes per basenote, 8 per article of the open board) and searched
@@ -92,8 +93,8 @@ class ArticleCapture {
   void appendIndexEntry(int32_t position);
   void rebuildAppendedIndex();
   void loadSortedKeys();
-  void forgetAppended();
-  void leaveBoard();
+  void loadKeysWhenDue();
+  void takeUpVisit();
   bool pendingFits() const;
   // The file name the board would get if it were new (store/board_file_name.h).
   std::string newBoardName(const std::string& boardName);
@@ -102,10 +103,10 @@ class ArticleCapture {
   Env& env_;
   const Config& config_;
 
-  // What the lookups know of the open board. A board the store keeps open (NoteStore::
-  // setKeepBoardsOpen) behind the open one keeps its own in visits_, taken up again with
-  // the board.
-  struct BoardVisit {
+  // What the lookups know of the open board. The store keeps it with the board's files
+  // (NoteStore::setOpenBoardMemo), so that a board kept open behind the open one
+  // (NoteStore::setKeepBoardsOpen) takes its own up again with the board, at no cost.
+  struct BoardVisit : BoardMemo {
     // Positions of the records appended behind the sorted parts, by key (first one wins).
     AppendedKeys<int32_t> appendedIndex;
     AppendedKeys<int64_t> appendedNotes;
@@ -121,9 +122,9 @@ class ArticleCapture {
     int32_t noteCountAtOpen = 0;
     std::unordered_set<int32_t> rewrittenNotes;
   };
-  BoardVisit visit_;
-  std::unordered_map<std::string, BoardVisit> visits_;
-  uint64_t keptBoardsClosedSeen_ = 0;  // the store's count when visits_ was last pruned
+  // The open board's visit; noVisit_ while no board is open (nothing is looked up then).
+  BoardVisit* visit_ = &noVisit_;
+  BoardVisit noVisit_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
   std::string statusLine_, titleLine_, bytesLine_;

@@ -90,11 +90,16 @@ void MailCapture::takeApart(Mail& mail) {
 }
 
 void MailCapture::selectMailbox(const std::string& id) {
-  CatalogRecord& p = store_.pendingCatalog;
-  p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
-  p.boardTitle = std::string(markers::kMailboxTitle);
-  p.fileName = mailboxFileName(id);
-  p.kind = '*';
+  // Made once per recipient: every mail goes to its mailbox and back.
+  auto [mailbox, added] = mailboxes_.try_emplace(id);
+  CatalogRecord& p = mailbox->second;
+  if (added) {
+    p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
+    p.boardTitle = std::string(markers::kMailboxTitle);
+    p.fileName = mailboxFileName(id);
+    p.kind = '*';
+  }
+  store_.pendingCatalog = p;
   articles_.selectBoard();
 }
 

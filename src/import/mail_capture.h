@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config.h"
@@ -23,6 +24,7 @@
 #include "import/mail_header.h"
 #include "import/mailbox_senders.h"
 #include "platform/env.h"
+#include "store/catalog_record.h"
 #include "store/index_record.h"
 #include "store/note_record.h"
 #include "users/user_file.h"
@@ -90,6 +92,7 @@ class MailCapture {
   UserFile& users_;
   const Config& config_;
   MailboxSenders senders_;
+  std::unordered_map<std::string, CatalogRecord> mailboxes_;  // by user ID: the board selected
 };
 
 }  // namespace kobs

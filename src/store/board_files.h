@@ -9,12 +9,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "store/record_file.h"
 #include "store/text_file.h"
 
 namespace kobs {
+
+// What the store's user keeps with a board while the board's files stay open (the import's
+// knowledge of what it appended): it goes with the board when the board is set aside and
+// taken up again, and goes when the files are closed, so it never outlives what it describes.
+// One user sets it (the log import), and knows its type.
+struct BoardMemo {
+  virtual ~BoardMemo() = default;
+};
 
 struct BoardFiles {
   std::string name;  // the board's file name; empty while no board is open
@@ -32,6 +41,7 @@ struct BoardFiles {
   uint64_t setAsideAt = 0;
   // Nothing was opened through it yet: it is as it was made, and can serve the next board.
   bool fresh = true;
+  std::unique_ptr<BoardMemo> memo;  // null until the store's user gives one
 
   // What the three files hold in memory, not yet written.
   size_t bufferedBytes() const { return index.bufferedBytes() + note.bufferedBytes() + text.bufferedBytes(); }

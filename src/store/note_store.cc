@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -118,8 +117,7 @@ CatalogOpen NoteStore::openCatalog() {
   }
   openBoardName.clear();
   catalog_.close();
-  catalogIndex_.clear();
-  catalogIndexed_ = 0;
+  forgetCatalogTable();
   failure_ = Status::ok();
   // One look at the directory: a replacement or sort cut short left "<file>?.tmp" behind.
   recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
@@ -180,40 +178,49 @@ bool NoteStore::rewriteCatalogRecord(int32_t k, const std::string& record) {
   if (st && at + record.size() > contents.size()) st = Status::error(EIO, "read " + path + ": shorter than its count");
   if (!st) return fail(st);
   contents.replace(at, record.size(), record);
+  forgetCatalogTable();
   if (st = replaceWholeFile(env_, path, paths_.catalogWork(), contents); !st) return fail(st);
   catalog_.close();
   if (st = catalog_.open(env_, path, CatalogRecord::kLength); !st) return fail(st);
   return true;
 }
 
-namespace {
-
-// The table's key of a name and title, into *key (a buffer kept from lookup to lookup).
-const std::string& catalogKey(const std::string& boardName, const std::string& boardTitle, std::string* key) {
-  char length[16];
-  int n = std::snprintf(length, sizeof length, "%zu:", boardName.size());
-  key->assign(length, static_cast<size_t>(n));
-  key->append(boardName);
-  key->append(boardTitle);
-  return *key;
+size_t NoteStore::CatalogKeyHash::operator()(const CatalogKey& k) const {
+  const std::hash<std::string_view> hash;
+  return hash(k.name) * 31 + hash(k.title);
 }
 
-}  // namespace
+void NoteStore::forgetCatalogTable() {
+  catalogIndex_.clear();
+  catalogRecords_.clear();
+  catalogIndexed_ = 0;
+}
 
 // The first catalogue record of that name and title, -1 when there is none: the records are
-// read once into a table, so that an import moving between boards does not read the whole
-// catalogue at every move. A record that cannot be read ends the table there, and the
+// read once into the table. A record that cannot be read ends the table there, and the
 // records behind it are searched one by one.
-int32_t NoteStore::catalogPosition(const std::string& boardName, const std::string& boardTitle) {
-  for (; catalogIndexed_ < catalogCount(); ++catalogIndexed_) {
-    if (!readCatalogRecord(catalogIndexed_)) break;
-    catalogIndex_.emplace(catalogKey(currentCatalog.boardName, currentCatalog.boardTitle, &catalogKey_), catalogIndexed_);
+int32_t NoteStore::catalogPosition(std::string_view boardName, std::string_view boardTitle) {
+  std::string_view rec;
+  for (; catalogIndexed_ < catalogCount() && catalog_.view(catalogIndexed_, &rec); ++catalogIndexed_) {
+    const CatalogRecord& r = catalogRecords_.emplace_back(CatalogRecord::parse(rec));
+    catalogIndex_.emplace(CatalogKey{r.boardName, r.boardTitle}, catalogIndexed_);
   }
-  if (auto it = catalogIndex_.find(catalogKey(boardName, boardTitle, &catalogKey_)); it != catalogIndex_.end()) return it->second;
+  if (auto it = catalogIndex_.find(CatalogKey{boardName, boardTitle}); it != catalogIndex_.end()) return it->second;
   for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
     if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
   }
   return -1;
+}
+
+// Record k into *record, from the table when it holds it. False when it cannot be read.
+bool NoteStore::catalogRecordInto(int32_t k, CatalogRecord* record) {
+  if (k >= 0 && k < catalogIndexed_) {
+    *record = catalogRecords_[static_cast<size_t>(k)];
+    return true;
+  }
+  if (!readCatalogRecord(k)) return false;
+  if (record != &currentCatalog) *record = currentCatalog;
+  return true;
 }
 
 int NoteStore::unreadState(int32_t k) const {
@@ -236,7 +243,7 @@ int NoteStore::selectBoard() {
 
   bool found = false;
   int32_t k = catalogPosition(pendingCatalog.boardName, pendingCatalog.boardTitle);
-  if (k >= 0 && readCatalogRecord(k)) {
+  if (k >= 0 && catalogRecordInto(k, &currentCatalog)) {
     pendingCatalog.fileName = currentCatalog.fileName;
     if (currentCatalog.kind != pendingCatalog.kind) {
       currentCatalog = pendingCatalog;
@@ -261,11 +268,11 @@ int NoteStore::openBoardFiles() {
   openFailure_ = Status::ok();
   resumedKeptBoard_ = false;
   // A board kept open since it was last selected goes on where it stopped.
-  if (auto kept = keptOpen_.find(openBoardName); kept != keptOpen_.end()) {
+  if (auto kept = findKept(openBoardName); kept != kept_.cend()) {
     // The unopened files in its place serve the next board set aside.
     if (board_->fresh) spareBoard_ = std::move(board_);
-    board_ = std::move(kept->second);
-    keptOpen_.erase(kept);
+    board_ = std::move(kept_[static_cast<size_t>(kept - kept_.cbegin())]);
+    kept_.erase(kept);
     keptBytes_ -= std::min(keptBytes_, board_->memoryBytes());
     resumedKeptBoard_ = true;
     board_->text.borrowBuffer(spareTextBuffer_);
@@ -492,23 +499,36 @@ bool NoteStore::setOpenBoardAside() {
   if (board_->text.bufferedBytes() > kKeptTextBytes) st = board_->text.flush();
   if (!st) fail(st);
   board_->text.lendBuffer(spareTextBuffer_);
-  std::string name = board_->name;
   // Nothing is written to a board while it waits: what it takes now, it takes until then.
   keptBytes_ += board_->memoryBytes();
   board_->setAsideAt = ++setAsides_;
-  keptOpen_[name] = std::move(board_);
+  kept_.push_back(std::move(board_));
   board_ = freshBoardFiles();
   return st.isOk();
 }
 
 bool NoteStore::keepOpenBoard() {
   bool ok = setOpenBoardAside();
-  if (keptOpen_.size() > kKeptBoardsLimit || keptBytes_ > kKeptBytesLimit) return commitKeptBoards(kKeptAfterCommit) && ok;
+  if (kept_.size() > kKeptBoardsLimit || keptBytes_ > kKeptBytesLimit) return commitKeptBoards(kKeptAfterCommit) && ok;
   return ok;
 }
 
+NoteStore::KeptBoards::const_iterator NoteStore::findKept(const std::string& fileName) const {
+  // Searched from the board set aside last: a board left for a moment (for a mail) is the
+  // one taken up next.
+  for (auto kept = kept_.cend(); kept != kept_.cbegin();) {
+    --kept;
+    if (*kept && (*kept)->name == fileName) return kept;
+  }
+  return kept_.cend();
+}
+
+void NoteStore::setOpenBoardMemo(std::unique_ptr<BoardMemo> memo) {
+  if (boardFilesOpen()) board_->memo = std::move(memo);
+}
+
 bool NoteStore::releaseFileHandles(const Status& failed) {
-  if (keptOpen_.empty() || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
+  if (kept_.empty() || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
   commitKeptBoards(0);
   return true;
 }
@@ -522,10 +542,14 @@ bool NoteStore::commitKeptBoards(size_t keep) {
       catalogUnsynced_ = false;
     }
   }
-  if (keptOpen_.empty()) return !writeFailed();
+  if (kept_.empty()) return !writeFailed();
+  // In the order of their file names, whatever the order they were set aside in.
+  std::vector<size_t> byName(kept_.size());
+  for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return kept_[a]->name < kept_[b]->name; });
   std::vector<BoardFiles*> boards;
-  boards.reserve(keptOpen_.size());
-  for (auto& kept : keptOpen_) boards.push_back(kept.second.get());
+  boards.reserve(kept_.size());
+  for (size_t i : byName) boards.push_back(kept_[i].get());
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.
   auto unsyncedMark = [](BoardFiles* b) { return b->unsortedMarked && !b->markSynced; };
@@ -576,18 +600,17 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   std::unique_ptr<BoardFiles> current = std::move(board_);
   bool ok = true;
   keptBytes_ = 0;
-  for (auto kept = keptOpen_.begin(); kept != keptOpen_.end();) {
-    if (keep > 0 && kept->second->setAsideAt >= keptFrom) {
-      keptBytes_ += kept->second->memoryBytes();
-      ++kept;
+  for (size_t i : byName) {
+    if (keep > 0 && kept_[i]->setAsideAt >= keptFrom) {
+      keptBytes_ += kept_[i]->memoryBytes();
       continue;
     }
     if (board_ && board_->fresh) spareBoard_ = std::move(board_);
-    board_ = std::move(kept->second);
+    board_ = std::move(kept_[i]);
     ok = closeOpenBoardFiles() && ok;
-    kept = keptOpen_.erase(kept);
   }
-  ++keptBoardsClosed_;
+  // The boards that stay keep the order they were set aside in.
+  kept_.erase(std::remove(kept_.begin(), kept_.end(), nullptr), kept_.end());
   board_ = std::move(current);
   return ok && !writeFailed();
 }

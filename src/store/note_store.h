@@ -28,7 +28,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -94,6 +94,11 @@ class NoteStore {
   // Record k into currentCatalog. 1 when read, 0 when the catalogue is not open or k is
   // outside it.
   int readCatalogRecord(int32_t k);
+  // A catalogue record of that board name and title exists: selectBoard would take that
+  // board up rather than make a new one.
+  bool catalogued(const std::string& boardName, const std::string& boardTitle) {
+    return catalogPosition(boardName, boardTitle) >= 0;
+  }
   // currentCatalog as record k; k not below the count makes the count k + 1 (k beyond the
   // count leaves a gap of blanks). 1 when written.
   int writeCatalogRecord(int32_t k);
@@ -146,13 +151,15 @@ class NoteStore {
   // board stays as it is.
   bool releaseFileHandles(const Status& failed);
   // The board of that file name is kept open behind the open one.
-  bool keptOpen(const std::string& fileName) const { return keptOpen_.count(fileName) != 0; }
-  // How many times the boards kept open were closed together: while it stays the same, a
-  // board left open is still kept.
-  uint64_t keptBoardsClosed() const { return keptBoardsClosed_; }
+  bool keptOpen(const std::string& fileName) const { return findKept(fileName) != kept_.end(); }
   // Puts everything written to the open board on the disk, in the store's order. False
   // when that failed (kept as the store's failure).
   bool flushBoard();
+  // What the store's user keeps with the open board (BoardMemo): null when none was given
+  // since the board's files were opened, or when no board is open. Setting it while no
+  // board is open drops it.
+  BoardMemo* openBoardMemo() const { return board_->memo.get(); }
+  void setOpenBoardMemo(std::unique_ptr<BoardMemo> memo);
   // The board of pendingCatalog is a mailbox board (wide records).
   bool isMailboxBoard() const { return pendingCatalog.isMailbox(); }
 
@@ -255,6 +262,8 @@ class NoteStore {
   int32_t lastItemNumber = 0;     // last announcement or news number of the current board
 
  private:
+  using KeptBoards = std::vector<std::unique_ptr<BoardFiles>>;
+  KeptBoards::const_iterator findKept(const std::string& fileName) const;
   std::unique_ptr<BoardFiles> newBoardFiles();
   // The spare files never opened when there are, else new ones.
   std::unique_ptr<BoardFiles> freshBoardFiles();
@@ -277,7 +286,9 @@ class NoteStore {
   Status flushTextToDisk(BoardFiles& board);
   Status flushNotesToDisk(BoardFiles& board);
   bool rewriteCatalogRecord(int32_t k, const std::string& record);
-  int32_t catalogPosition(const std::string& boardName, const std::string& boardTitle);
+  int32_t catalogPosition(std::string_view boardName, std::string_view boardTitle);
+  bool catalogRecordInto(int32_t k, CatalogRecord* record);
+  void forgetCatalogTable();
 
   Env& env_;
   const Config& config_;
@@ -286,15 +297,23 @@ class NoteStore {
   std::unique_ptr<FileLock> lock_;
   bool lockHeld_ = false;
   RecordFile catalog_;
-  // The position of the first catalogue record of each name and title, over the records
-  // [0, catalogIndexed_).
-  std::unordered_map<std::string, int32_t> catalogIndex_;
+  // The catalogue records [0, catalogIndexed_) as read, and the position of the first of
+  // each name and title among them: an import moving between boards neither reads the
+  // catalogue nor parses a record at every move. A record rewritten drops the table.
+  struct CatalogKey {
+    std::string_view name, title;  // into catalogRecords_, whose records never move or change
+    bool operator==(const CatalogKey&) const = default;
+  };
+  struct CatalogKeyHash {
+    size_t operator()(const CatalogKey& k) const;
+  };
+  std::deque<CatalogRecord> catalogRecords_;
+  std::unordered_map<CatalogKey, int32_t, CatalogKeyHash> catalogIndex_;
   int32_t catalogIndexed_ = 0;
-  std::string catalogKey_;  // the key of the last lookup, its buffer kept
   // The open board's files (never null; closed when no board is open) and the boards kept
-  // open behind it, by file name.
+  // open behind it, the one set aside last at the back.
   std::unique_ptr<BoardFiles> board_;
-  std::map<std::string, std::unique_ptr<BoardFiles>> keptOpen_;
+  KeptBoards kept_;
   std::unique_ptr<BoardFiles> spareBoard_;  // fresh files for the next board set aside
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
@@ -304,7 +323,6 @@ class NoteStore {
   // The board file name that boardFilesExist last found without any of its files; the next
   // opening of that board makes them without looking for another case of their names.
   std::string knownMissing_;
-  uint64_t keptBoardsClosed_ = 0;
   size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
   uint64_t setAsides_ = 0;
   // The buffer records are made in for writing, kept so that storing an article allocates none.

@@ -147,6 +147,45 @@ TEST_F(ArticleCaptureTest, ABoardMetAgainInTheSameLogKnowsWhatTheLogStoredThere)
   EXPECT_EQ(store("002chr.kob"), b1.stored());
 }
 
+// The same after the board was closed on the way (more boards met than are kept open) and
+// sorted: opened again, it finds what this log stored there in its files, wherever the sort
+// moved it.
+TEST_F(ArticleCaptureTest, ABoardMetAgainAfterItWasClosedOnTheWayKnowsWhatTheLogStoredThere) {
+  Screen a1;
+  a1.text = {"a one"};
+  a1.sized();
+  Screen a2 = a1;
+  a2.number = 2;
+  a2.text = {"a two"};
+  a2.sized();
+  Screen a1r = a1;
+  a1r.response = 1;
+  a1r.text = {"re a one"};
+  a1r.sized();
+  Screen a2r = a2;
+  a2r.response = 1;
+  a2r.text = {"re a two"};
+  a2r.sized();
+  std::string log = a1.render() + a2.render() + a1r.render();
+  for (int i = 0; i < 80; ++i) {
+    Screen other = a1;
+    other.board = "pc.x" + std::to_string(i);
+    log += other.render();
+  }
+  log += a2.render() + a1r.render() + a2r.render() + a1.render();
+
+  EXPECT_EQ(summary(importLog(log)), "82 basenotes & 2 responses included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), a1.stored() + a2.stored() + a1r.stored() + a2r.stored());
+  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 1, ' ', "95/03/07", "abc12345", 1, " Hello") +
+                                       indexRec(false, 2, ' ', "95/03/07", "abc12345", 1, " Hello"));
+  const long s1 = static_cast<long>(a1.stored().size()), s2 = static_cast<long>(a2.stored().size());
+  const long s1r = static_cast<long>(a1r.stored().size()), s2r = static_cast<long>(a2r.stored().size());
+  EXPECT_EQ(store("001pcchn.kob"), noteRec(false, 1, 0, "95/03/07", "22:23", "abc12345", "Taro", s1, 0) +
+                                       noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", s1r, s1 + s2) +
+                                       noteRec(false, 2, 0, "95/03/07", "22:23", "abc12345", "Taro", s2, s1) +
+                                       noteRec(false, 2, 1, "95/03/07", "22:23", "abc12345", "Taro", s2r, s1 + s2 + s1r));
+}
+
 // Files under a name that no catalogue record names (a record lost with the machine before
 // it reached the disk) are left as they are: a new board takes the next free number.
 TEST_F(ArticleCaptureTest, ANewBoardNeverTakesUpFilesThatNoCatalogueRecordNames) {

@@ -4,6 +4,7 @@
 // also when the process runs out of file handles or a flush fails on the way.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,57 @@ TEST_F(KeptBoardsTest, ABoardSelectedAgainGoesOnWithWhatWasBufferedForIt) {
   EXPECT_EQ(file("001ar.kob"), "one\r\ntwo\r\nthree\r\nre one\r\n");
   EXPECT_EQ(file("002br.kob"), "b one\r\n");
   EXPECT_FALSE(dir_.exists("001au.tmp"));
+}
+
+// What the store's user keeps with a board (its memo) is there whenever the board is taken
+// up again while it is kept open, and goes with the board's files when they close: never
+// handed to the board's next opening, which starts with none.
+TEST_F(KeptBoardsTest, ABoardsMemoGoesWithItWhileKeptAndEndsWhenItsFilesClose) {
+  struct Memo : BoardMemo {
+    Memo(int* live, int id) : live(live), id(id) { ++*live; }
+    ~Memo() override { --*live; }
+    int* live;
+    int id;
+  };
+  auto idOf = [](NoteStore& store) {
+    const auto* memo = static_cast<const Memo*>(store.openBoardMemo());
+    return memo ? memo->id : 0;
+  };
+  int live = 0;
+  auto store = importingStore(Env::host());
+  select(*store, "001a");
+  store->setOpenBoardMemo(std::make_unique<Memo>(&live, 1));
+  select(*store, "002b");
+  EXPECT_EQ(idOf(*store), 0);
+  store->setOpenBoardMemo(std::make_unique<Memo>(&live, 2));
+  for (const char* board : {"001a", "002b", "001a"}) select(*store, board);
+  EXPECT_EQ(idOf(*store), 1);
+  EXPECT_EQ(live, 2);
+  // Past the number of boards kept open, the commit closes the ones left longest ago.
+  for (int i = 0; i < 80; ++i) {
+    char name[8];
+    std::snprintf(name, sizeof name, "%03dx", i + 3);
+    select(*store, name);
+    store->setOpenBoardMemo(std::make_unique<Memo>(&live, i + 3));
+  }
+  ASSERT_FALSE(store->keptOpen("001a"));
+  ASSERT_TRUE(store->keptOpen("081x"));
+  select(*store, "081x");
+  EXPECT_EQ(idOf(*store), 81);
+  select(*store, "001a");
+  EXPECT_EQ(idOf(*store), 0);
+  ASSERT_TRUE(store->commitBoards());
+  EXPECT_EQ(live, 0);
+  // Out of file handles, the boards kept open close; the open board keeps its memo.
+  select(*store, "002b");
+  store->setOpenBoardMemo(std::make_unique<Memo>(&live, 2));
+  select(*store, "001a");
+  store->setOpenBoardMemo(std::make_unique<Memo>(&live, 1));
+  ASSERT_TRUE(store->releaseFileHandles(Status::error(EMFILE, "open")));
+  EXPECT_EQ(idOf(*store), 1);
+  EXPECT_EQ(live, 1);
+  select(*store, "002b");
+  EXPECT_EQ(idOf(*store), 0);
 }
 
 // A board set aside keeps a little text unwritten (a mailbox is left after every mail, and

@@ -177,6 +177,32 @@ TEST_F(NoteStoreTest, ControlBytesInNamesAreStoredAsUnderscoresAndMatchAgain) {
   EXPECT_EQ(store->openBoardName, "001pcla");
 }
 
+// The selection keeps the catalogue's records in memory: a record written over (a board
+// renamed, a new kind) is what the next selection sees, under its new name and not its old.
+TEST_F(NoteStoreTest, ARecordWrittenOverIsWhatTheNextSelectionFinds) {
+  auto store = makeStore();
+  ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
+  pend(*store, "pc.lang", "One", "001pcla");
+  ASSERT_EQ(store->selectBoard(), 1);
+  pend(*store, "other", "Other", "002ot");
+  ASSERT_EQ(store->selectBoard(), 1);
+  ASSERT_EQ(store->readCatalogRecord(0), 1);
+  store->currentCatalog.boardName = "pc.renamed";
+  ASSERT_EQ(store->writeCatalogRecord(0), 1);
+
+  pend(*store, "pc.renamed", "One", "009zz");
+  ASSERT_EQ(store->selectBoard(), 1);
+  EXPECT_EQ(store->openBoardName, "001pcla");
+  EXPECT_TRUE(store->catalogued("pc.renamed", "One"));
+  EXPECT_FALSE(store->catalogued("pc.lang", "One"));
+  pend(*store, "pc.lang", "One", "003pcla");
+  ASSERT_EQ(store->selectBoard(), 1);
+  EXPECT_EQ(store->openBoardName, "003pcla");
+  EXPECT_EQ(file("notefile.kob"), "pc.renamed                          One                                 001pcla \r\n"
+                                  "other                               Other                               002ot   \r\n"
+                                  "pc.lang                             One                                 003pcla \r\n");
+}
+
 TEST_F(NoteStoreTest, MailboxBoardHasWideRecords) {
   auto store = makeStore();
   ASSERT_EQ(store->openCatalog(), CatalogOpen::kOpened);
