@@ -73,12 +73,25 @@ ArticleCapture::ArticleCapture(NoteStore& store, Env& env, const Config& config)
 
 int ArticleCapture::selectBoard() {
   CatalogRecord& p = store_.pendingCatalog;
-  replaceControlBytes(p.boardName);
-  replaceControlBytes(p.boardTitle);
   // Selecting the board selected last changes nothing in the store (same record, same
   // kind, the board opened last answers at once), so the catalogue need not be read again.
-  if (haveLast_ && store_.openBoardName == last_.fileName && p.boardName == last_.boardName &&
-      p.boardTitle == last_.boardTitle && p.kind == last_.kind) {
+  // The name and title met again as they came (an article after an article of the same
+  // board) need not even have their control bytes replaced again.
+  const bool stillOpen = haveLast_ && store_.openBoardName == last_.fileName && p.kind == last_.kind;
+  if (stillOpen && p.boardName == lastRaw_.boardName && p.boardTitle == lastRaw_.boardTitle) {
+    if (lastRawReplaced_) {
+      p.boardName = last_.boardName;
+      p.boardTitle = last_.boardTitle;
+    }
+    p.fileName = last_.fileName;
+    return 1;
+  }
+  lastRaw_.boardName = p.boardName;
+  lastRaw_.boardTitle = p.boardTitle;
+  replaceControlBytes(p.boardName);
+  replaceControlBytes(p.boardTitle);
+  lastRawReplaced_ = p.boardName != lastRaw_.boardName || p.boardTitle != lastRaw_.boardTitle;
+  if (stillOpen && p.boardName == last_.boardName && p.boardTitle == last_.boardTitle) {
     p.fileName = last_.fileName;
     return 1;
   }

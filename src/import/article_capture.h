@@ -138,6 +138,10 @@ class ArticleCapture {
   // same board without scanning the catalogue again.
   bool haveLast_ = false;
   CatalogRecord last_;
+  // The name and title last given to selectBoard, before their control bytes were replaced
+  // (they give last_'s), and whether replacing changed them.
+  CatalogRecord lastRaw_;
+  bool lastRawReplaced_ = false;
   Status notStored_;
 };
 

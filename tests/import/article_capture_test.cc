@@ -79,6 +79,26 @@ TEST_F(ArticleCaptureTest, StoresBothHeaderFormsWithClosingTemplate) {
   EXPECT_EQ(store("002chr.kob"), "x\r\n-- 1/BN abc12345\r\n");
 }
 
+// A board name holding a tab is stored with '_' in its place, and so is every later use of
+// the name: articles met one after the other on that board all name it so.
+TEST_F(ArticleCaptureTest, ArticlesInARowOnABoardNamedWithATabAllNameItWithAnUnderscore) {
+  config.closingTemplate = "-- $B$C";
+  Screen first;
+  first.board = "pc\tchat";
+  first.text = {"one"};
+  first.sized();
+  Screen second = first;
+  second.number = 2;
+  second.text = {"two"};
+  second.sized();
+  Screen third = second;
+  third.number = 3;
+
+  EXPECT_EQ(summary(importLog(first.render() + second.render() + third.render())), "3 basenotes included.\n");
+  EXPECT_EQ(catalog(), catalogRec("pc_chat", "Chat board", "001pc", ' '));  // no '.' in the name
+  EXPECT_EQ(store("001pcr.kob"), "one\r\n-- pc_chat\r\ntwo\r\n-- pc_chat\r\ntwo\r\n-- pc_chat\r\n");
+}
+
 TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   Screen b;
   b.number = 3;
