@@ -132,45 +132,14 @@ TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   EXPECT_EQ(store("001pcchr.kob"), files[3]);
 }
 
-// The import keeps a board open while it reads another; coming back within the same log it
-// must still know what it stored there, or it would store those articles twice.
-TEST_F(ArticleCaptureTest, ABoardMetAgainInTheSameLogKnowsWhatTheLogStoredThere) {
-  Screen a1;
-  a1.number = 1;
-  a1.text = {"a one"};
-  a1.sized();
-  Screen a2 = a1;
-  a2.number = 2;
-  a2.text = {"a two"};
-  a2.sized();
-  Screen b1 = a1;
-  b1.boardTitle = "Misc talk";
-  b1.board = "chat";
-  b1.text = {"b one"};
-  b1.sized();
-  Screen a1r = a1;
-  a1r.response = 1;
-  a1r.text = {"re a one"};
-  a1r.sized();
+// The import keeps a board open while it reads others, and closes (and sorts) the ones left
+// longest ago once it holds too many; coming back to a board within the same log, kept open
+// or opened again, it must still know what it stored there (wherever the sort moved it), or
+// it would store those articles twice.
+class BoardMetAgainTest : public ArticleCaptureTest, public ::testing::WithParamInterface<int> {};
 
-  std::string out = importLog(a1.render() + a2.render() + b1.render() + a2.render() + a1r.render());
-  EXPECT_EQ(summary(out), "3 basenotes & 1 response included.\n");
-  EXPECT_EQ(store("001pcchr.kob"), a1.stored() + a2.stored() + a1r.stored());
-  EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 1, ' ', "95/03/07", "abc12345", 1, " Hello") +
-                                       indexRec(false, 2, ' ', "95/03/07", "abc12345", 0, " Hello"));
-  const long s1 = static_cast<long>(a1.stored().size()), s2 = static_cast<long>(a2.stored().size());
-  EXPECT_EQ(store("001pcchn.kob"),
-            noteRec(false, 1, 0, "95/03/07", "22:23", "abc12345", "Taro", s1, 0) +
-                noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", static_cast<long>(a1r.stored().size()),
-                        s1 + s2) +
-                noteRec(false, 2, 0, "95/03/07", "22:23", "abc12345", "Taro", s2, s1));
-  EXPECT_EQ(store("002chr.kob"), b1.stored());
-}
-
-// The same after the board was closed on the way (more boards met than are kept open) and
-// sorted: opened again, it finds what this log stored there in its files, wherever the sort
-// moved it.
-TEST_F(ArticleCaptureTest, ABoardMetAgainAfterItWasClosedOnTheWayKnowsWhatTheLogStoredThere) {
+TEST_P(BoardMetAgainTest, KnowsWhatTheLogStoredThere) {
+  const int others = GetParam();
   Screen a1;
   a1.text = {"a one"};
   a1.sized();
@@ -186,15 +155,18 @@ TEST_F(ArticleCaptureTest, ABoardMetAgainAfterItWasClosedOnTheWayKnowsWhatTheLog
   a2r.response = 1;
   a2r.text = {"re a two"};
   a2r.sized();
-  std::string log = a1.render() + a2.render() + a1r.render();
-  for (int i = 0; i < 80; ++i) {
-    Screen other = a1;
+  Screen other = a1;
+  other.boardTitle = "Misc talk";
+  other.text = {"other"};
+  other.sized();
+  std::string log = a1.render() + a2.render() + a1r.render();  // a1r behind a2: sorted at close
+  for (int i = 0; i < others; ++i) {
     other.board = "pc.x" + std::to_string(i);
     log += other.render();
   }
   log += a2.render() + a1r.render() + a2r.render() + a1.render();
 
-  EXPECT_EQ(summary(importLog(log)), "82 basenotes & 2 responses included.\n");
+  EXPECT_EQ(summary(importLog(log)), std::to_string(2 + others) + " basenotes & 2 responses included.\n");
   EXPECT_EQ(store("001pcchr.kob"), a1.stored() + a2.stored() + a1r.stored() + a2r.stored());
   EXPECT_EQ(store("001pcchi.kob"), indexRec(false, 1, ' ', "95/03/07", "abc12345", 1, " Hello") +
                                        indexRec(false, 2, ' ', "95/03/07", "abc12345", 1, " Hello"));
@@ -203,8 +175,13 @@ TEST_F(ArticleCaptureTest, ABoardMetAgainAfterItWasClosedOnTheWayKnowsWhatTheLog
   EXPECT_EQ(store("001pcchn.kob"), noteRec(false, 1, 0, "95/03/07", "22:23", "abc12345", "Taro", s1, 0) +
                                        noteRec(false, 1, 1, "95/03/07", "22:23", "abc12345", "Taro", s1r, s1 + s2) +
                                        noteRec(false, 2, 0, "95/03/07", "22:23", "abc12345", "Taro", s2, s1) +
-                                       noteRec(false, 2, 1, "95/03/07", "22:23", "abc12345", "Taro", s2r, s1 + s2 + s1r));
+                                       noteRec(false, 2, 1, "95/03/07", "22:23", "abc12345", "Taro", s2r,
+                                               s1 + s2 + s1r));
+  EXPECT_EQ(store("002pcx0r.kob"), other.stored());
 }
+
+// One board between (the board stays open) and more than are kept open (closed on the way).
+INSTANTIATE_TEST_SUITE_P(KeptOrClosed, BoardMetAgainTest, ::testing::Values(1, 80));
 
 // Files under a name that no catalogue record names (a record lost with the machine before
 // it reached the disk) are left as they are: a new board takes the next free number.
