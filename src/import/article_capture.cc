@@ -9,6 +9,7 @@
 #include "import/trim_again.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
+#include "store/field_bytes.h"
 #include "store/sorted_search.h"
 #include "store/template.h"
 #include "text/record_helpers.h"
@@ -21,12 +22,6 @@ namespace {
 
 int64_t noteKey(int32_t basenote, int32_t response) {
   return (static_cast<int64_t>(basenote) << 32) | static_cast<uint32_t>(response);
-}
-
-void replaceControlBytes(std::string& s) {
-  for (char& c : s) {
-    if (static_cast<unsigned char>(c) < 32) c = '_';
-  }
 }
 
 bool readTrimmed(LineSource& log, std::string* line) {
@@ -88,8 +83,8 @@ int ArticleCapture::selectBoard() {
   }
   lastRaw_.boardName = p.boardName;
   lastRaw_.boardTitle = p.boardTitle;
-  replaceControlBytes(p.boardName);
-  replaceControlBytes(p.boardTitle);
+  replaceFieldControlBytes(p.boardName);
+  replaceFieldControlBytes(p.boardTitle);
   lastRawReplaced_ = p.boardName != lastRaw_.boardName || p.boardTitle != lastRaw_.boardTitle;
   if (stillOpen && p.boardName == last_.boardName && p.boardTitle == last_.boardTitle) {
     p.fileName = last_.fileName;
@@ -440,7 +435,7 @@ void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
 int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
-  replaceControlBytes(pb.title);
+  replaceFieldControlBytes(pb.title);
   if (!store_.boardFilesOpen()) return 1;
   if (!pendingFits()) {
     skipText(source, oneByteLineEnds);

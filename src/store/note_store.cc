@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "store/board_file_name.h"
+#include "store/field_bytes.h"
 #include "store/board_replacement.h"
 #include "store/record_sort.h"
 #include "store/sorted_search.h"
@@ -22,14 +23,6 @@ namespace {
 constexpr int64_t kFarProbe = 1024;
 
 void reportCantOpen(MessageSink& sink, const std::string& path) { sink.reportf("Can't open '%s' file.\n", path.c_str()); }
-
-// Bytes below 32 would not survive the trimming of the record's reader, so a name holding
-// them could never be found again.
-void replaceControlBytes(std::string& text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 32) c = '_';
-  }
-}
 
 // Removes a file if it is there; whatever stands under the name goes, a link included.
 Status removeIfThere(Env& env, const std::string& path) {
@@ -237,9 +230,9 @@ void NoteStore::setUnreadState(int32_t k, int state) {
 // --- Board selection and the board's files ---
 
 int NoteStore::selectBoard() {
-  replaceControlBytes(pendingCatalog.boardName);
-  replaceControlBytes(pendingCatalog.boardTitle);
-  replaceControlBytes(pendingCatalog.fileName);
+  replaceFieldControlBytes(pendingCatalog.boardName);
+  replaceFieldControlBytes(pendingCatalog.boardTitle);
+  replaceFieldControlBytes(pendingCatalog.fileName);
 
   bool found = false;
   int32_t k = catalogPosition(pendingCatalog.boardName, pendingCatalog.boardTitle);
