@@ -15,9 +15,6 @@ constexpr size_t kPendingLimit = size_t{1} << 20;  // write-behind: 1 MiB
 constexpr size_t kCacheBytes = size_t{64} << 10;   // one read block: 64 KiB
 constexpr size_t kCacheBlocks = 16;                // blocks kept: 1 MiB a file
 constexpr size_t kRewritesLimit = 4096;             // records rewritten in place
-// The write-behind buffer's room at the first append: a board met for a few articles takes
-// its appends without the buffer being moved again and again as it grows.
-constexpr size_t kPendingStart = size_t{8} << 10;
 
 }  // namespace
 
@@ -201,7 +198,6 @@ bool RecordFile::write(int32_t k, std::string_view record) {
     size_t at = static_cast<size_t>(k - flushedCount_) * length_;
     if (k == count_) {
       if (count_ == INT32_MAX) return false;
-      if (pending_.capacity() < kPendingStart) pending_.reserve(kPendingStart);
       pending_.append(record);
       ++count_;
       if (pending_.size() >= kPendingLimit) return flush().isOk();
