@@ -2,6 +2,7 @@
 #include "store/board_file_name.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/terminal.h"
 #include "store/note_store.h"
@@ -28,7 +29,11 @@ std::string firstTwo(std::string_view text) {
 }  // namespace
 
 std::string boardFileName(int64_t number, std::string_view boardName) {
-  std::string name = formatText("%03lld", static_cast<long long>(number < 0 ? 0 : number));
+  // The number as "%03lld" would give it (made for every new board, so without printf).
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, number < 0 ? 0 : number).ptr;
+  std::string name(digits, static_cast<size_t>(end - digits));
+  if (name.size() < 3) name.insert(0, 3 - name.size(), '0');
   if (name.size() > kMaxFileName) return std::string();
   std::string letters = firstTwo(boardName);
   size_t dot = boardName.rfind('.');

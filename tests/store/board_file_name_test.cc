@@ -24,6 +24,9 @@ TEST(BoardFileNameTest, NumberAndLetters) {
       {12345678, "pc.lang", ""},          // no name can hold the number
       {3, "\x95\x5C.\x83\x5C", "003____"},  // Shift-JIS bytes, 0x5C trail bytes included
       {4, "a b.c\\d", "004a_c_"},
+      {0, "pc.lang", "000pcla"},
+      {-5, "pc.lang", "000pcla"},         // a number below 0 counts as 0
+      {99, "pc.lang", "099pcla"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(boardFileName(c.number, c.name), c.expected) << c.number << " " << c.name;
