@@ -33,7 +33,9 @@ Status removeIfThere(Env& env, const std::string& path) {
 }  // namespace
 
 NoteStore::NoteStore(Env& env, const Config& config)
-    : env_(env), config_(config), paths_(config), board_(newBoardFiles()), sortBound_(kSortBufferBound) {}
+    : env_(env), config_(config), paths_(config), board_(newBoardFiles()), sortBound_(kSortBufferBound) {
+  recentPositions_.fill(-1);
+}
 
 std::unique_ptr<BoardFiles> NoteStore::newBoardFiles() {
   auto board = std::make_unique<BoardFiles>();
@@ -187,6 +189,7 @@ void NoteStore::forgetCatalogTable() {
   catalogIndex_.clear();
   catalogRecords_.clear();
   catalogIndexed_ = 0;
+  recentPositions_.fill(-1);
 }
 
 // The first catalogue record of that name and title, -1 when there is none: the records are
@@ -198,7 +201,20 @@ int32_t NoteStore::catalogPosition(std::string_view boardName, std::string_view 
     const CatalogRecord& r = catalogRecords_.emplace_back(CatalogRecord::parse(rec));
     catalogIndex_.emplace(CatalogKey{r.boardName, r.boardTitle}, catalogIndexed_);
   }
-  if (auto it = catalogIndex_.find(CatalogKey{boardName, boardTitle}); it != catalogIndex_.end()) return it->second;
+  for (size_t i = 0; i < recentPositions_.size() && recentPositions_[i] >= 0; ++i) {
+    const int32_t k = recentPositions_[i];
+    const CatalogRecord& r = catalogRecords_[static_cast<size_t>(k)];
+    if (r.boardName == boardName && r.boardTitle == boardTitle) {
+      std::rotate(recentPositions_.begin(), recentPositions_.begin() + static_cast<std::ptrdiff_t>(i),
+                  recentPositions_.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+      return k;
+    }
+  }
+  if (auto it = catalogIndex_.find(CatalogKey{boardName, boardTitle}); it != catalogIndex_.end()) {
+    std::copy_backward(recentPositions_.begin(), recentPositions_.end() - 1, recentPositions_.end());
+    recentPositions_[0] = it->second;
+    return it->second;
+  }
   for (int32_t k = catalogIndexed_; k < catalogCount(); ++k) {
     if (readCatalogRecord(k) && currentCatalog.boardName == boardName && currentCatalog.boardTitle == boardTitle) return k;
   }

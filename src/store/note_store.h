@@ -27,6 +27,7 @@
 //   makes is never opened.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -310,6 +311,9 @@ class NoteStore {
   std::deque<CatalogRecord> catalogRecords_;
   std::unordered_map<CatalogKey, int32_t, CatalogKeyHash> catalogIndex_;
   int32_t catalogIndexed_ = 0;
+  // The positions the table answered last, the latest first (-1: none): an import moving
+  // among a few boards (a mailbox and back) finds them again without hashing their names.
+  std::array<int32_t, 4> recentPositions_;
   // The open board's files (never null; closed when no board is open) and the boards kept
   // open behind it, the one set aside last at the back.
   std::unique_ptr<BoardFiles> board_;
