@@ -327,7 +327,7 @@ class NoteStore {
   // The board file name that boardFilesExist last found without any of its files; the next
   // opening of that board makes them without looking for another case of their names.
   std::string knownMissing_;
-  size_t keptBytes_ = 0;  // the memory the boards in keptOpen_ take (BoardFiles::memoryBytes)
+  size_t keptBytes_ = 0;  // the memory the boards in kept_ take (BoardFiles::memoryBytes)
   uint64_t setAsides_ = 0;
   // The buffer records are made in for writing, kept so that storing an article allocates none.
   std::string record_;
