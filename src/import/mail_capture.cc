@@ -54,27 +54,32 @@ void MailCapture::readMailList(MailList& list, LineSource& log) {
   }
 }
 
-bool MailCapture::readMailLine(LineSource& log, std::string* line, std::string* stored) {
+bool MailCapture::readMailLine(LineSource& log, MailText& text) {
   std::string_view raw;
   // An interruption ends the mail as the end of the log would: it is dropped.
   if (interruptRequested() || !log.read(&raw)) return false;
-  line->assign(raw.data(), raw.size());
-  trimLine(*line);
-  // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display;
-  // trimming only cuts the end and replaces bytes in place, so positions correspond.
-  stored->assign(*line);
-  if (!stored->empty() && std::memchr(raw.data(), kEsc, stored->size()) != nullptr) {
-    for (size_t i = 0; i < stored->size(); ++i) {
-      if (raw[i] == kEsc) (*stored)[i] = kEsc;
-    }
+  if (trimmedAsView(raw, &text.line)) {
+    if (text.keep) text.line = text.keep->assign(text.line.data(), text.line.size());
+    text.stored = text.line;
+    return true;
+  }
+  std::string& line = text.keep ? *text.keep : text.lineCopy;
+  assignTrimmed(&line, raw);
+  text.line = line;
+  // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display.
+  if (std::memchr(raw.data(), kEsc, std::min(raw.size(), line.size())) == nullptr) {
+    text.stored = text.line;
+  } else {
+    assignTrimmedKeeping(&text.storedCopy, raw, kEsc);
+    text.stored = text.storedCopy;
   }
   return true;
 }
 
-void MailCapture::scanRecipients(const std::string& line, size_t start, Mail& mail) {
-  for (std::string& token : recipientTokens(line, start)) {
+void MailCapture::scanRecipients(std::string_view line, size_t start, Mail& mail) {
+  forEachRecipientToken(line, start, token_, [&](std::string& token) {
     if (users_.isLocalUser(token)) mail.recipients.push_back(token);
-  }
+  });
 }
 
 void MailCapture::takeApart(Mail& mail) {
@@ -117,31 +122,29 @@ void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, i
 }
 
 void MailCapture::MailText::write() {
-  file.write(stored);
-  file.write("\r\n");
+  file.writeLine(stored);
   total += static_cast<int64_t>(line.size()) + 1;
 }
 
 bool MailCapture::takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bool senderLines) {
-  const std::string& line = text.line;
-  if (markers::startsWith(line, "From: ")) {
-    mail.fromLine = line;
-  } else if (senderLines && markers::startsWith(line, "From ")) {
-    mail.senderLine = line;
-  } else if (isRecipientLine(line)) {
-    scanRecipients(line, 3, mail);
+  if (markers::startsWith(text.line, "From: ")) {
+    mail.fromLine.assign(text.line.data(), text.line.size());
+  } else if (senderLines && markers::startsWith(text.line, "From ")) {
+    mail.senderLine.assign(text.line.data(), text.line.size());
+  } else if (isRecipientLine(text.line)) {
+    scanRecipients(text.line, 3, mail);
     // Recipients run on in lines that start with a blank; a continue prompt between them
     // is neither stored nor scanned. The first other line ends them and is held.
     for (;;) {
       do {
-        if (!readMailLine(log, &text.line, &text.stored)) return false;
-      } while (markers::startsWith(line, markers::kContinuePrompt));
+        if (!readMailLine(log, text)) return false;
+      } while (markers::startsWith(text.line, markers::kContinuePrompt));
       text.write();
-      if (line.empty() || line[0] != ' ') break;
-      scanRecipients(line, 0, mail);
+      if (text.line.empty() || text.line[0] != ' ') break;
+      scanRecipients(text.line, 0, mail);
     }
     text.held = true;
-  } else if (line.empty()) {
+  } else if (text.line.empty()) {
     text.inBody = true;
   }
   return true;
@@ -155,11 +158,10 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
   ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
   if (!text) return 0;
 
-  std::string line;
-  MailText t(*text, line);
+  MailText t(*text, nullptr);
   while (t.total < entry->size) {
-    if (!t.held && !readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
-    if (markers::startsWith(line, markers::kContinuePrompt)) {
+    if (!t.held && !readMailLine(log, t)) return 0;  // the log ended: dropped
+    if (markers::startsWith(t.line, markers::kContinuePrompt)) {
       t.held = false;
       continue;
     }
@@ -182,20 +184,23 @@ int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_
   clearRecords(&mail.basenote, &mail.article);
   mail.senderLine = trimmed(line);
 
-  MailText t(*text, line);
+  // Every line read is copied into `line`: the caller goes on from the one that ended the
+  // mail (or from the last one read, when the log ended).
+  MailText t(*text, &line);
+  t.line = line;
   for (;;) {
     if (!t.held) {
-      if (!readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
+      if (!readMailLine(log, t)) return 0;  // the log ended: dropped
       *readLines = true;
     }
-    if (markers::startsWith(line, markers::kContinuePrompt)) {
+    if (markers::startsWith(t.line, markers::kContinuePrompt)) {
       t.held = false;
       continue;
     }
     if (!t.held) t.write();
     t.held = false;
     // The line that ends the mail is already its last stored line.
-    if (markers::startsWith(line, markers::kMailSeparator) || markers::startsWith(line, config_.menuPrompt)) break;
+    if (markers::startsWith(t.line, markers::kMailSeparator) || markers::startsWith(t.line, config_.menuPrompt)) break;
     if (t.inBody) continue;
     // The sender's "From " line is the separator itself: only the listing scheme meets one
     // inside the header.

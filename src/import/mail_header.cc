@@ -90,18 +90,8 @@ MailSender parseMailSender(std::string_view s, std::string_view f) {
 
 std::vector<std::string> recipientTokens(std::string_view line, size_t start) {
   std::vector<std::string> tokens;
-  size_t i = start;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i >= line.size()) break;
-    size_t end = i;
-    while (end < line.size() && line[end] != ',' && line[end] != ' ') ++end;
-    if (end - i < 8) break;
-    std::string token(cutToWidth(line.substr(i, end - i), 40));
-    trimLine(token);
-    tokens.push_back(std::move(token));
-    i = end + 1;
-  }
+  std::string token;
+  forEachRecipientToken(line, start, token, [&](std::string& t) { tokens.push_back(t); });
   return tokens;
 }
 

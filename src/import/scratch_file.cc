@@ -63,6 +63,15 @@ void ScratchFile::write(std::string_view bytes) {
   writer_->write(bytes.data(), bytes.size());
 }
 
+void ScratchFile::writeLine(std::string_view text) {
+  if (file_ && !spilled_ && held_.size() + text.size() + 2 <= kHeldBytes) {
+    held_.append(text).append("\r\n", 2);
+    return;
+  }
+  write(text);
+  write("\r\n");
+}
+
 bool ScratchFile::empty() {
   if (!file_) return false;
   writer_.reset();

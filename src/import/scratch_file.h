@@ -32,6 +32,8 @@ class ScratchFile {
   // False when the file could not be created.
   bool isOpen() const { return file_ != nullptr; }
   void write(std::string_view bytes);
+  // The text and a CR LF behind it.
+  void writeLine(std::string_view text);
   // Flushes what was written and positions the reader at the start.
   LineSource& rewind();
   // Ok while the file could be created and everything written to it reached it (known

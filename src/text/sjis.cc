@@ -45,6 +45,36 @@ bool isPrintableAscii(std::string_view text) {
 
 namespace {
 
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+// Whether the eight bytes at p may hold a byte below 0x20: never false when one does.
+inline bool mayHoldControlByte(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+}
+
+bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
+
+// Whether the text holds a byte that trimLine replaces or that ends the text (a control
+// byte but tab, or a zero byte).
+bool holdsControlByte(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if (!mayHoldControlByte(p + i)) continue;
+    for (size_t j = i; j < i + 8; ++j) {
+      if (isControlByte(p[j])) return true;
+    }
+  }
+  for (; i < n; ++i) {
+    if (isControlByte(p[i])) return true;
+  }
+  return false;
+}
+
 // Whether the byte at k (in the lead range) is a lead byte, as sjisByteType would find it
 // scanning from the start. A byte outside the lead range always ends a character (it is a
 // single byte, a trail byte or an illegal one), and every byte of the lead range is also a
@@ -57,22 +87,18 @@ bool isLeadAt(std::string_view text, size_t k) {
   return run % 2 == 0;
 }
 
-// Replaces the control bytes but tab by '_'. Most lines hold none: eight bytes at a time
-// are tested for a byte below 0x20 (a test that may flag a word without one, never the
-// reverse), and only a flagged word is looked at byte by byte.
-void replaceControlBytes(std::string& text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+// Replaces the control bytes but tab (and `keep`) by '_'. Most lines hold none: eight
+// bytes at a time are tested for a byte below 0x20 (a test that may flag a word without
+// one, never the reverse), and only a flagged word is looked at byte by byte.
+void replaceControlBytes(std::string& text, char keep) {
   char* p = text.data();
   const size_t n = text.size();
-  auto fix = [](char& c) {
-    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+  auto fix = [keep](char& c) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != keep) c = '_';
   };
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    if (((word - kOnes * 0x20) & ~word & kHighs) == 0) continue;
+    if (!mayHoldControlByte(p + i)) continue;
     for (size_t j = i; j < i + 8; ++j) fix(p[j]);
   }
   for (; i < n; ++i) fix(p[i]);
@@ -86,8 +112,6 @@ namespace {
 // or before that byte when it is a lead byte left without its trail byte. The blanks that
 // pad a record's field are passed eight at a time.
 size_t trimmedEnd(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ULL;
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
   size_t end = text.size();
   while (end >= 8) {
     uint64_t word;
@@ -115,9 +139,25 @@ std::string_view trimmedView(std::string_view text) {
   return text.substr(0, trimmedEnd(text));
 }
 
+bool trimmedAsView(std::string_view text, std::string_view* out) {
+  // Cut where a text without zero bytes would be cut. When nothing before that place is a
+  // control byte or a zero byte, the bytes behind it are blanks, control or zero bytes and
+  // maybe one lone lead byte, and a zero byte among them changes nothing: that is the
+  // trimmed text, and nothing in it is replaced.
+  const std::string_view kept = text.substr(0, trimmedEnd(text));
+  if (holdsControlByte(kept)) return false;
+  *out = kept;
+  return true;
+}
+
 size_t trimLine(std::string& text) {
+  std::string_view kept;
+  if (trimmedAsView(text, &kept)) {
+    text.resize(kept.size());
+    return text.size();
+  }
   text.resize(trimmedView(text).size());
-  replaceControlBytes(text);
+  replaceControlBytes(text, '\t');
   return text.size();
 }
 
@@ -128,9 +168,20 @@ std::string trimmed(std::string_view text) {
 }
 
 void assignTrimmed(std::string* out, std::string_view text) {
+  std::string_view kept;
+  if (trimmedAsView(text, &kept)) {
+    out->assign(kept.data(), kept.size());
+    return;
+  }
   text = trimmedView(text);
   out->assign(text.data(), text.size());
-  replaceControlBytes(*out);
+  replaceControlBytes(*out, '\t');
+}
+
+void assignTrimmedKeeping(std::string* out, std::string_view text, char keep) {
+  text = trimmedView(text);
+  out->assign(text.data(), text.size());
+  replaceControlBytes(*out, keep);
 }
 
 void padToWidth(std::string& text, char fill, size_t width) {

@@ -152,10 +152,11 @@ TEST_F(MailCaptureTest, ListingOfMoreThanFiftyMails) {
 
 TEST_F(MailCaptureTest, StoredMailKeepsEscapesOfJisText) {
   std::string jis = "\x1b$B$3$s$K$A$O\x1b(J";
-  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {jis, std::string("ctrl\x01here")});
+  // Other control bytes are replaced, also in a line that keeps its ESC.
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {jis, std::string("ctrl\x01here"), "\x1b(Jmix\x02" "ed\x1b"});
   importLog(listedLog({m}));
   std::string text = store("abd1234r.kob");
-  EXPECT_NE(text.find(jis + "\r\nctrl_here\r\n"), std::string::npos);
+  EXPECT_NE(text.find(jis + "\r\nctrl_here\r\n\x1b(Jmix_ed\r\n"), std::string::npos);
 }
 
 TEST_F(MailCaptureTest, LogEndingInsideAMailDropsIt) {

@@ -22,31 +22,57 @@ TEST(SjisByteType, ClassifiesSingleLeadTrailAndIllegal) {
   EXPECT_EQ(sjisByteType(text, -1), kSjisIllegal);
 }
 
-// trimLine against its definition on random texts: trailing bytes up to the blank removed,
-// then a last byte that sjisByteType calls a lead byte, then control bytes but tab replaced.
+// trimLine against its definition on random texts: the text ends at a first zero byte,
+// trailing bytes up to the blank are removed, then a last byte that sjisByteType calls a
+// lead byte, then control bytes but tab are replaced. Every other form of trimming agrees:
+// trimmedAsView gives a view exactly when nothing kept is replaced, assignTrimmedKeeping
+// differs only where the kept control byte stood. The texts run long enough for the
+// eight-byte steps, and most have no control byte before their end, as log lines do.
 TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
   std::mt19937 rng(1220);
-  const unsigned char pool[] = {'a', ' ', '\t', 0x01, 0x1F, 0x40, 0x5C, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xE0, 0xFC, 0xFD};
-  for (int round = 0; round < 20000; ++round) {
+  const unsigned char plain[] = {'a', ' ', '\t', 0x40, 0x5C, 0x7F, 0x80, 0x81, 0x9F, 0xA0, 0xE0, 0xFC, 0xFD};
+  const unsigned char control[] = {0x00, 0x01, 0x1B, 0x1F};
+  for (int round = 0; round < 40000; ++round) {
     std::string text;
-    for (size_t n = rng() % 40; n > 0; --n) text += static_cast<char>(pool[rng() % sizeof pool]);
-    // Half of them padded as a record's field is, with blanks and control bytes.
-    const unsigned char pad[] = {' ', ' ', ' ', '\t', 0x01, 0x1F, '\r', '\n'};
-    if (round % 2 == 0) {
+    const bool controls = round % 3 == 0;
+    for (size_t n = rng() % 40; n > 0; --n) {
+      text += static_cast<char>(controls && rng() % 6 == 0 ? control[rng() % sizeof control]
+                                                            : plain[rng() % sizeof plain]);
+    }
+    // Most of them padded as a line or a record's field is, with blanks, control and zero bytes.
+    const unsigned char pad[] = {' ', ' ', ' ', '\t', 0x00, 0x01, 0x1F, '\r', '\n'};
+    if (round % 4 != 3) {
       for (size_t n = rng() % 24; n > 0; --n) text += static_cast<char>(pad[rng() % sizeof pad]);
     }
-    std::string expected = text;
-    long k = static_cast<long>(expected.size()) - 1;
-    while (k >= 0 && static_cast<unsigned char>(expected[k]) <= 0x20) --k;
-    expected.resize(static_cast<size_t>(k >= 0 && sjisByteType(expected, k) == kSjisLead ? k : k + 1));
-    for (char& c : expected) {
-      if (static_cast<unsigned char>(c) < 0x20 && c != '\t') c = '_';
+    std::string kept = text.substr(0, text.find('\0'));
+    long k = static_cast<long>(kept.size()) - 1;
+    while (k >= 0 && static_cast<unsigned char>(kept[k]) <= 0x20) --k;
+    kept.resize(static_cast<size_t>(k >= 0 && sjisByteType(kept, k) == kSjisLead ? k : k + 1));
+    std::string expected = kept, keptEsc = kept;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      if (static_cast<unsigned char>(kept[i]) < 0x20 && kept[i] != '\t') {
+        expected[i] = '_';
+        if (kept[i] != 0x1B) keptEsc[i] = '_';
+      }
     }
     std::string got = text;
     trimLine(got);
     ASSERT_EQ(got, expected) << ::testing::PrintToString(text);
     ASSERT_EQ(trimmed(text), expected) << ::testing::PrintToString(text);
-    ASSERT_EQ(trimmedView(text).size(), expected.size()) << ::testing::PrintToString(text);
+    ASSERT_EQ(trimmedView(text), kept) << ::testing::PrintToString(text);
+    // A zero byte in the middle may send a text the long way; none ever misses the view.
+    std::string_view view = "untouched";
+    const bool asView = trimmedAsView(text, &view);
+    if (text.find('\0') == std::string::npos) {
+      ASSERT_EQ(asView, expected == kept) << ::testing::PrintToString(text);
+    }
+    if (expected != kept) {
+      ASSERT_FALSE(asView) << ::testing::PrintToString(text);
+    }
+    ASSERT_EQ(view, asView ? std::string_view(kept) : "untouched") << ::testing::PrintToString(text);
+    std::string esc = "old";
+    assignTrimmedKeeping(&esc, text, 0x1B);
+    ASSERT_EQ(esc, keptEsc) << ::testing::PrintToString(text);
   }
 }
 
