@@ -42,19 +42,22 @@ void putRightAt(char* at, std::string_view text, size_t width) {
 }
 
 void putDigitsAt(char* at, uint64_t value, size_t width) {
-  // Two digits a step: the import writes six numbers for every article it stores.
+  // Two digits a step, as far as the value goes; the zeros before it at once. The import
+  // writes six numbers for every article it stores, most of them small in wide fields.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   size_t i = width;
-  for (; i >= 2; i -= 2) {
+  for (; i >= 2 && value >= 10; i -= 2) {
     const size_t pair = static_cast<size_t>(value % 100) * 2;
     value /= 100;
     at[i - 2] = kPairs[pair];
     at[i - 1] = kPairs[pair + 1];
   }
-  if (i == 1) at[0] = static_cast<char>('0' + value % 10);
+  if (i == 0) return;
+  at[--i] = static_cast<char>('0' + value % 10);
+  std::memset(at, '0', i);
 }
 
 void putNumber(std::string& out, int64_t value, int width) {

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kobs {
 
 int sjisByteType(std::string_view text, long p) {
@@ -58,11 +62,28 @@ inline bool mayHoldControlByte(const char* p) {
 bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
 
 // Whether the text holds a byte that trimLine replaces or that ends the text (a control
-// byte but tab, or a zero byte).
+// byte but tab, or a zero byte). Every line of a log is tested: sixteen bytes a step where
+// the processor has the instructions for it (any x86-64 has), otherwise eight.
 bool holdsControlByte(std::string_view text) {
   const char* p = text.data();
   const size_t n = text.size();
   size_t i = 0;
+#if defined(__SSE2__)
+  if (n >= 16) {
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
+    auto controlIn = [&](size_t at) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+      const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, highestControl), v);  // v <= 0x1F
+      return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, tab), control)) != 0;
+    };
+    for (; i + 16 <= n; i += 16) {
+      if (controlIn(i)) return true;
+    }
+    // The last sixteen bytes, overlapping what was tested already.
+    return i < n && controlIn(n - 16);
+  }
+#endif
   for (; i + 8 <= n; i += 8) {
     if (!mayHoldControlByte(p + i)) continue;
     for (size_t j = i; j < i + 8; ++j) {

@@ -55,7 +55,10 @@ TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
   uint64_t limit = 1;
   for (size_t width = 1; width <= 12; ++width) {
     limit *= 10;
-    for (uint64_t v : {uint64_t{0}, uint64_t{7}, limit / 10, limit / 3, limit - 1}) {
+    // Values of every length up to the width: zeros fill the columns before the digits.
+    for (uint64_t v : {uint64_t{0}, uint64_t{7}, uint64_t{10}, uint64_t{99}, uint64_t{100}, limit / 10, limit / 3,
+                       limit - 1}) {
+      if (v >= limit) continue;
       char want[32];
       std::snprintf(want, sizeof want, "%0*llu", static_cast<int>(width), static_cast<unsigned long long>(v));
       std::string got(width + 2, '|');
