@@ -15,14 +15,11 @@ namespace kobs {
 namespace {
 
 constexpr char kEsc = 0x1B;
+constexpr std::string_view kMailScratch = "readmail.tmp";
+constexpr std::string_view kGreetingScratch = "basenote.tmp";
 
 bool isFileNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-void clearRecords(IndexRecord* b, NoteRecord* a) {
-  *b = IndexRecord();
-  *a = NoteRecord();
 }
 
 bool isRecipientLine(std::string_view line) {
@@ -32,12 +29,17 @@ bool isRecipientLine(std::string_view line) {
 }  // namespace
 
 std::string mailboxFileName(std::string_view id) {
-  std::string name(id.substr(0, 2));
-  if (id.size() > 3) name += id.substr(3, 5);
-  for (char& c : name) {
+  std::string name;
+  assignMailboxFileName(&name, id);
+  return name;
+}
+
+void assignMailboxFileName(std::string* name, std::string_view id) {
+  name->assign(id.substr(0, 2));
+  if (id.size() > 3) name->append(id.substr(3, 5));
+  for (char& c : *name) {
     if (!isFileNameByte(c)) c = '_';
   }
-  return name;
 }
 
 MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)
@@ -45,9 +47,13 @@ MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const 
 
 void MailCapture::readMailList(MailList& list, LineSource& log) {
   list.entries.clear();
-  std::string line;
-  while (log.read(&line)) {
-    trimLine(line);
+  std::string_view raw, line;
+  std::string copy;
+  while (log.read(&raw)) {
+    if (!trimmedAsView(raw, &line)) {
+      assignTrimmed(&copy, raw);
+      line = copy;
+    }
     if (line.empty()) break;
     MailListEntry entry;
     if (parseMailListLine(line, &entry)) list.entries.push_back(entry);
@@ -82,6 +88,20 @@ void MailCapture::scanRecipients(std::string_view line, size_t start, Mail& mail
   });
 }
 
+MailCapture::Mail& MailCapture::freshMail() {
+  // The texts keep their buffers from mail to mail.
+  mail_.senderLine.clear();
+  mail_.fromLine.clear();
+  mail_.recipients.clear();
+  mail_.basenote = IndexRecord();
+  mail_.article = NoteRecord();
+  return mail_;
+}
+
+const std::string& MailCapture::tempPath(std::string_view name) {
+  return tempPath_.assign(config_.tempDir).append(name);
+}
+
 void MailCapture::takeApart(Mail& mail) {
   MailSender s = parseMailSender(mail.senderLine, mail.fromLine);
   mail.basenote.author = s.author;
@@ -96,9 +116,11 @@ void MailCapture::takeApart(Mail& mail) {
 
 void MailCapture::selectMailbox(const std::string& id) {
   CatalogRecord& p = store_.pendingCatalog;
-  p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
-  p.boardTitle = std::string(markers::kMailboxTitle);
-  p.fileName = mailboxFileName(id);
+  // Built in the record's own buffers: a mail selects a mailbox for each recipient.
+  boardName_.assign(markers::kMailboxPrefix).append(id);
+  assignTrimmed(&p.boardName, cutToWidth(boardName_, CatalogRecord::kNameWidth));
+  p.boardTitle.assign(markers::kMailboxTitle);
+  assignMailboxFileName(&p.fileName, id);
   p.kind = '*';
   articles_.selectBoard();
 }
@@ -151,11 +173,10 @@ bool MailCapture::takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bo
 }
 
 int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_view numberLine, int32_t* mails) {
-  Mail mail;
-  clearRecords(&mail.basenote, &mail.article);
+  Mail& mail = freshMail();
   MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
   if (!entry) return 0;
-  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
   if (!text) return 0;
 
   MailText t(*text, nullptr);
@@ -177,12 +198,11 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
 
 int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
   *readLines = false;
-  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
   if (!text) return 0;
   // Every mail starts afresh: no "From: " line and no recipients of the mail before.
-  Mail mail;
-  clearRecords(&mail.basenote, &mail.article);
-  mail.senderLine = trimmed(line);
+  Mail& mail = freshMail();
+  assignTrimmed(&mail.senderLine, line);
 
   // Every line read is copied into `line`: the caller goes on from the one that ended the
   // mail (or from the last one read, when the log ended).
@@ -226,7 +246,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
   if (sender < 0) {
-    ScratchFile* greeting = articles_.scratch(tempPath("basenote.tmp"));
+    ScratchFile* greeting = articles_.scratch(tempPath(kGreetingScratch));
     if (!greeting) return 0;
     greeting->write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
     greeting->rewind();

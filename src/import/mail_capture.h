@@ -33,6 +33,8 @@ namespace kobs {
 // from its fourth on ("general" gives "geeral"); bytes other than ASCII letters, digits,
 // '-' and '_' become '_'.
 std::string mailboxFileName(std::string_view id);
+// The same into *name, whose buffer is kept.
+void assignMailboxFileName(std::string* name, std::string_view id);
 
 class MailCapture {
  public:
@@ -85,14 +87,20 @@ class MailCapture {
   void deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails);
   int addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
                        const NoteRecord& article, int32_t* mails);
-  std::string tempPath(const char* name) const { return config_.tempDir + name; }
+  // The mail as it is read, one for every mail in turn.
+  Mail& freshMail();
+  // The path of a scratch file in #tmp, in a buffer kept for the next one.
+  const std::string& tempPath(std::string_view name);
 
   ArticleCapture& articles_;
   NoteStore& store_;
   UserFile& users_;
   const Config& config_;
   MailboxSenders senders_;
-  std::string token_;  // a recipient token as it is looked up
+  Mail mail_;
+  std::string token_;      // a recipient token as it is looked up
+  std::string boardName_;  // a mailbox's name as it is built
+  std::string tempPath_;
 };
 
 }  // namespace kobs

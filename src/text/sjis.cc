@@ -1,6 +1,7 @@
 // Shift-JIS byte classification, line trimming and field padding.
 #include "text/sjis.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -52,22 +53,33 @@ namespace {
 constexpr uint64_t kOnes = 0x0101010101010101ULL;
 constexpr uint64_t kHighs = 0x8080808080808080ULL;
 
-// Whether the eight bytes at p may hold a byte below 0x20: never false when one does.
-inline bool mayHoldControlByte(const char* p) {
+uint64_t wordAt(const char* p) {
   uint64_t word;
   std::memcpy(&word, p, 8);
-  return ((word - kOnes * 0x20) & ~word & kHighs) != 0;
+  return word;
+}
+
+// Eight bytes at a time: the high bit of each byte that is so, and no other. Every byte is
+// taken apart from its high bit, so that no sum carries into the next byte.
+//  - above the blank (0x21 and up);
+uint64_t bytesAboveBlank(uint64_t word) { return (((word & ~kHighs) + kOnes * 0x5F) | word) & kHighs; }
+//  - a control byte but tab, or a zero byte.
+uint64_t controlBytes(uint64_t word) {
+  const uint64_t below = ~(((word & ~kHighs) + kOnes * 0x60) | word) & kHighs;
+  const uint64_t t = word ^ (kOnes * '\t');
+  const uint64_t tabs = ~(((t & ~kHighs) + ~kHighs) | t) & kHighs;
+  return below & ~tabs;
 }
 
 bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
 
 // Whether the text holds a byte that trimLine replaces or that ends the text (a control
 // byte but tab, or a zero byte). Every line of a log is tested: sixteen bytes a step where
-// the processor has the instructions for it (any x86-64 has), otherwise eight.
+// the processor has the instructions for it (any x86-64 has), otherwise eight. The last
+// step overlaps the one before rather than going byte by byte.
 bool holdsControlByte(std::string_view text) {
   const char* p = text.data();
   const size_t n = text.size();
-  size_t i = 0;
 #if defined(__SSE2__)
   if (n >= 16) {
     const __m128i highestControl = _mm_set1_epi8(0x1F);
@@ -77,20 +89,21 @@ bool holdsControlByte(std::string_view text) {
       const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(v, highestControl), v);  // v <= 0x1F
       return _mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(v, tab), control)) != 0;
     };
+    size_t i = 0;
     for (; i + 16 <= n; i += 16) {
       if (controlIn(i)) return true;
     }
-    // The last sixteen bytes, overlapping what was tested already.
     return i < n && controlIn(n - 16);
   }
 #endif
-  for (; i + 8 <= n; i += 8) {
-    if (!mayHoldControlByte(p + i)) continue;
-    for (size_t j = i; j < i + 8; ++j) {
-      if (isControlByte(p[j])) return true;
+  if (n >= 8) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+      if (controlBytes(wordAt(p + i)) != 0) return true;
     }
+    return i < n && controlBytes(wordAt(p + n - 8)) != 0;
   }
-  for (; i < n; ++i) {
+  for (size_t i = 0; i < n; ++i) {
     if (isControlByte(p[i])) return true;
   }
   return false;
@@ -109,8 +122,7 @@ bool isLeadAt(std::string_view text, size_t k) {
 }
 
 // Replaces the control bytes but tab (and `keep`) by '_'. Most lines hold none: eight
-// bytes at a time are tested for a byte below 0x20 (a test that may flag a word without
-// one, never the reverse), and only a flagged word is looked at byte by byte.
+// bytes at a time are tested, and only a word that holds one is looked at byte by byte.
 void replaceControlBytes(std::string& text, char keep) {
   char* p = text.data();
   const size_t n = text.size();
@@ -119,7 +131,7 @@ void replaceControlBytes(std::string& text, char keep) {
   };
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    if (!mayHoldControlByte(p + i)) continue;
+    if (controlBytes(wordAt(p + i)) == 0) continue;
     for (size_t j = i; j < i + 8; ++j) fix(p[j]);
   }
   for (; i < n; ++i) fix(p[i]);
@@ -129,20 +141,34 @@ void replaceControlBytes(std::string& text, char keep) {
 
 namespace {
 
-// Where trimLine cuts a text that holds no zero byte: behind its last byte above the blank,
-// or before that byte when it is a lead byte left without its trail byte. The blanks that
-// pad a record's field are passed eight at a time.
-size_t trimmedEnd(std::string_view text) {
+// Which of a word's eight bytes, as they stand in memory, is the last one marked by its
+// high bit in `marks` (not 0): on a little-endian machine the highest set bit, on a
+// big-endian one the lowest.
+size_t lastMarkedByte(uint64_t marks) {
+  if constexpr (std::endian::native == std::endian::little) {
+    return static_cast<size_t>(63 - std::countl_zero(marks)) / 8;
+  } else {
+    return 7 - static_cast<size_t>(std::countr_zero(marks)) / 8;
+  }
+}
+
+// Just behind the text's last byte above the blank; 0 when it has none. Eight bytes a
+// step from the end: the blanks that pad a record's field pass at once, and the last byte
+// above the blank is found in its word without a step per byte.
+size_t endAboveBlank(std::string_view text) {
   size_t end = text.size();
-  while (end >= 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + end - 8, 8);
-    // Every byte at most 0x20: none has its high bit, and none gets it from adding 0x5F
-    // (which carries into no other byte for a byte below 0x80).
-    if ((word & kHighs) != 0 || ((word + kOnes * 0x5F) & kHighs) != 0) break;
-    end -= 8;
+  for (; end >= 8; end -= 8) {
+    const uint64_t above = bytesAboveBlank(wordAt(text.data() + end - 8));
+    if (above != 0) return end - 8 + lastMarkedByte(above) + 1;
   }
   while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return end;
+}
+
+// Where trimLine cuts a text that holds no zero byte: behind its last byte above the blank,
+// or before that byte when it is a lead byte left without its trail byte.
+size_t trimmedEnd(std::string_view text) {
+  size_t end = endAboveBlank(text);
   if (end > 0 && isSjisLeadByte(static_cast<unsigned char>(text[end - 1])) && isLeadAt(text, end - 1)) --end;
   return end;
 }

@@ -76,6 +76,47 @@ TEST(TrimLine, AgreesWithTheByteClassificationOnRandomTexts) {
   }
 }
 
+// Every byte value at every place of texts of every length the word steps meet (a single
+// step, a step and a rest, two steps...): kept, cut as trailing, or replaced, just as the
+// definition says. A lead byte of its own at the end goes; everywhere else it pairs with
+// the 'x' behind it.
+TEST(TrimLine, EveryByteAtEveryPlace) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = static_cast<char>(b);
+    const bool control = b < 0x20 && c != '\t';
+    for (size_t length = 1; length <= 33; ++length) {
+      for (size_t at = 0; at < length; ++at) {
+        std::string text(length, 'x');
+        text[at] = c;
+        std::string expected = text;
+        bool replaced = false;
+        if (b == 0) {
+          expected.resize(at);
+        } else if (at == length - 1 && (b <= 0x20 || isSjisLeadByte(static_cast<unsigned char>(b)))) {
+          expected.resize(at);
+        } else if (control) {
+          expected[at] = '_';
+          replaced = true;
+        }
+        for (const std::string& line : {text, text + "\r\n", text + "   \r\n"}) {
+          std::string got = line;
+          trimLine(got);
+          ASSERT_EQ(got, expected) << b << " at " << at << " of " << length;
+          // Only a zero byte in the middle may take the long way without being replaced.
+          std::string_view view;
+          const bool asView = trimmedAsView(line, &view);
+          if (asView) {
+            ASSERT_EQ(view, expected) << b << " at " << at << " of " << length;
+          }
+          if (b != 0 || at == length - 1) {
+            ASSERT_EQ(asView, !replaced) << b << " at " << at << " of " << length;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(TrimLine, Cases) {
   struct Case {
     std::string in, out;
