@@ -35,11 +35,13 @@ std::string mailboxFileName(std::string_view id) {
 }
 
 void assignMailboxFileName(std::string* name, std::string_view id) {
-  name->assign(id.substr(0, 2));
-  if (id.size() > 3) name->append(id.substr(3, 5));
-  for (char& c : *name) {
-    if (!isFileNameByte(c)) c = '_';
+  char bytes[7];
+  size_t n = 0;
+  for (size_t i = 0; i < id.size() && i < 8; ++i) {
+    if (i == 2) continue;
+    bytes[n++] = isFileNameByte(id[i]) ? id[i] : '_';
   }
+  name->assign(bytes, n);
 }
 
 MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)

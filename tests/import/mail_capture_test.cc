@@ -71,6 +71,9 @@ TEST(MailboxFileName, FromTheUserId) {
   EXPECT_EQ(mailboxFileName("general"), "geeral");
   EXPECT_EQ(mailboxFileName("abcd1234"), "abd1234");
   EXPECT_EQ(mailboxFileName("ab"), "ab");
+  EXPECT_EQ(mailboxFileName("abc"), "ab");                 // the third never counts
+  EXPECT_EQ(mailboxFileName("abcdefghij"), "abdefgh");     // five from the fourth on
+  EXPECT_EQ(mailboxFileName("\x82\xa0" "x\x83y"), "___y");  // a double-byte ID
   EXPECT_EQ(mailboxFileName("a\\b/c.d1"), "a__c_d1");  // "a\\" + "/c.d1"
 }
 
