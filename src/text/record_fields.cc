@@ -42,7 +42,7 @@ void putRightAt(char* at, std::string_view text, size_t width) {
 }
 
 void putDigitsAt(char* at, uint64_t value, size_t width) {
-  // Two digits a step, as far as the value goes; the zeros before it at once. The import
+  // Two digits a step, as far as the value goes, then the zeros before it. The import
   // writes six numbers for every article it stores, most of them small in wide fields.
   static constexpr char kPairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -57,7 +57,9 @@ void putDigitsAt(char* at, uint64_t value, size_t width) {
   }
   if (i == 0) return;
   at[--i] = static_cast<char>('0' + value % 10);
-  std::memset(at, '0', i);
+  // A few columns at most: stored two at a time rather than through a call to memset.
+  for (; i >= 2; i -= 2) std::memcpy(at + i - 2, "00", 2);
+  if (i == 1) at[0] = '0';
 }
 
 void putNumber(std::string& out, int64_t value, int width) {
