@@ -71,6 +71,20 @@ uint64_t controlBytes(uint64_t word) {
   return below & ~tabs;
 }
 
+// Whether the text holds a byte from 0x80 up (a part of a double-byte character, say).
+bool holdsHighByte(std::string_view text) {
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    if ((wordAt(p + i) & kHighs) != 0) return true;
+  }
+  for (; i < n; ++i) {
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return true;
+  }
+  return false;
+}
+
 bool isControlByte(char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t'; }
 
 // Whether the text holds a byte that trimLine replaces or that ends the text (a control
@@ -242,6 +256,9 @@ std::string_view cutToWidth(std::string_view text, size_t width) {
 }
 
 std::string_view cutToCharacters(std::string_view text, size_t width) {
+  // A text without bytes from 0x80 up holds no double-byte character: cut anywhere.
+  const std::string_view cut = cutToWidth(text, width);
+  if (!holdsHighByte(cut)) return cut;
   size_t end = 0;
   while (end < text.size()) {
     size_t next = end + (isSjisLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);

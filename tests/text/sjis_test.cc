@@ -191,6 +191,12 @@ TEST(CutToCharacters, NeverKeepsALoneLeadByte) {
       {"ab", 5, "ab"},
       {"a\x8A", 5, "a"},                // a text that itself ends in half a character
       {"", 3, ""},
+      // Handles as the import cuts them: plain ASCII of eight and more bytes, and the
+      // character that the cut falls into far from the start.
+      {"handle01234567890123", 18, "handle012345678901"},
+      {"handle0123456789" + kanji, 18, "handle0123456789" + kanji},
+      {"handle01234567890" + kanji + "x", 18, "handle01234567890"},
+      {"handle01234567" + kanji + "\xA0x", 18, "handle01234567" + kanji + "\xA0x"},
   };
   for (const Case& c : cases) EXPECT_EQ(cutToCharacters(c.text, c.width), c.cut) << c.text << " " << c.width;
 }
