@@ -29,19 +29,12 @@ bool isRecipientLine(std::string_view line) {
 }  // namespace
 
 std::string mailboxFileName(std::string_view id) {
-  std::string name;
-  assignMailboxFileName(&name, id);
-  return name;
-}
-
-void assignMailboxFileName(std::string* name, std::string_view id) {
-  char bytes[7];
-  size_t n = 0;
-  for (size_t i = 0; i < id.size() && i < 8; ++i) {
-    if (i == 2) continue;
-    bytes[n++] = isFileNameByte(id[i]) ? id[i] : '_';
+  std::string name(id.substr(0, 2));
+  if (id.size() > 3) name += id.substr(3, 5);
+  for (char& c : name) {
+    if (!isFileNameByte(c)) c = '_';
   }
-  name->assign(bytes, n);
+  return name;
 }
 
 MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)
@@ -118,11 +111,9 @@ void MailCapture::takeApart(Mail& mail) {
 
 void MailCapture::selectMailbox(const std::string& id) {
   CatalogRecord& p = store_.pendingCatalog;
-  // Built in the record's own buffers: a mail selects a mailbox for each recipient.
-  boardName_.assign(markers::kMailboxPrefix).append(id);
-  assignTrimmed(&p.boardName, cutToWidth(boardName_, CatalogRecord::kNameWidth));
-  p.boardTitle.assign(markers::kMailboxTitle);
-  assignMailboxFileName(&p.fileName, id);
+  p.boardName = cutAndTrim(std::string(markers::kMailboxPrefix) + id, CatalogRecord::kNameWidth);
+  p.boardTitle = std::string(markers::kMailboxTitle);
+  p.fileName = mailboxFileName(id);
   p.kind = '*';
   articles_.selectBoard();
 }

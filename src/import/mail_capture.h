@@ -33,8 +33,6 @@ namespace kobs {
 // from its fourth on ("general" gives "geeral"); bytes other than ASCII letters, digits,
 // '-' and '_' become '_'.
 std::string mailboxFileName(std::string_view id);
-// The same into *name, whose buffer is kept.
-void assignMailboxFileName(std::string* name, std::string_view id);
 
 class MailCapture {
  public:
@@ -92,15 +90,14 @@ class MailCapture {
   // The path of a scratch file in #tmp, in a buffer kept for the next one.
   const std::string& tempPath(std::string_view name);
 
+  Mail mail_;
+  std::string token_;  // a recipient token as it is looked up
+  std::string tempPath_;
   ArticleCapture& articles_;
   NoteStore& store_;
   UserFile& users_;
   const Config& config_;
   MailboxSenders senders_;
-  Mail mail_;
-  std::string token_;      // a recipient token as it is looked up
-  std::string boardName_;  // a mailbox's name as it is built
-  std::string tempPath_;
 };
 
 }  // namespace kobs
