@@ -98,7 +98,8 @@ const std::string& MailCapture::tempPath(std::string_view name) {
 }
 
 void MailCapture::takeApart(Mail& mail) {
-  MailSender s = parseMailSender(mail.senderLine, mail.fromLine);
+  MailSender& s = sender_;
+  parseMailSender(mail.senderLine, mail.fromLine, &s);
   mail.basenote.author = s.author;
   mail.article.author = s.author;
   mail.basenote.date = s.date;

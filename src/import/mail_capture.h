@@ -91,6 +91,7 @@ class MailCapture {
   const std::string& tempPath(std::string_view name);
 
   Mail mail_;
+  MailSender sender_;  // what its sender lines say
   std::string token_;  // a recipient token as it is looked up
   std::string tempPath_;
   ArticleCapture& articles_;

@@ -43,6 +43,8 @@ struct MailSender {
 
 // Takes the sender line S and the "From: " line F apart.
 MailSender parseMailSender(std::string_view senderLine, std::string_view fromLine);
+// The same into *out, whose buffers are kept (one for every mail of a log).
+void parseMailSender(std::string_view senderLine, std::string_view fromLine, MailSender* out);
 
 // The address tokens of a recipient line from `start` on, each cut to 40 bytes and
 // trimmed, up to the first token shorter than 8 bytes (which ends the line's scan).
