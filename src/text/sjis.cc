@@ -251,10 +251,6 @@ void padToWidth(std::string& text, char fill, size_t width) {
   text.resize(width, fill);
 }
 
-std::string_view cutToWidth(std::string_view text, size_t width) {
-  return text.substr(0, std::min(width, text.size()));
-}
-
 std::string_view cutToCharacters(std::string_view text, size_t width) {
   // A text without bytes from 0x80 up holds no double-byte character: cut anywhere.
   const std::string_view cut = cutToWidth(text, width);

@@ -49,7 +49,9 @@ void assignTrimmedKeeping(std::string* out, std::string_view text, char keep);
 void padToWidth(std::string& text, char fill, size_t width);
 
 // The text cut to at most `width` bytes, as a printf "%.*s" cut would give it.
-std::string_view cutToWidth(std::string_view text, size_t width);
+inline std::string_view cutToWidth(std::string_view text, size_t width) {
+  return text.substr(0, width < text.size() ? width : text.size());
+}
 
 // The text cut to at most `width` bytes without splitting a double-byte character: a lead
 // byte whose trail byte the cut would leave out goes too. For texts that go on in other
