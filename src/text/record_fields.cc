@@ -93,9 +93,11 @@ void putDigitsAt(char* at, uint64_t value, size_t width) {
   }
   if (i == 0) return;
   at[--i] = static_cast<char>('0' + value % 10);
-  // A few columns at most: stored two at a time rather than through a call to memset.
-  for (; i >= 2; i -= 2) std::memcpy(at + i - 2, "00", 2);
-  if (i == 1) at[0] = '0';
+  if (i <= kSmall) {
+    copySmall(at, "0000000000000000", i);
+  } else {
+    std::memset(at, '0', i);
+  }
 }
 
 void putNumber(std::string& out, int64_t value, int width) {
