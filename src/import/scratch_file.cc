@@ -49,8 +49,8 @@ ScratchFile::~ScratchFile() {
   env_.removeFile(path_);
 }
 
-bool ScratchFile::hold(std::string_view bytes, std::string_view end) {
-  const size_t size = heldSize_ + bytes.size() + end.size();
+bool ScratchFile::hold(std::string_view bytes, bool lineEnd) {
+  const size_t size = heldSize_ + bytes.size() + (lineEnd ? 2 : 0);
   if (spilled_ || size > kHeldBytes) return false;
   if (size > heldCapacity_) {
     size_t capacity = std::max<size_t>(heldCapacity_ * 2, 4096);
@@ -63,8 +63,10 @@ bool ScratchFile::hold(std::string_view bytes, std::string_view end) {
   }
   if (!bytes.empty()) std::memcpy(held_.get() + heldSize_, bytes.data(), bytes.size());
   heldSize_ += bytes.size();
-  if (!end.empty()) std::memcpy(held_.get() + heldSize_, end.data(), end.size());
-  heldSize_ += end.size();
+  if (lineEnd) {
+    held_[heldSize_++] = '\r';
+    held_[heldSize_++] = '\n';
+  }
   return true;
 }
 
@@ -81,7 +83,7 @@ void ScratchFile::write(std::string_view bytes) {
 }
 
 void ScratchFile::writeLine(std::string_view text) {
-  if (file_ && hold(text, "\r\n")) return;
+  if (file_ && hold(text, true)) return;
   write(text);
   write("\r\n");
 }

@@ -50,8 +50,9 @@ class ScratchFile {
   std::unique_ptr<LineSource> reader_;
   FileBytes* bytes_ = nullptr;  // the reader's source, owned through reader_
   // The text while it is held in memory (not spilled_ to the file), and its reader. The
-  // buffer grows by doubling up to kHeldBytes and is kept for the next text.
-  bool hold(std::string_view bytes, std::string_view end = {});
+  // buffer grows by doubling up to kHeldBytes and is kept for the next text. hold appends
+  // the bytes (and a CR LF) when the text stays within kHeldBytes; false when it does not.
+  bool hold(std::string_view bytes, bool lineEnd = false);
   std::unique_ptr<char[]> held_;
   size_t heldSize_ = 0, heldCapacity_ = 0;
   std::string_view heldText_;  // what the reader reads: the held text at rewind()
