@@ -403,7 +403,10 @@ bool ArticleCapture::moveBasenote(int32_t position) {
 }
 
 bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter) {
-  NoteRecord note = store_.pendingArticle;
+  // The note record is made where it is written from (currentNote, whose buffers are kept
+  // from article to article), not in a copy.
+  NoteRecord& note = store_.currentNote;
+  note = store_.pendingArticle;
   note.offset = store_.textEnd();
   // An interrupted article is abandoned without its note record; the next import stores
   // it whole. A text the store could not take whole gets no note record either: the store
@@ -413,13 +416,12 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
                 [&](std::string_view raw) { written = store_.appendText(raw) && written; })) {
     return false;
   }
-  store_.currentNote = note;
+  // The closing template sees the record as announced: its size is the one the log gave.
   std::string closing;
   expandTemplate(&closing, config_.closingTemplate, true, store_);
   if (!closing.empty()) written = store_.appendText(closing) && written;
   if (!written) return false;
   note.size = store_.textEnd() - note.offset;
-  store_.currentNote = note;
   bool append = notePosition == store_.noteRecordCount();
   if (!store_.writeNoteRecord(notePosition)) return false;
   if (append) visit_->appendedNotes.add(noteKey(note.basenote, note.response), notePosition);

@@ -659,9 +659,12 @@ int NoteStore::readIndexRecord(int32_t k) {
 
 int NoteStore::raiseResponseCount(int32_t k, int32_t count) {
   if (writeFailed()) return 0;
+  // Looked at where it lies; copied only to be changed (a second import changes none).
+  std::string_view stored;
+  if (!board_->index.view(k, &stored)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
+  if (IndexRecord::parseCounts(stored, board_->wide).responseCount >= count) return 1;
   std::string& rec = record_;
-  if (!board_->index.read(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
-  if (IndexRecord::parseCounts(rec, board_->wide).responseCount >= count) return 1;
+  rec.assign(stored);
   if (!IndexRecord::setResponseCount(rec, board_->wide, count)) return 0;
   return putIndexRecord(k, rec);
 }
