@@ -202,7 +202,7 @@ bool RecordFile::write(int32_t k, std::string_view record) {
       ++count_;
       if (pending_.size() >= kPendingLimit) return flush().isOk();
     } else {
-      pending_.replace(at, length_, record);
+      std::memcpy(pending_.data() + at, record.data(), length_);  // a record of the same length
     }
     return true;
   }
