@@ -16,11 +16,14 @@ inline int32_t numberAt(std::string_view line, size_t pos) {
   const char* p = line.data();
   const size_t n = line.size();
   size_t i = pos;
-  while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
   bool negative = false;
-  if (i < n && (p[i] == '-' || p[i] == '+')) {
-    negative = p[i] == '-';
-    ++i;
+  // Mostly the number stands right at the position; else blanks and a sign come first.
+  if (i < n && static_cast<unsigned char>(p[i]) - unsigned{'0'} > 9) {
+    while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+    if (i < n && (p[i] == '-' || p[i] == '+')) {
+      negative = p[i] == '-';
+      ++i;
+    }
   }
   constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
   int64_t value = 0;

@@ -11,6 +11,19 @@
 
 namespace kobs {
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighs = 0x8080808080808080ULL;
+
+uint64_t wordAt(const char* p) {
+  uint64_t word;
+  std::memcpy(&word, p, 8);
+  return word;
+}
+
+}  // namespace
+
 int sjisByteType(std::string_view text, long p) {
   if (p < 0) return kSjisIllegal;
   int previous = kSjisSingle;  // "none": anything but a lead byte
@@ -30,12 +43,9 @@ int sjisByteType(std::string_view text, long p) {
 }
 
 bool isPrintableAscii(std::string_view text) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
   size_t i = 0;
   for (; i + 8 <= text.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, text.data() + i, 8);
+    const uint64_t w = wordAt(text.data() + i);
     if ((w & kHighs) != 0) return false;
     // With each byte's high bit set, taking 0x20 from it clears that bit just for the bytes
     // below 0x20, and never borrows from the next byte.
@@ -49,15 +59,6 @@ bool isPrintableAscii(std::string_view text) {
 }
 
 namespace {
-
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighs = 0x8080808080808080ULL;
-
-uint64_t wordAt(const char* p) {
-  uint64_t word;
-  std::memcpy(&word, p, 8);
-  return word;
-}
 
 // Eight bytes at a time: the high bit of each byte that is so, and no other. Every byte is
 // taken apart from its high bit, so that no sum carries into the next byte.
@@ -150,10 +151,6 @@ void replaceControlBytes(std::string& text, char keep) {
   }
   for (; i < n; ++i) fix(p[i]);
 }
-
-}  // namespace
-
-namespace {
 
 // Which of a word's eight bytes, as they stand in memory, is the last one marked by its
 // high bit in `marks` (not 0): on a little-endian machine the highest set bit, on a
