@@ -240,6 +240,47 @@ TEST(MemoryEnv, RemovesTheFilesOfADirectoryButThoseKept) {
   EXPECT_EQ(env.removeFilesIn("usr\\UserFile.kob").code(), ENOENT);
 }
 
+// The bytes of a file that is gone serve a file made later, but only once nothing holds
+// them: an open File, a lock, or a File that outlives the Env itself.
+TEST(MemoryEnv, AFilesBytesServeAnotherOnlyOnceNothingHoldsThem) {
+  auto bytesOf = [](File& file) {
+    char buf[16];
+    size_t got = 0;
+    EXPECT_TRUE(file.readAt(0, buf, sizeof buf, &got));
+    return std::string(buf, got);
+  };
+  std::unique_ptr<File> outliving;
+  {
+    MemoryEnv env;
+    ASSERT_TRUE(writeWholeFile(env, "a.kob", "first"));
+    std::unique_ptr<File> open;
+    ASSERT_TRUE(env.openFile("a.kob", OpenMode::kReadWrite, &open));
+    ASSERT_TRUE(env.removeFile("a.kob"));
+    ASSERT_TRUE(writeWholeFile(env, "b.kob", "second"));
+    EXPECT_EQ(bytesOf(*open), "first");
+    ASSERT_TRUE(open->writeAt(0, "F", 1));
+    std::string text;
+    ASSERT_TRUE(env.readFile("b.kob", &text));
+    EXPECT_EQ(text, "second");
+    open.reset();
+    ASSERT_TRUE(env.removeFile("b.kob"));
+    // Made where the removed files' bytes wait: empty, and strangers to them.
+    for (const char* name : {"c.kob", "d.kob", "e.kob"}) {
+      ASSERT_TRUE(env.openFile(name, OpenMode::kCreateMissing, &open));
+      uint64_t size = 1;
+      ASSERT_TRUE(open->size(&size));
+      EXPECT_EQ(size, 0u) << name;
+      ASSERT_TRUE(open->writeAt(0, name, 1));
+    }
+    std::unique_ptr<FileLock> lock, again;
+    ASSERT_TRUE(env.lockFile("x.lck", &lock));
+    ASSERT_TRUE(env.removeFile("x.lck"));
+    ASSERT_TRUE(env.lockFile("y.lck", &again));  // not the bytes the first lock holds
+    ASSERT_TRUE(env.openFile("c.kob", OpenMode::kRead, &outliving));
+  }
+  EXPECT_EQ(bytesOf(*outliving), "c");
+}
+
 TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {
   MemoryEnv env;
   ASSERT_TRUE(env.createDirectory("log"));
