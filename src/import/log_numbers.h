@@ -5,14 +5,41 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <string_view>
 
 namespace kobs {
 
-// The value at `pos`, limited to the 32-bit range.
-int32_t numberAt(std::string_view line, size_t pos);
+// The value at `pos`, limited to the 32-bit range. Inline: the header lines of every
+// article are read for half a dozen numbers.
+inline int32_t numberAt(std::string_view line, size_t pos) {
+  const char* p = line.data();
+  const size_t n = line.size();
+  size_t i = pos;
+  while (i < n && (p[i] == ' ' || (p[i] >= '\t' && p[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < n && (p[i] == '-' || p[i] == '+')) {
+    negative = p[i] == '-';
+    ++i;
+  }
+  constexpr int64_t kLimit = int64_t{INT32_MAX} + 1;
+  int64_t value = 0;
+  for (; i < n; ++i) {
+    const unsigned digit = static_cast<unsigned char>(p[i]) - unsigned{'0'};
+    if (digit > 9) break;
+    value = value * 10 + digit;
+    if (value > kLimit) value = kLimit;
+  }
+  if (negative) value = -value;
+  return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
+}
 
 // The position of the first decimal digit at or after `pos`; npos when there is none.
-size_t nextDigit(std::string_view line, size_t pos);
+inline size_t nextDigit(std::string_view line, size_t pos) {
+  for (size_t i = pos; i < line.size(); ++i) {
+    if (line[i] >= '0' && line[i] <= '9') return i;
+  }
+  return std::string_view::npos;
+}
 
 }  // namespace kobs

@@ -15,14 +15,11 @@ namespace kobs {
 namespace {
 
 constexpr char kEsc = 0x1B;
+constexpr std::string_view kMailScratch = "readmail.tmp";
+constexpr std::string_view kGreetingScratch = "basenote.tmp";
 
 bool isFileNameByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-}
-
-void clearRecords(IndexRecord* b, NoteRecord* a) {
-  *b = IndexRecord();
-  *a = NoteRecord();
 }
 
 bool isRecipientLine(std::string_view line) {
@@ -45,40 +42,64 @@ MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const 
 
 void MailCapture::readMailList(MailList& list, LineSource& log) {
   list.entries.clear();
-  std::string line;
-  while (log.read(&line)) {
-    trimLine(line);
+  std::string_view raw, line;
+  std::string copy;
+  while (log.read(&raw)) {
+    if (!trimmedAsView(raw, &line)) {
+      assignTrimmed(&copy, raw);
+      line = copy;
+    }
     if (line.empty()) break;
     MailListEntry entry;
     if (parseMailListLine(line, &entry)) list.entries.push_back(entry);
   }
 }
 
-bool MailCapture::readMailLine(LineSource& log, std::string* line, std::string* stored) {
+bool MailCapture::readMailLine(LineSource& log, MailText& text) {
   std::string_view raw;
   // An interruption ends the mail as the end of the log would: it is dropped.
   if (interruptRequested() || !log.read(&raw)) return false;
-  line->assign(raw.data(), raw.size());
-  trimLine(*line);
-  // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display;
-  // trimming only cuts the end and replaces bytes in place, so positions correspond.
-  stored->assign(*line);
-  if (!stored->empty() && std::memchr(raw.data(), kEsc, stored->size()) != nullptr) {
-    for (size_t i = 0; i < stored->size(); ++i) {
-      if (raw[i] == kEsc) (*stored)[i] = kEsc;
-    }
+  if (trimmedAsView(raw, &text.line)) {
+    if (text.keep) text.line = text.keep->assign(text.line.data(), text.line.size());
+    text.stored = text.line;
+    return true;
+  }
+  std::string& line = text.keep ? *text.keep : text.lineCopy;
+  assignTrimmed(&line, raw);
+  text.line = line;
+  // The stored text keeps ESC, so that JIS-coded mail can still be decoded for display.
+  if (std::memchr(raw.data(), kEsc, std::min(raw.size(), line.size())) == nullptr) {
+    text.stored = text.line;
+  } else {
+    assignTrimmedKeeping(&text.storedCopy, raw, kEsc);
+    text.stored = text.storedCopy;
   }
   return true;
 }
 
-void MailCapture::scanRecipients(const std::string& line, size_t start, Mail& mail) {
-  for (std::string& token : recipientTokens(line, start)) {
+void MailCapture::scanRecipients(std::string_view line, size_t start, Mail& mail) {
+  forEachRecipientToken(line, start, token_, [&](std::string& token) {
     if (users_.isLocalUser(token)) mail.recipients.push_back(token);
-  }
+  });
+}
+
+MailCapture::Mail& MailCapture::freshMail() {
+  // The texts keep their buffers from mail to mail.
+  mail_.senderLine.clear();
+  mail_.fromLine.clear();
+  mail_.recipients.clear();
+  mail_.basenote = IndexRecord();
+  mail_.article = NoteRecord();
+  return mail_;
+}
+
+const std::string& MailCapture::tempPath(std::string_view name) {
+  return tempPath_.assign(config_.tempDir).append(name);
 }
 
 void MailCapture::takeApart(Mail& mail) {
-  MailSender s = parseMailSender(mail.senderLine, mail.fromLine);
+  MailSender& s = sender_;
+  parseMailSender(mail.senderLine, mail.fromLine, &s);
   mail.basenote.author = s.author;
   mail.article.author = s.author;
   mail.basenote.date = s.date;
@@ -117,49 +138,45 @@ void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, i
 }
 
 void MailCapture::MailText::write() {
-  file.write(stored);
-  file.write("\r\n");
+  file.writeLine(stored);
   total += static_cast<int64_t>(line.size()) + 1;
 }
 
 bool MailCapture::takeHeaderLine(LineSource& log, Mail& mail, MailText& text, bool senderLines) {
-  const std::string& line = text.line;
-  if (markers::startsWith(line, "From: ")) {
-    mail.fromLine = line;
-  } else if (senderLines && markers::startsWith(line, "From ")) {
-    mail.senderLine = line;
-  } else if (isRecipientLine(line)) {
-    scanRecipients(line, 3, mail);
+  if (markers::startsWith(text.line, "From: ")) {
+    mail.fromLine.assign(text.line.data(), text.line.size());
+  } else if (senderLines && markers::startsWith(text.line, "From ")) {
+    mail.senderLine.assign(text.line.data(), text.line.size());
+  } else if (isRecipientLine(text.line)) {
+    scanRecipients(text.line, 3, mail);
     // Recipients run on in lines that start with a blank; a continue prompt between them
     // is neither stored nor scanned. The first other line ends them and is held.
     for (;;) {
       do {
-        if (!readMailLine(log, &text.line, &text.stored)) return false;
-      } while (markers::startsWith(line, markers::kContinuePrompt));
+        if (!readMailLine(log, text)) return false;
+      } while (markers::startsWith(text.line, markers::kContinuePrompt));
       text.write();
-      if (line.empty() || line[0] != ' ') break;
-      scanRecipients(line, 0, mail);
+      if (text.line.empty() || text.line[0] != ' ') break;
+      scanRecipients(text.line, 0, mail);
     }
     text.held = true;
-  } else if (line.empty()) {
+  } else if (text.line.empty()) {
     text.inBody = true;
   }
   return true;
 }
 
 int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_view numberLine, int32_t* mails) {
-  Mail mail;
-  clearRecords(&mail.basenote, &mail.article);
+  Mail& mail = freshMail();
   MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
   if (!entry) return 0;
-  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
   if (!text) return 0;
 
-  std::string line;
-  MailText t(*text, line);
+  MailText t(*text, nullptr);
   while (t.total < entry->size) {
-    if (!t.held && !readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
-    if (markers::startsWith(line, markers::kContinuePrompt)) {
+    if (!t.held && !readMailLine(log, t)) return 0;  // the log ended: dropped
+    if (markers::startsWith(t.line, markers::kContinuePrompt)) {
       t.held = false;
       continue;
     }
@@ -175,27 +192,29 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
 
 int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
   *readLines = false;
-  ScratchFile* text = articles_.scratch(tempPath("readmail.tmp"));
+  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
   if (!text) return 0;
   // Every mail starts afresh: no "From: " line and no recipients of the mail before.
-  Mail mail;
-  clearRecords(&mail.basenote, &mail.article);
-  mail.senderLine = trimmed(line);
+  Mail& mail = freshMail();
+  assignTrimmed(&mail.senderLine, line);
 
-  MailText t(*text, line);
+  // Every line read is copied into `line`: the caller goes on from the one that ended the
+  // mail (or from the last one read, when the log ended).
+  MailText t(*text, &line);
+  t.line = line;
   for (;;) {
     if (!t.held) {
-      if (!readMailLine(log, &line, &t.stored)) return 0;  // the log ended: dropped
+      if (!readMailLine(log, t)) return 0;  // the log ended: dropped
       *readLines = true;
     }
-    if (markers::startsWith(line, markers::kContinuePrompt)) {
+    if (markers::startsWith(t.line, markers::kContinuePrompt)) {
       t.held = false;
       continue;
     }
     if (!t.held) t.write();
     t.held = false;
     // The line that ends the mail is already its last stored line.
-    if (markers::startsWith(line, markers::kMailSeparator) || markers::startsWith(line, config_.menuPrompt)) break;
+    if (markers::startsWith(t.line, markers::kMailSeparator) || markers::startsWith(t.line, config_.menuPrompt)) break;
     if (t.inBody) continue;
     // The sender's "From " line is the separator itself: only the listing scheme meets one
     // inside the header.
@@ -221,7 +240,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
   if (sender < 0) {
-    ScratchFile* greeting = articles_.scratch(tempPath("basenote.tmp"));
+    ScratchFile* greeting = articles_.scratch(tempPath(kGreetingScratch));
     if (!greeting) return 0;
     greeting->write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
     greeting->rewind();

@@ -58,21 +58,23 @@ class MailCapture {
   // (trimmed, for recognising header lines) and its stored form, the byte count of the text
   // so far as the listing counts it (trimmed line and one byte for its end), and whether the
   // line is held for the next round of the caller's loop (read already, stored already).
+  // The line and its stored form are views into the log's buffer while trimming only cut
+  // the line's end, as it mostly does; valid until the next read.
   struct MailText {
-    MailText(ScratchFile& f, std::string& l) : file(f), line(l) {}
+    MailText(ScratchFile& f, std::string* k) : file(f), keep(k) {}
     ScratchFile& file;
-    std::string& line;
-    std::string stored;
+    std::string* keep;  // where each line is copied to outlive the mail (nullptr: nowhere)
+    std::string_view line, stored;
+    std::string lineCopy, storedCopy;  // a line whose control bytes were replaced
     int64_t total = 0;
     bool held = false;
     bool inBody = false;
     void write();
   };
 
-  // Reads one line: raw into *raw, trimmed into *line, and the form to store (trimmed, ESC
-  // bytes kept) into *stored.
-  static bool readMailLine(LineSource& log, std::string* line, std::string* stored);
-  void scanRecipients(const std::string& line, size_t start, Mail& mail);
+  // Reads one line into the text's line and its form to store (trimmed, ESC bytes kept).
+  static bool readMailLine(LineSource& log, MailText& text);
+  void scanRecipients(std::string_view line, size_t start, Mail& mail);
   // A line of the mail's header, already stored: keeps the "From: " line (and the "From "
   // sender line where senderLines is set), scans a "To:"/"Cc:" line and the continuation
   // lines behind it for local recipients, and marks the blank line that starts the body.
@@ -83,8 +85,15 @@ class MailCapture {
   void deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails);
   int addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
                        const NoteRecord& article, int32_t* mails);
-  std::string tempPath(const char* name) const { return config_.tempDir + name; }
+  // The mail as it is read, one for every mail in turn.
+  Mail& freshMail();
+  // The path of a scratch file in #tmp, in a buffer kept for the next one.
+  const std::string& tempPath(std::string_view name);
 
+  Mail mail_;
+  MailSender sender_;  // what its sender lines say
+  std::string token_;  // a recipient token as it is looked up
+  std::string tempPath_;
   ArticleCapture& articles_;
   NoteStore& store_;
   UserFile& users_;

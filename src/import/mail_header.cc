@@ -56,6 +56,11 @@ int monthFromName(std::string_view n) {
 
 MailSender parseMailSender(std::string_view s, std::string_view f) {
   MailSender out;
+  parseMailSender(s, f, &out);
+  return out;
+}
+
+void parseMailSender(std::string_view s, std::string_view f, MailSender* out) {
   int year = 0, month = 0, day = 0, hour = 0, minutes = 0;
   if (s.size() >= 20) {
     size_t b = s.size() - 20;
@@ -68,40 +73,32 @@ MailSender parseMailSender(std::string_view s, std::string_view f) {
   // Every field is 0 to 99 here: two digits each, as "%02d" would write them.
   const char date[] = {digit(year / 10), digit(year % 10), '/', digit(month / 10), digit(month % 10), '/',
                        digit(day / 10), digit(day % 10)};
-  out.date.assign(date, sizeof date);
+  out->date.assign(date, sizeof date);
   const char time[] = {digit(hour / 10), digit(hour % 10), ':', digit(minutes / 10), digit(minutes % 10)};
-  out.time.assign(time, sizeof time);
+  out->time.assign(time, sizeof time);
 
   std::string_view rest = s.size() > 5 ? s.substr(5) : std::string_view();
-  out.author = std::string(cutToWidth(rest.substr(0, rest.find(' ')), 40));
+  const std::string_view author = cutToWidth(rest.substr(0, rest.find(' ')), 40);
+  out->author.assign(author.data(), author.size());
 
+  std::string_view handle;
   if (s.find('@') != npos) {
-    out.handle = std::string(cutToCharacters(rest.substr(0, rest.find('@')), 18));
+    handle = cutToCharacters(rest.substr(0, rest.find('@')), 18);
   } else if (f.size() > 6) {
     size_t p = f.find(' ', 6);
     if (p != npos) p = f.find('(', p + 1);
     if (p != npos) {
       size_t close = f.rfind(')');
-      if (close != npos && close > p) out.handle = std::string(cutToCharacters(f.substr(p + 1, close - p - 1), 18));
+      if (close != npos && close > p) handle = cutToCharacters(f.substr(p + 1, close - p - 1), 18);
     }
   }
-  return out;
+  out->handle.assign(handle.data(), handle.size());
 }
 
 std::vector<std::string> recipientTokens(std::string_view line, size_t start) {
   std::vector<std::string> tokens;
-  size_t i = start;
-  while (i < line.size()) {
-    while (i < line.size() && line[i] == ' ') ++i;
-    if (i >= line.size()) break;
-    size_t end = i;
-    while (end < line.size() && line[end] != ',' && line[end] != ' ') ++end;
-    if (end - i < 8) break;
-    std::string token(cutToWidth(line.substr(i, end - i), 40));
-    trimLine(token);
-    tokens.push_back(std::move(token));
-    i = end + 1;
-  }
+  std::string token;
+  forEachRecipientToken(line, start, token, [&](std::string& t) { tokens.push_back(t); });
   return tokens;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/sjis.h"
+
 namespace kobs {
 
 struct MailListEntry {
@@ -41,9 +43,28 @@ struct MailSender {
 
 // Takes the sender line S and the "From: " line F apart.
 MailSender parseMailSender(std::string_view senderLine, std::string_view fromLine);
+// The same into *out, whose buffers are kept (one for every mail of a log).
+void parseMailSender(std::string_view senderLine, std::string_view fromLine, MailSender* out);
 
 // The address tokens of a recipient line from `start` on, each cut to 40 bytes and
 // trimmed, up to the first token shorter than 8 bytes (which ends the line's scan).
 std::vector<std::string> recipientTokens(std::string_view line, size_t start);
+
+// The same tokens one by one: take(std::string&) is called with each, in a buffer that
+// serves every token (it may change the token; a copy of it is the caller's to keep).
+template <typename Take>
+void forEachRecipientToken(std::string_view line, size_t start, std::string& token, Take take) {
+  size_t i = start;
+  while (i < line.size()) {
+    while (i < line.size() && line[i] == ' ') ++i;
+    if (i >= line.size()) break;
+    size_t end = i;
+    while (end < line.size() && line[end] != ',' && line[end] != ' ') ++end;
+    if (end - i < 8) break;
+    assignTrimmed(&token, cutToWidth(line.substr(i, end - i), 40));
+    take(token);
+    i = end + 1;
+  }
+}
 
 }  // namespace kobs

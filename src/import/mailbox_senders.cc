@@ -47,32 +47,52 @@ bool MailboxSenders::takeIn(NoteStore& store, Board& board) {
       IndexRecord r = IndexRecord::parse(std::string_view(bytes).substr(static_cast<size_t>(i) * length, length),
                                          store.openBoardWide());
       if (r.number < kArchiveNumbers && r.number > board.largest) board.largest = r.number;
-      board.senders.try_emplace(r.author, Entry{position, r.number, r.responseCount});
-      ++board.numbers.try_emplace(r.number, Basenote{position, 0}).first->second.count;
+      auto [sender, firstOfAuthor] = board.senders.try_emplace(r.author, Entry{position, r.number, r.responseCount});
+      auto [basenote, firstOfNumber] = board.numbers.try_emplace(r.number, Basenote{position, 0, nullptr});
+      ++basenote->second.count;
+      if (firstOfAuthor && firstOfNumber) basenote->second.sender = &sender->second;
     }
     board.records += n;
   }
   return true;
 }
 
-bool MailboxSenders::reread(NoteStore& store, Board& board, int32_t position, int32_t number) {
-  // Just written: read from what the store holds in memory.
-  std::optional<IndexRecord> record = store.indexRecordAt(position);
+bool MailboxSenders::reread(NoteStore& store, const Basenote& basenote, int32_t number) {
+  // Just written: read from what the store holds in memory, the two numbers alone.
+  std::string_view bytes;
+  if (!store.viewIndexRecord(basenote.position, &bytes)) return false;
+  const IndexRecord record = IndexRecord::parseCounts(bytes, store.openBoardWide());
   // A basenote renumbered (moved to an archive number) changes more than the table follows.
-  if (!record || record->number != number) return false;
-  auto sender = board.senders.find(record->author);
-  if (sender == board.senders.end()) return false;
+  if (record.number != number) return false;
   // Only the first record of its author is looked at.
-  if (sender->second.position == position) sender->second.responseCount = record->responseCount;
+  if (basenote.sender) basenote.sender->responseCount = record.responseCount;
   return true;
 }
 
+MailboxSenders::Board* MailboxSenders::openBoard(NoteStore& store, bool make) {
+  if (last_ && store.openBoardName == lastName_) return last_;
+  if (make) {
+    last_ = &boards_[store.openBoardName];
+  } else {
+    auto it = boards_.find(store.openBoardName);
+    if (it == boards_.end()) return nullptr;
+    last_ = &it->second;
+  }
+  lastName_ = store.openBoardName;
+  return last_;
+}
+
+void MailboxSenders::forgetOpenBoard(NoteStore& store) {
+  boards_.erase(store.openBoardName);
+  last_ = nullptr;
+}
+
 SenderBasenote MailboxSenders::find(NoteStore& store, const std::string& author) {
-  Board& board = boards_[store.openBoardName];
+  Board& board = *openBoard(store, true);
   // The board was opened afresh (and may have been sorted), or something else wrote to it.
   if (board.revision == 0 || board.revision != store.indexRevision()) board = Board();
   if (!takeIn(store, board)) {
-    boards_.erase(store.openBoardName);
+    forgetOpenBoard(store);
     return scanForSender(store, author);
   }
   board.revision = store.indexRevision();
@@ -87,9 +107,9 @@ SenderBasenote MailboxSenders::find(NoteStore& store, const std::string& author)
 }
 
 void MailboxSenders::stored(NoteStore& store, int32_t number) {
-  auto it = boards_.find(store.openBoardName);
-  if (it == boards_.end()) return;
-  Board& board = it->second;
+  Board* table = openBoard(store, false);
+  if (!table) return;
+  Board& board = *table;
   if (board.revision == 0 || board.revision == store.indexRevision()) return;  // nothing written
   // Storing under a basenote rewrites at most the one record of that number (its response
   // count; for a new basenote whose number is taken, maybe its number) and appends records.
@@ -99,12 +119,12 @@ void MailboxSenders::stored(NoteStore& store, int32_t number) {
   const int32_t before = board.records;
   const auto basenote = board.numbers.find(number);
   const bool numberHeld = basenote != board.numbers.end();
-  if (followed && numberHeld) followed = basenote->second.count == 1 && reread(store, board, basenote->second.position, number);
+  if (followed && numberHeld) followed = basenote->second.count == 1 && reread(store, basenote->second, number);
   followed = followed && takeIn(store, board);
   // A number nobody held can only have been written as a new record.
   if (!numberHeld && board.records == before) followed = false;
   if (!followed) {
-    boards_.erase(it);
+    forgetOpenBoard(store);
     return;
   }
   board.revision = store.indexRevision();

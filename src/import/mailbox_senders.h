@@ -45,14 +45,18 @@ class MailboxSenders {
   void stored(NoteStore& store, int32_t number);
 
  private:
-  struct Basenote {
-    int32_t position = 0;  // of its first record
-    int32_t count = 0;     // records with this number
-  };
   struct Entry {
     int32_t position = 0;
     int32_t number = 0;
     int32_t responseCount = 0;
+  };
+  struct Basenote {
+    int32_t position = 0;  // of its first record
+    int32_t count = 0;     // records with this number
+    // The entry of its first record's author when that record is also the author's first
+    // (the one whose response count find answers); null otherwise. Entries stay where they
+    // are in their map, and a record's author never changes while the table follows it.
+    Entry* sender = nullptr;
   };
   struct Board {
     uint64_t revision = 0;  // the board's index revision the table stands for; 0: none
@@ -64,11 +68,17 @@ class MailboxSenders {
   // Takes in the open board's records behind those already in the table. False when they
   // could not be read.
   static bool takeIn(NoteStore& store, Board& board);
-  // Reads record `position`, the one of basenote `number`, again into its sender's entry.
-  // False when it cannot be read or no longer has that number.
-  static bool reread(NoteStore& store, Board& board, int32_t position, int32_t number);
+  // Reads the first record of basenote `number` again into its sender's entry. False when
+  // it cannot be read or no longer has that number.
+  static bool reread(NoteStore& store, const Basenote& basenote, int32_t number);
+  // The table of the open board, made when there is none and `make` is set (else null);
+  // the one used last is found without a lookup.
+  Board* openBoard(NoteStore& store, bool make);
+  void forgetOpenBoard(NoteStore& store);
 
   std::unordered_map<std::string, Board> boards_;  // by board file name
+  Board* last_ = nullptr;                          // the table of lastName_
+  std::string lastName_;
 };
 
 }  // namespace kobs

@@ -1,7 +1,9 @@
 // Scratch files of the import.
 #include "import/scratch_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace kobs {
 
@@ -10,7 +12,7 @@ namespace {
 // The held text as the bytes under a LineSource: one piece.
 class HeldBytes final : public ByteSource {
  public:
-  explicit HeldBytes(const std::string& text) : text_(text) {}
+  explicit HeldBytes(const std::string_view& text) : text_(text) {}
   bool next(std::string_view* piece) override {
     if (taken_ || text_.empty()) return false;
     taken_ = true;
@@ -25,7 +27,7 @@ class HeldBytes final : public ByteSource {
   }
 
  private:
-  const std::string& text_;
+  const std::string_view& text_;
   bool taken_ = false;
   Status status_;
 };
@@ -47,26 +49,49 @@ ScratchFile::~ScratchFile() {
   env_.removeFile(path_);
 }
 
-void ScratchFile::write(std::string_view bytes) {
-  if (!file_) return;
-  if (!spilled_ && held_.size() + bytes.size() <= kHeldBytes) {
-    held_.append(bytes);
-    return;
+bool ScratchFile::hold(std::string_view bytes, bool lineEnd) {
+  const size_t size = heldSize_ + bytes.size() + (lineEnd ? 2 : 0);
+  if (spilled_ || size > kHeldBytes) return false;
+  if (size > heldCapacity_) {
+    size_t capacity = std::max<size_t>(heldCapacity_ * 2, 4096);
+    while (capacity < size) capacity *= 2;
+    capacity = std::min(capacity, kHeldBytes);
+    auto grown = std::make_unique_for_overwrite<char[]>(capacity);
+    if (heldSize_ > 0) std::memcpy(grown.get(), held_.get(), heldSize_);
+    held_ = std::move(grown);
+    heldCapacity_ = capacity;
   }
+  if (!bytes.empty()) std::memcpy(held_.get() + heldSize_, bytes.data(), bytes.size());
+  heldSize_ += bytes.size();
+  if (lineEnd) {
+    held_[heldSize_++] = '\r';
+    held_[heldSize_++] = '\n';
+  }
+  return true;
+}
+
+void ScratchFile::write(std::string_view bytes) {
+  if (!file_ || hold(bytes)) return;
   if (!spilled_) {
     // Too long to hold: the text goes to the file from its start.
     writer_ = std::make_unique<SequentialWriter>(file_.get(), 0);
-    writer_->write(held_.data(), held_.size());
-    held_.clear();
+    writer_->write(held_.get(), heldSize_);
+    heldSize_ = 0;
     spilled_ = true;
   }
   writer_->write(bytes.data(), bytes.size());
 }
 
+void ScratchFile::writeLine(std::string_view text) {
+  if (file_ && hold(text, true)) return;
+  write(text);
+  write("\r\n");
+}
+
 bool ScratchFile::empty() {
   if (!file_) return false;
   writer_.reset();
-  held_.clear();
+  heldSize_ = 0;
   spilled_ = false;
   status_ = Status::ok();
   return true;
@@ -74,7 +99,8 @@ bool ScratchFile::empty() {
 
 LineSource& ScratchFile::rewind() {
   if (!spilled_) {
-    if (!heldReader_) heldReader_ = std::make_unique<LineSource>(std::make_unique<HeldBytes>(held_));
+    heldText_ = std::string_view(held_.get(), heldSize_);
+    if (!heldReader_) heldReader_ = std::make_unique<LineSource>(std::make_unique<HeldBytes>(heldText_));
     heldReader_->rewind();
     return *heldReader_;
   }

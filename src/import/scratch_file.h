@@ -32,6 +32,8 @@ class ScratchFile {
   // False when the file could not be created.
   bool isOpen() const { return file_ != nullptr; }
   void write(std::string_view bytes);
+  // The text and a CR LF behind it.
+  void writeLine(std::string_view text);
   // Flushes what was written and positions the reader at the start.
   LineSource& rewind();
   // Ok while the file could be created and everything written to it reached it (known
@@ -47,8 +49,13 @@ class ScratchFile {
   std::unique_ptr<SequentialWriter> writer_;
   std::unique_ptr<LineSource> reader_;
   FileBytes* bytes_ = nullptr;  // the reader's source, owned through reader_
-  // The text while it is held in memory (not spilled_ to the file), and its reader.
-  std::string held_;
+  // The text while it is held in memory (not spilled_ to the file), and its reader. The
+  // buffer grows by doubling up to kHeldBytes and is kept for the next text. hold appends
+  // the bytes (and a CR LF) when the text stays within kHeldBytes; false when it does not.
+  bool hold(std::string_view bytes, bool lineEnd = false);
+  std::unique_ptr<char[]> held_;
+  size_t heldSize_ = 0, heldCapacity_ = 0;
+  std::string_view heldText_;  // what the reader reads: the held text at rewind()
   bool spilled_ = false;
   std::unique_ptr<LineSource> heldReader_;
   Status status_;

@@ -743,6 +743,8 @@ std::optional<IndexRecord> NoteStore::indexRecordAt(int32_t k) {
   return IndexRecord::parse(rec, board_->wide);
 }
 
+bool NoteStore::viewIndexRecord(int32_t k, std::string_view* out) { return board_->index.view(k, out); }
+
 std::optional<NoteRecord> NoteStore::noteRecordAt(int32_t k) {
   std::string_view rec;
   if (!board_->note.view(k, &rec)) return std::nullopt;

@@ -199,6 +199,9 @@ class NoteStore {
   // Record k of the open board's index or note file; nothing when it cannot be read.
   std::optional<IndexRecord> indexRecordAt(int32_t k);
   std::optional<NoteRecord> noteRecordAt(int32_t k);
+  // The bytes of index record k as the store holds them, valid until the index file next
+  // changes; false when it cannot be read.
+  bool viewIndexRecord(int32_t k, std::string_view* out);
   // The bytes of records first .. first + n - 1 (fewer at the end of the file), for passes
   // that read a file whole. False when the file is not open, first is outside it, or the
   // read failed.

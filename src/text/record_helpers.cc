@@ -10,20 +10,11 @@ namespace kobs {
 
 std::string textField(std::string_view record, size_t offset, size_t width) {
   if (offset >= record.size()) return std::string();
-  std::string_view field = record.substr(offset, width);
-  // The blanks that pad the field go first, eight at a time (trimming takes them off in
-  // any case). What is left, when it is printable ASCII (no zero byte, no control byte, no
-  // double-byte character), is the trimmed text itself.
-  constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-  size_t end = field.size();
-  for (uint64_t word; end >= 8; end -= 8) {
-    std::memcpy(&word, field.data() + end - 8, 8);
-    if (word != kBlanks) break;
-  }
-  while (end > 0 && field[end - 1] == ' ') --end;
-  std::string_view text = field.substr(0, end);
-  if (isPrintableAscii(text)) return std::string(text);
-  return trimmed(text);
+  // Most fields hold no control byte: their trimmed text is a part of the record.
+  const std::string_view field = record.substr(offset, width);
+  std::string_view text;
+  if (trimmedAsView(field, &text)) return std::string(text);
+  return trimmed(field);
 }
 
 namespace {

@@ -36,13 +36,22 @@ void assignTrimmed(std::string* out, std::string_view text);
 // The part of the text that trimLine keeps, its control bytes not yet replaced: the same
 // as trimLine for a text that holds none (printable ASCII, say).
 std::string_view trimmedView(std::string_view text);
+// The trimmed text as a view into the text, when trimming only cuts its end, as it does for
+// most lines of a log; false, and *out untouched, when a control byte or a zero byte stands
+// before the trimmed end (then trimLine and friends are needed).
+bool trimmedAsView(std::string_view text, std::string_view* out);
+// The trimmed copy as assignTrimmed makes it, but with the control byte `keep` left as it
+// stands (ESC, say, that a JIS-coded text needs).
+void assignTrimmedKeeping(std::string* out, std::string_view text, char keep);
 
 // Fills the text with `fill` up to `width` bytes, or cuts it to `width` bytes (without
 // regard to double-byte characters).
 void padToWidth(std::string& text, char fill, size_t width);
 
 // The text cut to at most `width` bytes, as a printf "%.*s" cut would give it.
-std::string_view cutToWidth(std::string_view text, size_t width);
+inline std::string_view cutToWidth(std::string_view text, size_t width) {
+  return text.substr(0, width < text.size() ? width : text.size());
+}
 
 // The text cut to at most `width` bytes without splitting a double-byte character: a lead
 // byte whose trail byte the cut would leave out goes too. For texts that go on in other

@@ -71,6 +71,9 @@ TEST(MailboxFileName, FromTheUserId) {
   EXPECT_EQ(mailboxFileName("general"), "geeral");
   EXPECT_EQ(mailboxFileName("abcd1234"), "abd1234");
   EXPECT_EQ(mailboxFileName("ab"), "ab");
+  EXPECT_EQ(mailboxFileName("abc"), "ab");                 // the third never counts
+  EXPECT_EQ(mailboxFileName("abcdefghij"), "abdefgh");     // five from the fourth on
+  EXPECT_EQ(mailboxFileName("\x82\xa0" "x\x83y"), "___y");  // a double-byte ID
   EXPECT_EQ(mailboxFileName("a\\b/c.d1"), "a__c_d1");  // "a\\" + "/c.d1"
 }
 
@@ -152,10 +155,11 @@ TEST_F(MailCaptureTest, ListingOfMoreThanFiftyMails) {
 
 TEST_F(MailCaptureTest, StoredMailKeepsEscapesOfJisText) {
   std::string jis = "\x1b$B$3$s$K$A$O\x1b(J";
-  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {jis, std::string("ctrl\x01here")});
+  // Other control bytes are replaced, also in a line that keeps its ESC.
+  auto m = mailFrom("sender00", "S", {"To: abcd1234"}, {jis, std::string("ctrl\x01here"), "\x1b(Jmix\x02" "ed\x1b"});
   importLog(listedLog({m}));
   std::string text = store("abd1234r.kob");
-  EXPECT_NE(text.find(jis + "\r\nctrl_here\r\n"), std::string::npos);
+  EXPECT_NE(text.find(jis + "\r\nctrl_here\r\n\x1b(Jmix_ed\r\n"), std::string::npos);
 }
 
 TEST_F(MailCaptureTest, LogEndingInsideAMailDropsIt) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -38,6 +39,32 @@ TEST(ScratchFile, EachTextIsReadBackAloneAfterALongerOne) {
     }
   }
   EXPECT_FALSE(dir.exists("readmail.tmp"));
+}
+
+// A text written line by line, where a line and its CR LF fit in memory, where the CR LF
+// alone no longer does, and where the line itself spills to the file.
+TEST(ScratchFile, LinesReadBackWithTheirLineEnds) {
+  testing::TempDir dir;
+  ScratchFile file(Env::host(), dir.prefix() + "readmail.tmp");
+  ASSERT_TRUE(file.isOpen());
+  const size_t held = ScratchFile::kHeldBytes;
+  const std::vector<std::string> cases[] = {
+      {"one", "", "two"},
+      {std::string(held - 3, 'a')},
+      {std::string(held - 2, 'b')},
+      {std::string(held - 1, 'c'), "after"},
+      {"short", std::string(held, 'd'), "after"},
+  };
+  for (const auto& lines : cases) {
+    ASSERT_TRUE(file.empty());
+    std::string expected;
+    for (const std::string& line : lines) {
+      file.writeLine(line);
+      expected += line + "\r\n";
+    }
+    EXPECT_EQ(readBack(file), expected) << lines.front().size();
+    EXPECT_TRUE(file.status().isOk());
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // and cutting, alignment and zero bytes behave as the record layouts need.
 #include "text/record_fields.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -55,7 +56,10 @@ TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
   uint64_t limit = 1;
   for (size_t width = 1; width <= 12; ++width) {
     limit *= 10;
-    for (uint64_t v : {uint64_t{0}, uint64_t{7}, limit / 10, limit / 3, limit - 1}) {
+    // Values of every length up to the width: zeros fill the columns before the digits.
+    for (uint64_t v : {uint64_t{0}, uint64_t{7}, uint64_t{10}, uint64_t{99}, uint64_t{100}, limit / 10, limit / 3,
+                       limit - 1}) {
+      if (v >= limit) continue;
       char want[32];
       std::snprintf(want, sizeof want, "%0*llu", static_cast<int>(width), static_cast<unsigned long long>(v));
       std::string got(width + 2, '|');
@@ -71,6 +75,27 @@ TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
     putRightAt(rightAt.data(), text, 5);
     EXPECT_EQ(leftAt, left) << text;
     EXPECT_EQ(rightAt, right) << text;
+  }
+  // Texts of every length up to beyond the short fields' sixteen bytes, into fields
+  // narrower and wider than the text, with and without a zero byte: "%-*.*s" and "%*.*s"
+  // into a blank-filled record, the columns around the field untouched.
+  const std::string letters = "abcdefghijklmnopqrstu";
+  for (size_t length = 0; length <= 20; ++length) {
+    for (size_t width : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 20u}) {
+      for (size_t zero = 0; zero <= length; ++zero) {
+        std::string text = letters.substr(0, length);
+        if (zero < length) text[zero] = '\0';  // zero == length: none
+        const std::string cut = text.substr(0, std::min(width, length));
+        const std::string upToZero = cut.substr(0, cut.find('\0'));
+        const std::string wantLeft = "|" + upToZero + std::string(width - upToZero.size(), ' ') + "|";
+        const std::string wantRight = "|" + std::string(width - cut.size(), ' ') + cut + "|";
+        std::string leftAt = "|" + std::string(width, ' ') + "|", rightAt = leftAt;
+        putLeftAt(&leftAt[1], text, width);
+        putRightAt(&rightAt[1], text, width);
+        ASSERT_EQ(leftAt, wantLeft) << length << " " << width << " " << zero;
+        ASSERT_EQ(rightAt, wantRight) << length << " " << width << " " << zero;
+      }
+    }
   }
 }
 

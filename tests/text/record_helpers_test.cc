@@ -1,6 +1,8 @@
-// Sorted insertion of a just-appended record and the append position past a Ctrl-Z.
+// Sorted insertion of a just-appended record, the append position past a Ctrl-Z, and the
+// fields read from records.
 #include "text/record_helpers.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,31 @@ TEST(TextFieldTest, PlainFieldsReadAsTrimmedOnes) {
       }
     }
   }
+}
+
+// The number at the start of a field against its definition (the digits read one by one
+// up to the first other byte or the limit), for fields of every length around the eight
+// bytes read at once, digit runs of every length and every byte that may end them.
+TEST(LeadingNumber, AgreesWithReadingDigitByDigit) {
+  std::mt19937 rng(611);
+  const char enders[] = {' ', '/', ':', '\0', '\x80', '\xff', '0' - 1, '9' + 1, 'a'};
+  for (int round = 0; round < 200000; ++round) {
+    std::string field;
+    const size_t digits = rng() % 22;
+    for (size_t i = 0; i < digits; ++i) field += static_cast<char>('0' + rng() % 10);
+    if (rng() % 4 != 0) field += enders[rng() % sizeof enders];
+    for (size_t n = rng() % 10; n > 0; --n) field += static_cast<char>(rng() % 256);
+    const size_t limit = round % 3 == 0 ? 6 : 18;
+    int64_t want = 0;
+    for (size_t i = 0; i < field.size() && i < limit && field[i] >= '0' && field[i] <= '9'; ++i) {
+      want = want * 10 + (field[i] - '0');
+    }
+    ASSERT_EQ(leadingNumber(field, limit), want) << ::testing::PrintToString(field) << " " << limit;
+  }
+  EXPECT_EQ(leadingNumber("000123 "), 123);
+  EXPECT_EQ(leadingNumber("99999999"), 99999999);
+  EXPECT_EQ(leadingNumber("123456789012345678901"), 123456789012345678);
+  EXPECT_EQ(leadingNumber(" 12345678"), 0);
 }
 
 }  // namespace
