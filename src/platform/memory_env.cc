@@ -16,8 +16,10 @@
 #include "platform/memory_env.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -147,8 +149,8 @@ namespace {
 unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 // The end of the path component that starts at `from`: the next separator, or the end.
-// (Every lookup walks its path through here and DosNameLess, byte by byte: they read the
-// bytes through a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
+// (Every lookup walks its path through here and DosNameLess: they read the bytes through
+// a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
 size_t componentEnd(std::string_view path, size_t from) {
   const char* p = path.data();
   const size_t n = path.size();
@@ -160,6 +162,24 @@ size_t componentEnd(std::string_view path, size_t from) {
   return i;
 }
 
+// Eight ASCII bytes with their capital letters made small: a byte from 'A' on gains the
+// high bit from adding 0x3F, a byte past 'Z' from adding 0x25 (no byte carries into the
+// next, all being below 0x80), and a letter is one that gains it from the first alone.
+uint64_t lowerAsciiWord(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101u;
+  const uint64_t capital = ((w + 0x3F * kEach) & ~(w + 0x25 * kEach)) & (0x80 * kEach);
+  return w | (capital >> 2);
+}
+
+// The order of two words' bytes as they stand in memory, first byte first.
+bool wordBefore(uint64_t x, uint64_t y) {
+  if constexpr (std::endian::native == std::endian::little) {
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+  }
+  return x < y;
+}
+
 }  // namespace
 
 bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) const {
@@ -168,8 +188,20 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
   const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  // Eight bytes at a time while both are ASCII: no lead byte there, so none of what
+  // follows is a trail byte.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if ((x | y) & 0x8080808080808080u) break;
+    x = lowerAsciiWord(x);
+    y = lowerAsciiWord(y);
+    if (x != y) return wordBefore(x, y);
+  }
   bool trail = false;
-  for (size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     unsigned char x = trail ? p[i] : asciiLower(p[i]);
     unsigned char y = trail ? q[i] : asciiLower(q[i]);
     if (x != y) return x < y;
@@ -256,7 +288,7 @@ bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
   std::string_view pending;  // the last name met, not yet entered
   for (size_t from = 0; from < path.size();) {
     size_t end = componentEnd(path, from);
-    std::string_view name = path.substr(from, end - from);
+    const std::string_view name(path.data() + from, end - from);  // from <= end <= size
     from = end + 1;
     if (name.empty() || name == ".") continue;
     if (name == "..") {

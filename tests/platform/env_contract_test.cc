@@ -1,7 +1,9 @@
 // What the program relies on from an Env, checked on the host's and on the in-memory one
 // alike: open modes, DOS names found whatever their case, renames over a file, open files
 // that outlive their names, wildcard tests, locks.
+#include <cctype>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_path.h"
 #include "platform/env.h"
 #include "platform/memory_env.h"
+#include "text/sjis.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -279,6 +283,52 @@ TEST(MemoryEnv, AFilesBytesServeAnotherOnlyOnceNothingHoldsThem) {
     ASSERT_TRUE(env.openFile("c.kob", OpenMode::kRead, &outliving));
   }
   EXPECT_EQ(bytesOf(*outliving), "c");
+}
+
+// Names of every length and case, some with double-byte characters (whose trail bytes
+// may be letters or '\\'), are kept in the order of their DOS keys and found under any
+// case of their letters.
+TEST(MemoryEnv, KeepsNamesInTheOrderOfTheirKeysAndFindsThemInAnyCase) {
+  MemoryEnv env;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::string letters = "aAzZbYmM09._-@[`{~";
+  const std::vector<std::string> doubles = {"\x83\x41", "\x83\x61", "\x83\x5c", "\x88\x9f", "\xe0\x40"};
+  std::map<std::string, std::string> byKey;  // key -> name as made
+  for (int k = 0; k < 300; ++k) {
+    std::string name;
+    const uint32_t length = 1 + next(20);
+    while (name.size() < length) {
+      if (next(6) == 0) {
+        name += doubles[next(static_cast<uint32_t>(doubles.size()))];
+      } else {
+        name += letters[next(static_cast<uint32_t>(letters.size()))];
+      }
+    }
+    if (byKey.count(dosNameKey(name))) continue;
+    ASSERT_TRUE(env.writeFile(name, name));
+    byKey[dosNameKey(name)] = name;
+  }
+  std::vector<std::string> inKeyOrder;
+  for (const auto& [key, name] : byKey) inKeyOrder.push_back(name);
+  EXPECT_EQ(env.listDirectory(""), inKeyOrder);
+  for (const auto& [key, name] : byKey) {
+    std::string other = name;  // every single-byte letter in the other case
+    for (size_t i = 0; i < other.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(other[i]);
+      if (isSjisLeadByte(c) && i + 1 < other.size()) {
+        ++i;
+      } else if (std::isalpha(c)) {
+        other[i] = static_cast<char>(c ^ 0x20);
+      }
+    }
+    std::string text;
+    EXPECT_TRUE(env.readFile(other, &text)) << other;
+    EXPECT_EQ(text, name);
+  }
 }
 
 TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {
