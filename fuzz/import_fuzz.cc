@@ -143,6 +143,13 @@ struct Scene {
 
 }  // namespace
 
+// The address sanitizer's settings for this target, read before ASAN_OPTIONS (which can
+// set them back). Every allocation and every free records its call stack, for the report
+// of a bad access or a leak: the innermost 12 frames (not 30) still name the code that
+// allocated, and recording fewer makes each of an input's hundred-odd allocations cheaper.
+// The stack of the bad access itself is whole, and what is detected is unchanged.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=12"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kobs::testing::NullTerminal terminal;
   static Scene scene;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -126,9 +127,15 @@ const KeyEntry* findKey(std::string_view line, bool userKeysOnly) {
     char c = line[i];
     lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  const std::string_view key(lowered, kKeyLength);
+  // As numbers, so that the comparison is one instruction (a fuzzer sees the keys' values
+  // in it, as it saw them in a memcmp).
+  static_assert(kKeyLength == sizeof(uint32_t));
+  uint32_t key;
+  std::memcpy(&key, lowered, sizeof key);
   for (const KeyEntry& k : kKeys) {
-    if (key == std::string_view(k.name, kKeyLength)) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
+    uint32_t name;
+    std::memcpy(&name, k.name, sizeof name);
+    if (key == name) return userKeysOnly && !isUserKey(k) ? nullptr : &k;
   }
   return nullptr;
 }

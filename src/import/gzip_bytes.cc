@@ -13,7 +13,10 @@ constexpr int kGzipWindowBits = 15 + 16;
 }  // namespace
 
 GzipBytes::GzipBytes(SourceRef compressed, std::string name, size_t bufferSize)
-    : input_(std::move(compressed)), name_(std::move(name)), buffer_(bufferSize) {
+    : input_(std::move(compressed)),
+      name_(std::move(name)),
+      buffer_(new char[bufferSize]),
+      bufferSize_(bufferSize) {
   ready_ = inflateInit2(&stream_, kGzipWindowBits) == Z_OK;
   if (!ready_) fail("cannot start decompression");
 }
@@ -56,10 +59,10 @@ bool GzipBytes::next(std::string_view* piece) {
       inflateReset(&stream_);
       betweenMembers_ = false;
     }
-    stream_.next_out = reinterpret_cast<Bytef*>(buffer_.data());
-    stream_.avail_out = static_cast<uInt>(buffer_.size());
+    stream_.next_out = reinterpret_cast<Bytef*>(buffer_.get());
+    stream_.avail_out = static_cast<uInt>(bufferSize_);
     int r = inflate(&stream_, Z_NO_FLUSH);
-    size_t produced = buffer_.size() - stream_.avail_out;
+    size_t produced = bufferSize_ - stream_.avail_out;
     if (r == Z_STREAM_END) {
       betweenMembers_ = true;
     } else if (r != Z_OK && r != Z_BUF_ERROR) {
@@ -69,7 +72,7 @@ bool GzipBytes::next(std::string_view* piece) {
       if (produced == 0) return false;
     }
     if (produced > 0) {
-      *piece = std::string_view(buffer_.data(), produced);
+      *piece = std::string_view(buffer_.get(), produced);
       return true;
     }
   }

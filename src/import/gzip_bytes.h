@@ -10,7 +10,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "import/byte_source.h"
 
@@ -39,7 +38,9 @@ class GzipBytes final : public ByteSource {
 
   SourceRef input_;
   std::string name_;
-  std::vector<char> buffer_;
+  // Left unfilled: inflate writes what it hands out, and a short log touches little of it.
+  std::unique_ptr<char[]> buffer_;
+  size_t bufferSize_;
   z_stream stream_{};
   bool ready_ = false;          // inflateInit2 succeeded
   std::string_view inputPiece_;

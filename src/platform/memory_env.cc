@@ -8,27 +8,120 @@
 // input's directory); a file's bytes belong to
 // its Data, shared by its entry and every open File, so that a rename or a removal
 // leaves open files working; a lock belongs to the file's Data, as a host lock belongs
-// to the file and not to its name.
+// to the file and not to its name. A Data that nothing holds any more goes back, emptied
+// but keeping its room, to the pool the next file's Data comes from: the files a fuzz
+// input makes and its scene removes cost no allocation from one input to the next, and
+// each input's allocations stay matched by its frees (the pool grows only with the most
+// files ever there at once).
 #include "platform/memory_env.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/dos_path.h"
 #include "text/sjis.h"
 
 namespace kobs {
 
+namespace {
+
+// The room a file's bytes have from the start: the store's files grow a record at a time,
+// and every step of the way would be an allocation and a copy.
+constexpr size_t kFirstCapacity = 1024;
+
+}  // namespace
+
 struct MemoryEnv::Data {
+  explicit Data(std::shared_ptr<DataPool> from) : pool(std::move(from)) {}
   std::mutex mutex;
   std::string bytes;
   bool locked = false;  // guarded by the MemoryEnv's mutex_
+  std::atomic<long> holders{0};  // the entry, the open Files and the lock that hold it
+  std::shared_ptr<DataPool> pool;
+};
+
+// The bytes no file holds any more, emptied, for the files made next. It lives as long as
+// the Env or any Data made by it, whichever is last.
+struct MemoryEnv::DataPool {
+  std::mutex mutex;
+  std::vector<Data*> spare;  // owned
+  bool envGone = false;      // then a Data let go is deleted
+
+  Data* take(const std::shared_ptr<DataPool>& self) {
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      if (!spare.empty()) {
+        Data* data = spare.back();
+        spare.pop_back();
+        return data;
+      }
+    }
+    // Room for the first kilobyte from the start, so that a Data taken again never makes
+    // it later (an input's allocation that its frees would not match).
+    Data* data = new Data(self);
+    data->bytes.reserve(kFirstCapacity);
+    return data;
+  }
+
+  // The last holder of `data` is gone.
+  static void letGo(Data* data) {
+    std::shared_ptr<DataPool> pool = data->pool;
+    {
+      std::lock_guard<std::mutex> hold(pool->mutex);
+      if (!pool->envGone) {
+        data->bytes.clear();  // its room stays, for the next file's bytes
+        data->locked = false;
+        pool->spare.push_back(data);
+        return;
+      }
+    }
+    delete data;
+  }
+
+  // The Env is gone: the spares go, and so does every Data let go from now on.
+  void close() {
+    std::vector<Data*> gone;
+    {
+      std::lock_guard<std::mutex> hold(mutex);
+      envGone = true;
+      gone.swap(spare);
+    }
+    for (Data* data : gone) delete data;
+  }
+};
+
+// A holder of a file's bytes, as a shared_ptr would be, but one whose last holder hands
+// the bytes back to the pool instead of freeing them.
+class MemoryEnv::DataRef {
+ public:
+  DataRef() = default;
+  explicit DataRef(Data* data) : data_(data) {
+    if (data_) data_->holders.fetch_add(1, std::memory_order_relaxed);
+  }
+  DataRef(const DataRef& other) : DataRef(other.data_) {}
+  DataRef(DataRef&& other) noexcept : data_(std::exchange(other.data_, nullptr)) {}
+  DataRef& operator=(DataRef other) noexcept {
+    std::swap(data_, other.data_);
+    return *this;
+  }
+  ~DataRef() {
+    if (data_ && data_->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) DataPool::letGo(data_);
+  }
+  Data* operator->() const { return data_; }
+  explicit operator bool() const { return data_ != nullptr; }
+
+ private:
+  Data* data_ = nullptr;
 };
 
 struct MemoryEnv::Entry {
   std::string name;
-  std::shared_ptr<Data> data;            // a file's bytes; null for a directory
+  DataRef data;                          // a file's bytes; null for a directory
   std::unique_ptr<Directory> directory;  // a directory's entries; null for a file
   bool isDirectory() const { return directory != nullptr; }
 };
@@ -56,8 +149,8 @@ namespace {
 unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 // The end of the path component that starts at `from`: the next separator, or the end.
-// (Every lookup walks its path through here and DosNameLess, byte by byte: they read the
-// bytes through a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
+// (Every lookup walks its path through here and DosNameLess: they read the bytes through
+// a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
 size_t componentEnd(std::string_view path, size_t from) {
   const char* p = path.data();
   const size_t n = path.size();
@@ -69,6 +162,24 @@ size_t componentEnd(std::string_view path, size_t from) {
   return i;
 }
 
+// Eight ASCII bytes with their capital letters made small: a byte from 'A' on gains the
+// high bit from adding 0x3F, a byte past 'Z' from adding 0x25 (no byte carries into the
+// next, all being below 0x80), and a letter is one that gains it from the first alone.
+uint64_t lowerAsciiWord(uint64_t w) {
+  constexpr uint64_t kEach = 0x0101010101010101u;
+  const uint64_t capital = ((w + 0x3F * kEach) & ~(w + 0x25 * kEach)) & (0x80 * kEach);
+  return w | (capital >> 2);
+}
+
+// The order of two words' bytes as they stand in memory, first byte first.
+bool wordBefore(uint64_t x, uint64_t y) {
+  if constexpr (std::endian::native == std::endian::little) {
+    x = __builtin_bswap64(x);
+    y = __builtin_bswap64(y);
+  }
+  return x < y;
+}
+
 }  // namespace
 
 bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) const {
@@ -77,8 +188,20 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
   const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  // Eight bytes at a time while both are ASCII: no lead byte there, so none of what
+  // follows is a trail byte.
+  for (; i + 8 <= n; i += 8) {
+    uint64_t x, y;
+    std::memcpy(&x, p + i, 8);
+    std::memcpy(&y, q + i, 8);
+    if ((x | y) & 0x8080808080808080u) break;
+    x = lowerAsciiWord(x);
+    y = lowerAsciiWord(y);
+    if (x != y) return wordBefore(x, y);
+  }
   bool trail = false;
-  for (size_t i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     unsigned char x = trail ? p[i] : asciiLower(p[i]);
     unsigned char y = trail ? q[i] : asciiLower(q[i]);
     if (x != y) return x < y;
@@ -89,9 +212,8 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
 
 class MemoryEnv::MemoryFile final : public File {
  public:
-  static constexpr size_t kFirstCapacity = 1024;
 
-  MemoryFile(std::shared_ptr<Data> data, bool writable) : data_(std::move(data)), writable_(writable) {}
+  MemoryFile(DataRef data, bool writable) : data_(std::move(data)), writable_(writable) {}
 
   Status readAt(uint64_t offset, void* buf, size_t n, size_t* got) override {
     std::lock_guard<std::mutex> hold(data_->mutex);
@@ -106,9 +228,7 @@ class MemoryEnv::MemoryFile final : public File {
     std::lock_guard<std::mutex> hold(data_->mutex);
     std::string& bytes = data_->bytes;
     if (offset == bytes.size()) {
-      // Grows by doubling, as appends do, but from a kilobyte: the store's files grow a
-      // record at a time, and every step of the way would be an allocation and a copy.
-      if (bytes.capacity() < kFirstCapacity && n < kFirstCapacity) bytes.reserve(kFirstCapacity);
+      // Grows by doubling, as appends do, from the first kilobyte.
       bytes.append(static_cast<const char*>(buf), n);
       return Status::ok();
     }
@@ -133,13 +253,13 @@ class MemoryEnv::MemoryFile final : public File {
   Status sync() override { return Status::ok(); }
 
  private:
-  std::shared_ptr<Data> data_;
+  DataRef data_;
   bool writable_;
 };
 
 class MemoryEnv::MemoryLock final : public FileLock {
  public:
-  MemoryLock(MemoryEnv& env, std::shared_ptr<Data> data) : env_(env), data_(std::move(data)) {}
+  MemoryLock(MemoryEnv& env, DataRef data) : env_(env), data_(std::move(data)) {}
   ~MemoryLock() override {
     std::lock_guard<std::mutex> hold(env_.mutex_);
     data_->locked = false;
@@ -147,24 +267,28 @@ class MemoryEnv::MemoryLock final : public FileLock {
 
  private:
   MemoryEnv& env_;
-  std::shared_ptr<Data> data_;
+  DataRef data_;
 };
 
-MemoryEnv::MemoryEnv() : root_(std::make_unique<Directory>(nullptr)) {
+MemoryEnv::MemoryEnv() : pool_(std::make_shared<DataPool>()), root_(std::make_unique<Directory>(nullptr)) {
   time_.year = 1995;
   time_.month = 3;
   time_.day = 8;
   time_.weekday = 3;
 }
 
-MemoryEnv::~MemoryEnv() = default;
+MemoryEnv::~MemoryEnv() {
+  // The files go first; what open Files still hold is deleted when they let it go.
+  root_.reset();
+  pool_->close();
+}
 
 bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
   Directory* directory = root_.get();
   std::string_view pending;  // the last name met, not yet entered
   for (size_t from = 0; from < path.size();) {
     size_t end = componentEnd(path, from);
-    std::string_view name = path.substr(from, end - from);
+    const std::string_view name(path.data() + from, end - from);  // from <= end <= size
     from = end + 1;
     if (name.empty() || name == ".") continue;
     if (name == "..") {
@@ -191,11 +315,11 @@ bool MemoryEnv::findPlace(std::string_view path, Place* place) const {
 MemoryEnv::Entry* MemoryEnv::entryAt(const Place& place) { return place.directory->find(place.name); }
 
 MemoryEnv::Entry* MemoryEnv::addFile(const Place& place) {
-  return place.directory->insert(Entry{std::string(place.name), std::make_shared<Data>(), nullptr});
+  return place.directory->insert(Entry{std::string(place.name), DataRef(pool_->take(pool_)), nullptr});
 }
 
 MemoryEnv::Entry* MemoryEnv::addDirectory(const Place& place) {
-  return place.directory->insert(Entry{std::string(place.name), nullptr, std::make_unique<Directory>(place.directory)});
+  return place.directory->insert(Entry{std::string(place.name), DataRef(), std::make_unique<Directory>(place.directory)});
 }
 
 MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
@@ -205,7 +329,7 @@ MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
 }
 
 Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::shared_ptr<Data> data;
+  DataRef data;
   {
     std::lock_guard<std::mutex> hold(mutex_);
     Place place;
@@ -322,7 +446,7 @@ Status MemoryEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* l
   Entry* entry = entryAt(place);
   if (!entry) entry = addFile(place);
   if (entry->isDirectory()) return Status::error(EISDIR, "lock " + path + ": is a directory");
-  std::shared_ptr<Data> data = entry->data;
+  DataRef data = entry->data;
   if (data->locked) return Status::error(EWOULDBLOCK, "lock " + path);
   data->locked = true;
   *lock = std::make_unique<MemoryLock>(*this, std::move(data));
@@ -354,17 +478,17 @@ void MemoryEnv::setEnvironmentVariable(const std::string& name, const std::strin
 
 std::string MemoryEnv::executablePath() { return "/bin/kobs"; }
 
-std::shared_ptr<MemoryEnv::Data> MemoryEnv::fileData(const std::string& path) {
+MemoryEnv::DataRef MemoryEnv::fileData(const std::string& path) {
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
-  if (!findPlace(path, &place) || place.name.empty()) return nullptr;
+  if (!findPlace(path, &place) || place.name.empty()) return DataRef();
   const Entry* entry = entryAt(place);
-  if (!entry || entry->isDirectory()) return nullptr;
+  if (!entry || entry->isDirectory()) return DataRef();
   return entry->data;
 }
 
 bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
-  std::shared_ptr<Data> data = fileData(path);
+  DataRef data = fileData(path);
   if (!data) return false;
   std::lock_guard<std::mutex> hold(data->mutex);
   contents->assign(data->bytes);
@@ -385,7 +509,7 @@ Status MemoryEnv::writeFile(const std::string& path, std::string_view contents) 
 }
 
 bool MemoryEnv::viewFile(const std::string& path, std::string_view* contents) {
-  std::shared_ptr<Data> data = fileData(path);
+  DataRef data = fileData(path);
   if (!data) return false;
   std::lock_guard<std::mutex> hold(data->mutex);
   *contents = data->bytes;

@@ -17,7 +17,8 @@
 // Every operation may be called from several threads at once.
 //
 // A fuzz target runs every input on it: finding a path allocates nothing and copies no
-// part of it, and opening a file that exists allocates only the File handed out.
+// part of it, opening a file that exists allocates only the File handed out, and a file
+// made after others were removed takes up the room their bytes had.
 #pragma once
 
 #include <initializer_list>
@@ -77,6 +78,8 @@ class MemoryEnv final : public Env {
 
  private:
   struct Data;
+  struct DataPool;
+  class DataRef;
   struct Directory;
   struct Entry;
   class MemoryFile;
@@ -101,14 +104,15 @@ class MemoryEnv final : public Env {
   // The entry a place names (which must have a name); null when there is none.
   static Entry* entryAt(const Place& place);
   // Makes an entry at a place that names nothing yet: an empty file, or a directory.
-  static Entry* addFile(const Place& place);
+  Entry* addFile(const Place& place);
   static Entry* addDirectory(const Place& place);
   // The directory a place is or names; null when it names a file or nothing.
   static Directory* directoryAt(const Place& place);
   // The bytes of the file at path; null when there is none.
-  std::shared_ptr<Data> fileData(const std::string& path);
+  DataRef fileData(const std::string& path);
 
   mutable std::mutex mutex_;
+  std::shared_ptr<DataPool> pool_;  // before root_: the files' bytes go back to it
   std::unique_ptr<Directory> root_;
   std::map<std::string, std::string> environment_;
   LocalTime time_;

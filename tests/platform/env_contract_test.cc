@@ -1,7 +1,9 @@
 // What the program relies on from an Env, checked on the host's and on the in-memory one
 // alike: open modes, DOS names found whatever their case, renames over a file, open files
 // that outlive their names, wildcard tests, locks.
+#include <cctype>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -9,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/dos_path.h"
 #include "platform/env.h"
 #include "platform/memory_env.h"
+#include "text/sjis.h"
 #include "support/temp_dir.h"
 
 namespace kobs {
@@ -238,6 +242,93 @@ TEST(MemoryEnv, RemovesTheFilesOfADirectoryButThoseKept) {
   EXPECT_TRUE(open->writeAt(0, "y", 1));  // an open file outlives its name, as on the host
   EXPECT_EQ(env.removeFilesIn("usr\\none").code(), ENOENT);
   EXPECT_EQ(env.removeFilesIn("usr\\UserFile.kob").code(), ENOENT);
+}
+
+// The bytes of a file that is gone serve a file made later, but only once nothing holds
+// them: an open File, a lock, or a File that outlives the Env itself.
+TEST(MemoryEnv, AFilesBytesServeAnotherOnlyOnceNothingHoldsThem) {
+  auto bytesOf = [](File& file) {
+    char buf[16];
+    size_t got = 0;
+    EXPECT_TRUE(file.readAt(0, buf, sizeof buf, &got));
+    return std::string(buf, got);
+  };
+  std::unique_ptr<File> outliving;
+  {
+    MemoryEnv env;
+    ASSERT_TRUE(writeWholeFile(env, "a.kob", "first"));
+    std::unique_ptr<File> open;
+    ASSERT_TRUE(env.openFile("a.kob", OpenMode::kReadWrite, &open));
+    ASSERT_TRUE(env.removeFile("a.kob"));
+    ASSERT_TRUE(writeWholeFile(env, "b.kob", "second"));
+    EXPECT_EQ(bytesOf(*open), "first");
+    ASSERT_TRUE(open->writeAt(0, "F", 1));
+    std::string text;
+    ASSERT_TRUE(env.readFile("b.kob", &text));
+    EXPECT_EQ(text, "second");
+    open.reset();
+    ASSERT_TRUE(env.removeFile("b.kob"));
+    // Made where the removed files' bytes wait: empty, and strangers to them.
+    for (const char* name : {"c.kob", "d.kob", "e.kob"}) {
+      ASSERT_TRUE(env.openFile(name, OpenMode::kCreateMissing, &open));
+      uint64_t size = 1;
+      ASSERT_TRUE(open->size(&size));
+      EXPECT_EQ(size, 0u) << name;
+      ASSERT_TRUE(open->writeAt(0, name, 1));
+    }
+    std::unique_ptr<FileLock> lock, again;
+    ASSERT_TRUE(env.lockFile("x.lck", &lock));
+    ASSERT_TRUE(env.removeFile("x.lck"));
+    ASSERT_TRUE(env.lockFile("y.lck", &again));  // not the bytes the first lock holds
+    ASSERT_TRUE(env.openFile("c.kob", OpenMode::kRead, &outliving));
+  }
+  EXPECT_EQ(bytesOf(*outliving), "c");
+}
+
+// Names of every length and case, some with double-byte characters (whose trail bytes
+// may be letters or '\\'), are kept in the order of their DOS keys and found under any
+// case of their letters.
+TEST(MemoryEnv, KeepsNamesInTheOrderOfTheirKeysAndFindsThemInAnyCase) {
+  MemoryEnv env;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const std::string letters = "aAzZbYmM09._-@[`{~";
+  const std::vector<std::string> doubles = {"\x83\x41", "\x83\x61", "\x83\x5c", "\x88\x9f", "\xe0\x40"};
+  std::map<std::string, std::string> byKey;  // key -> name as made
+  for (int k = 0; k < 300; ++k) {
+    std::string name;
+    const uint32_t length = 1 + next(20);
+    while (name.size() < length) {
+      if (next(6) == 0) {
+        name += doubles[next(static_cast<uint32_t>(doubles.size()))];
+      } else {
+        name += letters[next(static_cast<uint32_t>(letters.size()))];
+      }
+    }
+    if (byKey.count(dosNameKey(name))) continue;
+    ASSERT_TRUE(env.writeFile(name, name));
+    byKey[dosNameKey(name)] = name;
+  }
+  std::vector<std::string> inKeyOrder;
+  for (const auto& [key, name] : byKey) inKeyOrder.push_back(name);
+  EXPECT_EQ(env.listDirectory(""), inKeyOrder);
+  for (const auto& [key, name] : byKey) {
+    std::string other = name;  // every single-byte letter in the other case
+    for (size_t i = 0; i < other.size(); ++i) {
+      unsigned char c = static_cast<unsigned char>(other[i]);
+      if (isSjisLeadByte(c) && i + 1 < other.size()) {
+        ++i;
+      } else if (std::isalpha(c)) {
+        other[i] = static_cast<char>(c ^ 0x20);
+      }
+    }
+    std::string text;
+    EXPECT_TRUE(env.readFile(other, &text)) << other;
+    EXPECT_EQ(text, name);
+  }
 }
 
 TEST(MemoryEnv, PathsClimbNoHigherThanTheRoot) {
