@@ -44,14 +44,11 @@ void check(bool ok, const char* what) {
   }
 }
 
-void putFile(MemoryEnv& env, const std::string& path, const uint8_t* bytes, size_t n) {
-  std::unique_ptr<File> file;
-  if (!env.openFile(path, OpenMode::kCreateTruncate, &file) || !file->writeAt(0, bytes, n)) std::abort();
+void putFile(MemoryEnv& env, const std::string& path, std::string_view bytes) {
+  if (!env.writeFile(path, bytes)) std::abort();
 }
 
-void putFile(MemoryEnv& env, const std::string& path, const std::string& bytes) {
-  putFile(env, path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
+std::string_view bytesAt(const uint8_t* data, size_t n) { return {reinterpret_cast<const char*>(data), n}; }
 
 std::string usersFile() {
   std::string bytes;
@@ -86,8 +83,8 @@ struct Scene {
   Scene() {
     for (const char* d : {"log", "usr", "tmp"}) env.createDirectory(d);
     putFile(env, usersPath, userRecords);
-    putFile(env, settingsPath, nullptr, 0);
-    putFile(env, logPath, nullptr, 0);
+    putFile(env, settingsPath, "");
+    putFile(env, logPath, "");
   }
 
   const std::string& boardFile(const std::string& name, const char* suffix) {
@@ -121,7 +118,7 @@ struct Scene {
       size_t len = NoteRecord::length(wide);
       checkSorted(notes, len);
       for (size_t p = 0; p + len <= notes.size(); p += len) {
-        NoteRecord n = NoteRecord::parse(notes.substr(p, len), wide);
+        NoteRecord n = NoteRecord::parseNumbers(notes.substr(p, len), wide);
         check(n.offset >= 0 && n.size >= 0 && n.offset + n.size <= static_cast<int64_t>(textSize),
               "text inside the text file");
       }
@@ -157,8 +154,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryEnv& env = scene.env;
   Config& config = scene.config;
-  putFile(env, scene.settingsPath, settings, settingsSize);
-  putFile(env, scene.logPath, log, logSize);
+  putFile(env, scene.settingsPath, bytesAt(settings, settingsSize));
+  putFile(env, scene.logPath, bytesAt(log, logSize));
   readSettingsFile(env, scene.settingsPath, &config);
   // The store and the scratch files always live in the scratch directories.
   config.logDir = "log\\";

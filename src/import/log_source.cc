@@ -12,7 +12,10 @@ namespace kobs {
 
 namespace {
 
-constexpr size_t kLogBuffer = 1 << 20;
+// The log is read 64 KiB at a time: the bytes the kernel copies in are parsed while they
+// are still in the core's cache. A megabyte read at once had left the cache before most of
+// its lines were looked at (an all-ASCII import ran 10-20% longer).
+constexpr size_t kLogBuffer = 1 << 16;
 // The least buffer a log of known size gets: enough that a log that grows while it is
 // read is not read a few bytes at a time.
 constexpr size_t kSmallestLogBuffer = 256;
@@ -104,7 +107,7 @@ Status openLog(Env& env, const std::string& path, LogEncoding encoding, std::uni
   opened->sizeKnown_ = in->knownSize(&opened->diskSize_);
 
   // A log of known size gets a buffer no larger than itself, with a byte to spare: it is
-  // read whole in one piece, and a short log costs no megabyte (nor four pages).
+  // read whole in one piece when it is short, and a short log costs no 64 KiB (nor four pages).
   size_t buffer = kLogBuffer;
   if (opened->sizeKnown_) {
     buffer = static_cast<size_t>(std::clamp<uint64_t>(opened->diskSize_ + 1, kSmallestLogBuffer, kLogBuffer));

@@ -371,6 +371,19 @@ bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
   return true;
 }
 
+Status MemoryEnv::writeFile(const std::string& path, std::string_view contents) {
+  std::lock_guard<std::mutex> hold(mutex_);
+  Place place;
+  if (!findPlace(path, &place)) return Status::error(ENOENT, "write " + path);
+  if (place.name.empty()) return Status::error(EISDIR, "write " + path + ": is a directory");
+  Entry* entry = entryAt(place);
+  if (entry && entry->isDirectory()) return Status::error(EISDIR, "write " + path + ": is a directory");
+  if (!entry) entry = addFile(place);
+  std::lock_guard<std::mutex> holdData(entry->data->mutex);
+  entry->data->bytes.assign(contents);
+  return Status::ok();
+}
+
 bool MemoryEnv::viewFile(const std::string& path, std::string_view* contents) {
   std::shared_ptr<Data> data = fileData(path);
   if (!data) return false;

@@ -62,6 +62,10 @@ class MemoryEnv final : public Env {
   // The same in place, without a copy: valid until the file is next written, truncated or
   // removed, so only for a caller that looks while nothing else runs.
   bool viewFile(const std::string& path, std::string_view* contents);
+  // Makes the file, or replaces what it holds, with `contents` in one step, without a File
+  // (a file that is there keeps its name and its room for bytes); fails as opening it with
+  // kCreateTruncate would.
+  Status writeFile(const std::string& path, std::string_view contents);
   // Removes every file in a directory but those named in `kept` (found whatever their
   // case); its directories stay. Fails when there is no such directory.
   Status removeFilesIn(const std::string& path, std::initializer_list<std::string_view> kept = {});

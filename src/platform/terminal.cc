@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <vector>
+#include <string>
+#include <string_view>
 
 #include "platform/locale.h"
 
@@ -23,15 +24,32 @@ Terminal& console() { return g_console ? *g_console : hostTerminal(); }
 
 void consoleWrite(std::string_view text) { console().write(text); }
 
-std::string formatTextV(const char* format, va_list args) {
+namespace {
+
+// Formats into `small` when the text fits (most of the program's lines do), else into a
+// buffer of the text's size; calls `use` with the text. Spares a line printed on the
+// console the string that would only carry it there.
+template <typename Use>
+void formatWith(const char* format, va_list args, Use use) {
+  char small[256];
   va_list copy;
   va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
   va_end(copy);
-  if (n <= 0) return std::string();
-  std::vector<char> buf(static_cast<size_t>(n) + 1);
-  std::vsnprintf(buf.data(), buf.size(), format, args);
-  return std::string(buf.data(), static_cast<size_t>(n));
+  if (n <= 0) return use(std::string_view());
+  if (static_cast<size_t>(n) < sizeof small) return use(std::string_view(small, static_cast<size_t>(n)));
+  std::string large(static_cast<size_t>(n), '\0');
+  // The terminating null goes where the string keeps its own.
+  std::vsnprintf(large.data(), large.size() + 1, format, args);
+  use(std::string_view(large));
+}
+
+}  // namespace
+
+std::string formatTextV(const char* format, va_list args) {
+  std::string s;
+  formatWith(format, args, [&](std::string_view text) { s.assign(text); });
+  return s;
 }
 
 std::string formatText(const char* format, ...) {
@@ -45,9 +63,8 @@ std::string formatText(const char* format, ...) {
 void consolePrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string s = formatTextV(format, args);
+  formatWith(format, args, [](std::string_view text) { consoleWrite(text); });
   va_end(args);
-  consoleWrite(s);
 }
 
 void reportError(std::string_view text) {

@@ -200,6 +200,18 @@ TEST(MemoryEnv, ShowsWhatItHoldsAndSetsTheScene) {
   EXPECT_EQ(view, "x");
   EXPECT_FALSE(env.viewFile("log\\sub", &view));
   EXPECT_FALSE(env.viewFile("log\\none.kob", &view));
+  // writeFile makes a file or replaces its bytes, under the name it had.
+  ASSERT_TRUE(env.writeFile("log\\notefile.KOB", "longer"));
+  ASSERT_TRUE(env.writeFile("log\\New.kob", ""));
+  EXPECT_EQ(env.listDirectory("log"), (std::vector<std::string>{"New.kob", "NoteFile.kob", "sub"}));
+  EXPECT_TRUE(env.readFile("log\\NoteFile.kob", &text));
+  EXPECT_EQ(text, "longer");
+  ASSERT_TRUE(env.writeFile("log\\NoteFile.kob", "y"));
+  EXPECT_TRUE(env.readFile("log\\NoteFile.kob", &text));
+  EXPECT_EQ(text, "y");
+  EXPECT_EQ(env.writeFile("log\\none\\x.kob", "x").code(), ENOENT);
+  EXPECT_EQ(env.writeFile("log\\sub", "x").code(), EISDIR);
+  EXPECT_EQ(env.writeFile("log\\..", "x").code(), EISDIR);
   EXPECT_EQ(env.runCommand("echo hi"), -1);
   env.setEnvironmentVariable("EDITOR", "mifes");
   EXPECT_EQ(env.environmentVariable("EDITOR"), "mifes");

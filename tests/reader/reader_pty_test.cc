@@ -97,6 +97,7 @@ TEST_F(ReaderPtyTest, ChildrenGetTheNormalTerminalAndJapaneseIsStoredAsShiftJis)
   ASSERT_TRUE(kobs.waitFor("Subject:")) << kobs.output();
   kobs.type("\xe4\xbb\xb6\xe5\x90\x8d\r");
   ASSERT_TRUE(kobs.waitFor("message queued")) << kobs.output();
+  ASSERT_TRUE(kobs.waitFor(pagePrompt("NOTES>> "))) << kobs.output();
   // !: the shell command sees the terminal as a shell leaves it.
   kobs.type("!stty -a > shell-stty.txt\r");
   ASSERT_TRUE(kobs.waitFor("\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"));  // "...ください" in UTF-8
