@@ -322,6 +322,15 @@ MemoryEnv::Entry* MemoryEnv::addDirectory(const Place& place) {
   return place.directory->insert(Entry{std::string(place.name), DataRef(), std::make_unique<Directory>(place.directory)});
 }
 
+Status MemoryEnv::findFilePlace(const std::string& path, const char* verb, Place* place, Entry** entry) const {
+  if (!findPlace(path, place)) return Status::error(ENOENT, std::string(verb) + " " + path);
+  *entry = place->name.empty() ? nullptr : entryAt(*place);
+  if (place->name.empty() || (*entry && (*entry)->isDirectory())) {
+    return Status::error(EISDIR, std::string(verb) + " " + path + ": is a directory");
+  }
+  return Status::ok();
+}
+
 MemoryEnv::Directory* MemoryEnv::directoryAt(const Place& place) {
   if (place.name.empty()) return place.directory;
   Entry* entry = entryAt(place);
@@ -333,10 +342,8 @@ Status MemoryEnv::openFile(const std::string& path, OpenMode mode, std::unique_p
   {
     std::lock_guard<std::mutex> hold(mutex_);
     Place place;
-    if (!findPlace(path, &place)) return Status::error(ENOENT, "open " + path);
-    if (place.name.empty()) return Status::error(EISDIR, "open " + path + ": is a directory");
-    Entry* entry = entryAt(place);
-    if (entry && entry->isDirectory()) return Status::error(EISDIR, "open " + path + ": is a directory");
+    Entry* entry = nullptr;
+    if (Status st = findFilePlace(path, "open", &place, &entry); !st) return st;
     const bool createNew = mode == OpenMode::kCreateNew || mode == OpenMode::kCreateNewMissing;
     if (entry && createNew) return Status::error(EEXIST, "open " + path);
     if (!entry) {
@@ -440,12 +447,10 @@ Status MemoryEnv::createDirectories(const std::string& path) {
 Status MemoryEnv::lockFile(const std::string& path, std::unique_ptr<FileLock>* lock) {
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
+  Entry* entry = nullptr;
+  if (Status st = findFilePlace(path, "lock", &place, &entry); !st) return st;
   // The lock file is made as kReadWriteCreate opens it.
-  if (!findPlace(path, &place)) return Status::error(ENOENT, "lock " + path);
-  if (place.name.empty()) return Status::error(EISDIR, "lock " + path + ": is a directory");
-  Entry* entry = entryAt(place);
   if (!entry) entry = addFile(place);
-  if (entry->isDirectory()) return Status::error(EISDIR, "lock " + path + ": is a directory");
   DataRef data = entry->data;
   if (data->locked) return Status::error(EWOULDBLOCK, "lock " + path);
   data->locked = true;
@@ -498,10 +503,8 @@ bool MemoryEnv::readFile(const std::string& path, std::string* contents) {
 Status MemoryEnv::writeFile(const std::string& path, std::string_view contents) {
   std::lock_guard<std::mutex> hold(mutex_);
   Place place;
-  if (!findPlace(path, &place)) return Status::error(ENOENT, "write " + path);
-  if (place.name.empty()) return Status::error(EISDIR, "write " + path + ": is a directory");
-  Entry* entry = entryAt(place);
-  if (entry && entry->isDirectory()) return Status::error(EISDIR, "write " + path + ": is a directory");
+  Entry* entry = nullptr;
+  if (Status st = findFilePlace(path, "write", &place, &entry); !st) return st;
   if (!entry) entry = addFile(place);
   std::lock_guard<std::mutex> holdData(entry->data->mutex);
   entry->data->bytes.assign(contents);

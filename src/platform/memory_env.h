@@ -103,6 +103,10 @@ class MemoryEnv final : public Env {
   bool findPlace(std::string_view path, Place* place) const;
   // The entry a place names (which must have a name); null when there is none.
   static Entry* entryAt(const Place& place);
+  // The place of a file to be opened, written or locked (`verb` names the call in the
+  // error) and the file's entry there, if any: ENOENT when a directory on the way is
+  // missing, EISDIR when the path names a directory. The caller holds mutex_.
+  Status findFilePlace(const std::string& path, const char* verb, Place* place, Entry** entry) const;
   // Makes an entry at a place that names nothing yet: an empty file, or a directory.
   Entry* addFile(const Place& place);
   static Entry* addDirectory(const Place& place);
