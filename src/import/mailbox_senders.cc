@@ -47,7 +47,7 @@ bool MailboxSenders::takeIn(NoteStore& store, Board& board) {
       IndexRecord r = IndexRecord::parse(std::string_view(bytes).substr(static_cast<size_t>(i) * length, length),
                                          store.openBoardWide());
       if (r.number < kArchiveNumbers && r.number > board.largest) board.largest = r.number;
-      auto [sender, firstOfAuthor] = board.senders.try_emplace(r.author, Entry{position, r.number, r.responseCount});
+      auto [sender, firstOfAuthor] = board.senders.try_emplace(r.author, Entry{r.number, r.responseCount});
       auto [basenote, firstOfNumber] = board.numbers.try_emplace(r.number, Basenote{position, 0, nullptr});
       ++basenote->second.count;
       if (firstOfAuthor && firstOfNumber) basenote->second.sender = &sender->second;

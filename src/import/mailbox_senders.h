@@ -46,7 +46,6 @@ class MailboxSenders {
 
  private:
   struct Entry {
-    int32_t position = 0;
     int32_t number = 0;
     int32_t responseCount = 0;
   };

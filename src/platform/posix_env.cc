@@ -31,6 +31,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 #include <vector>
@@ -586,16 +587,15 @@ constexpr std::chrono::microseconds kWaitWorthSharing{50};
 class SideBySide {
  public:
   // Runs job(i) for every i below n, the calling thread among the runners, and returns
-  // once all have run. Without `sideBySide`, or when the threads are at another caller's
-  // jobs, the caller runs its own alone.
+  // once all have run. Without `sideBySide`, when the threads are at another caller's jobs,
+  // or when none could be made, the caller runs its own alone.
   void run(size_t n, const std::function<void(size_t)>& job, bool sideBySide = true) {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (!sideBySide || job_ != nullptr || n < 2) {
+    if (!sideBySide || job_ != nullptr || n < 2 || !startThreads()) {
       lock.unlock();
       for (size_t i = 0; i < n; ++i) job(i);
       return;
     }
-    startThreads();
     job_ = &job;
     count_ = n;
     next_.store(0);
@@ -617,29 +617,38 @@ class SideBySide {
     for (size_t i = next_.fetch_add(1); i < n; i = next_.fetch_add(1)) job(i);
   }
 
-  void startThreads() {
-    if (!threads_.empty()) return;
+  // False when no thread could be made (the process is at its limit): the caller's jobs
+  // then run one after the other, and the signals stay as they were.
+  bool startThreads() {
+    if (!threads_.empty()) return true;
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_BLOCK, &all, &previous);  // inherited by the threads made now
-    for (int k = 0; k < kThreads; ++k) {
-      threads_.emplace_back([this] {
-        std::unique_lock<std::mutex> lock(mutex_);
-        uint64_t seen = 0;
-        for (;;) {
-          work_.wait(lock, [&] { return job_ != nullptr && batch_ != seen; });
-          seen = batch_;
-          const std::function<void(size_t)>* job = job_;
-          const size_t n = count_;
-          ++running_;
-          lock.unlock();
-          runJobs(*job, n);
-          lock.lock();
-          if (--running_ == 0) done_.notify_all();
-        }
-      });
+    try {
+      for (int k = 0; k < kThreads; ++k) startThread();
+    } catch (const std::system_error&) {
+      // The threads made so far share the waits; the others are not needed.
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return !threads_.empty();
+  }
+
+  void startThread() {
+    threads_.emplace_back([this] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      uint64_t seen = 0;
+      for (;;) {
+        work_.wait(lock, [&] { return job_ != nullptr && batch_ != seen; });
+        seen = batch_;
+        const std::function<void(size_t)>* job = job_;
+        const size_t n = count_;
+        ++running_;
+        lock.unlock();
+        runJobs(*job, n);
+        lock.lock();
+        if (--running_ == 0) done_.notify_all();
+      }
+    });
   }
 
   std::mutex mutex_;
@@ -724,7 +733,7 @@ class PosixEnv final : public Env {
     // Missing as given: the same DOS name in another case goes.
     if (r != 0 && errno == ENOENT && plain) {
       std::string given = host;
-      if (findOtherCase(given, &host) == DirectoryNames::Found::kEntry) {
+      if (findOtherCase(given, &host) == DirectoryNames::Found::kEntry && host != given) {
         r = ::unlink(host.c_str());
       } else {
         errno = ENOENT;
@@ -794,15 +803,13 @@ class PosixEnv final : public Env {
     if (isPlain(plain)) {
       PlainPath p(plain);
       for (;;) {
-        fd = openHost(p.hostDir.empty() ? "." : p.hostDir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        fd = openHost(listingKey(p.hostDir), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0 && errno == ENOENT && p.lookAgain()) continue;
         if (fd >= 0) p.found();
         break;
       }
     } else {
-      std::string host = resolveMissingHostPath(path);
-      size_t slash = host.rfind('/');
-      fd = openHost(slash == std::string::npos ? "." : (slash == 0 ? "/" : host.substr(0, slash)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      fd = openHost(splitHostPath(resolveMissingHostPath(path)).first, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) return Status::fromErrno("open directory of " + path);
     int r = retryInterrupted([&] { return ::fsync(fd); });

@@ -787,11 +787,13 @@ std::optional<NoteRecord> NoteStore::noteRecordAt(int32_t k) {
 }
 
 bool NoteStore::readIndexRecords(int32_t first, int32_t n, std::string* bytes) {
-  return board_->index.readRange(first, n, bytes);
+  if (board_->index.readRange(first, n, bytes)) return true;
+  return readFailed(board_->index, first, paths_.indexFile(board_->name)) != 0;
 }
 
 bool NoteStore::readNoteRecords(int32_t first, int32_t n, std::string* bytes) {
-  return board_->note.readRange(first, n, bytes);
+  if (board_->note.readRange(first, n, bytes)) return true;
+  return readFailed(board_->note, first, paths_.noteFile(board_->name)) != 0;
 }
 
 int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
@@ -804,7 +806,7 @@ int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
     const int32_t at = static_cast<int32_t>(k);
     bool read = span > kFarProbe ? board_->note.readRange(at, 1, &rec) && rec.size() == board_->note.length()
                                  : board_->note.read(at, &rec);
-    if (!read) return false;
+    if (!read) return readFailed(board_->note, at, paths_.noteFile(board_->name)) != 0;
     NoteRecord r = NoteRecord::parseKey(rec);
     *probed = {r.basenote, r.response};
     return true;
@@ -822,7 +824,9 @@ int32_t NoteStore::indexPosition(int32_t number) {
       return true;
     }
     std::string_view rec;
-    if (!board_->index.view(static_cast<int32_t>(k), &rec)) return false;
+    if (!board_->index.view(static_cast<int32_t>(k), &rec)) {
+      return readFailed(board_->index, static_cast<int32_t>(k), paths_.indexFile(board_->name)) != 0;
+    }
     *probed = IndexRecord::parseCounts(rec, board_->wide).number;
     return true;
   }));

@@ -212,7 +212,8 @@ class NoteStore {
   bool viewIndexRecord(int32_t k, std::string_view* out);
   // The bytes of records first .. first + n - 1 (fewer at the end of the file), for passes
   // that read a file whole. False when the file is not open, first is outside it, or the
-  // read failed.
+  // read failed; a failed read of records the file holds fails the store, as every record
+  // read does, so that a pass cannot take what it could not read for what is not there.
   bool readIndexRecords(int32_t first, int32_t n, std::string* bytes);
   bool readNoteRecords(int32_t first, int32_t n, std::string* bytes);
   // The open board's records have the wide layout of a mailbox board.
@@ -222,6 +223,7 @@ class NoteStore {
   int32_t notePosition(int32_t basenote, int32_t response);
   // Position in the sorted part of the index file of the basenote, -1 when it is not there:
   // findBasenote's search without its moves (over basenotes() once that has been read).
+  // Both fail the store when a probe cannot be read, as findBasenote and findArticle do.
   int32_t indexPosition(int32_t number);
   // Number and response count of every record of the sorted part of the index file, in file
   // order: read whole once, then kept while the board's files stay as they are.

@@ -132,6 +132,32 @@ TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   EXPECT_EQ(store("001pcchr.kob"), files[3]);
 }
 
+// A board's records that cannot be read are not taken for records that are not there: the
+// second import of the same log fails, instead of storing every article again.
+TEST_F(ArticleCaptureTest, RecordsThatCannotBeReadFailTheImportInsteadOfBeingStoredAgain) {
+  Screen b;
+  b.number = 3;
+  b.text = {"base"};
+  b.sized();
+  Screen r1 = b;
+  r1.response = 1;
+  r1.text = {"one"};
+  r1.sized();
+  const std::string log = b.render() + r1.render();
+  importLog(log);
+  const std::string files[] = {store("001pcchi.kob"), store("001pcchn.kob"), store("001pcchr.kob")};
+  for (const char* unreadable : {"001pcchi.kob", "001pcchn.kob"}) {
+    SCOPED_TRACE(unreadable);
+    FaultEnv faults;
+    faults.failReadsFrom(unreadable, 0);
+    importLogsWith(faults, {log});
+    EXPECT_FALSE(lastRunOk);
+    EXPECT_EQ(store("001pcchi.kob"), files[0]);
+    EXPECT_EQ(store("001pcchn.kob"), files[1]);
+    EXPECT_EQ(store("001pcchr.kob"), files[2]);
+  }
+}
+
 // The import keeps a board open while it reads others, and closes (and sorts) the ones left
 // longest ago once it holds too many; coming back to a board within the same log, kept open
 // or opened again, it must still know what it stored there (wherever the sort moved it), or

@@ -32,8 +32,9 @@ class PtyChild {
   void type(const std::string& bytes);
   // Waits until the child has stopped (Ctrl-Z); false when it ended instead.
   bool waitStopped();
-  // Waits for the child to end and drains what it wrote; the raw wait status. A child still
-  // running 10 seconds after its side closed is killed, so a hang fails the test.
+  // Waits for the child to end and drains what it wrote; the raw wait status. A child that has
+  // not ended 10 seconds after its side closed (or after 10 seconds of reading, when a
+  // grandchild holds the side open) is killed, so a hang fails the test.
   int finish();
 
   struct termios settings() const;
