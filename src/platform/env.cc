@@ -64,7 +64,10 @@ Status Env::openInput(const std::string& path, std::unique_ptr<InputStream>* in)
 
 std::string Env::hostPath(const std::string& path) { return dosToHostSeparators(path); }
 
-Status Env::syncFiles(const std::vector<File*>& files) {
+Status Env::syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst) {
+  for (size_t i = 0; writeFirst && i < files.size(); ++i) {
+    if (Status st = writeFirst(i); !st) return st;
+  }
   for (File* f : files) {
     if (Status st = f->sync(); !st) return st;
   }

@@ -21,6 +21,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -105,6 +106,11 @@ struct LocalTime {
 // others), so an Env, a test's too, keeps whatever state it has safe for that; Env::host()
 // may be called from any thread. A File is used by one thread at a time, but may be handed
 // from one thread to another (opened on one, flushed on a second, closed on a third).
+// syncFiles is the one call that runs the caller's code on other threads: the host runs the
+// steps that write its files (writeFirst) side by side, each on the thread that then
+// flushes that file, while the caller waits for the batch. A step must therefore touch only
+// what belongs to its own file (the store's: that one board's file and the files it must
+// follow), and nothing that another step of the batch touches.
 class Env {
  public:
   virtual ~Env() = default;
@@ -125,8 +131,19 @@ class Env {
   // starts writing them all out before it waits for any, and waits for several at once
   // where a wait goes to a disk (on threads of its own). Only these files are waited for,
   // never other dirty data of the file system. Fails when any of them could not be flushed,
-  // without saying which. The default flushes them one by one.
-  virtual Status syncFiles(const std::vector<File*>& files);
+  // with the failure of the first such file in the batch's order. The default flushes them
+  // one by one.
+  Status syncFiles(const std::vector<File*>& files) { return syncFiles(files, nullptr); }
+  // The same, with writeFirst(i) run first for files[i] to write what that file still lacks
+  // (its buffered bytes); a file whose step failed is not flushed. The host runs every step,
+  // side by side on its threads where that is worth it (see the top of Env: a step touches
+  // only its own file), and then flushes the files whose steps succeeded; the batch fails
+  // with the first failure, of a step or of a flush, in the batch's order. Files behind a
+  // failed one may thus have been written and flushed, each whole or cut back by its own
+  // step. The default makes the steps one after the other and stops at the first that
+  // fails, then flushes the files one after the other, stopping likewise: the same
+  // operations in the same order every run, for tests.
+  virtual Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst);
   // Flushes the directory that holds `path` (its entries: files created, renamed or removed
   // there), so that a rename survives a power loss. The default does nothing, for Envs
   // without a disk.

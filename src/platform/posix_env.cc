@@ -573,17 +573,19 @@ int openResolved(const std::string& path, std::string* host, int flags, bool mis
   return fd;
 }
 
-// A wait of fdatasync this long or longer went to a disk.
-constexpr std::chrono::microseconds kWaitWorthSharing{50};
+// A write or a wait of fdatasync this long or longer went to a disk (on a tmpfs, the
+// benchmark's writes of a board's file take 7 to 17 us, on its disk 56 us to 1 ms).
+constexpr std::chrono::microseconds kWorthSharing{50};
 
-// Runs jobs side by side: the waits of a batch of fdatasync calls. On a journalling file
-// system each wait of a new file waits for a commit of the journal, and waits made
-// together share commits (the import of a log of 999 boards, which makes 3,000 files, on
-// the benchmark's disk: 0.43 s with the waits one after the other, 0.34 s eight at a
-// time). The threads are made at the first batch and kept for the life of the process;
-// they block every signal, which stays with the threads of the program, whose waits it
-// must end. Jobs are handed out by one counter, so that a batch of short waits costs no
-// more than a wake of the threads.
+// Runs jobs side by side: the writes of a batch of files and the waits of their fdatasync
+// calls (see syncFiles). On a journalling file system each wait of a new file waits for a
+// commit of the journal, and waits made together share commits (the import of a log of
+// 999 boards, which makes 3,000 files, on the benchmark's disk: 0.43 s with the waits one
+// after the other, 0.34 s eight at a time). The threads are made at the first batch and
+// kept for the life of the process; they block every signal, which stays with the threads
+// of the program, whose waits it must end. Jobs are handed out by one counter, so that a
+// batch of short jobs costs no more than a wake of the threads; the caller wakes one, and
+// each thread that finds jobs left wakes the next, so that the caller pays for one wake.
 class SideBySide {
  public:
   // Runs job(i) for every i below n, the calling thread among the runners, and returns
@@ -601,7 +603,7 @@ class SideBySide {
     next_.store(0);
     ++batch_;
     ++running_;
-    work_.notify_all();
+    work_.notify_one();
     lock.unlock();
     runJobs(job, n);
     lock.lock();
@@ -644,6 +646,7 @@ class SideBySide {
         const size_t n = count_;
         ++running_;
         lock.unlock();
+        if (next_.load() < n) work_.notify_one();
         runJobs(*job, n);
         lock.lock();
         if (--running_ == 0) done_.notify_all();
@@ -663,6 +666,7 @@ class SideBySide {
 
 class PosixEnv final : public Env {
  public:
+  using Env::syncFiles;
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -768,34 +772,42 @@ class PosixEnv final : public Env {
   // touches the disk's cache), so that the disk works on all of them, and the waits of
   // fdatasync are then made side by side; each wait is for that file's own data: a flush of
   // the whole file system (syncfs) would also wait for dirty data that is none of this
-  // program's business. Every file is flushed even when another could not be.
-  Status syncFiles(const std::vector<File*>& files) override {
-    std::vector<PosixFile*> host;
-    Status result;
-    for (File* f : files) {
-      if (auto* p = dynamic_cast<PosixFile*>(f)) {
-        (void)::sync_file_range(p->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
-        host.push_back(p);
-      } else if (Status st = f->sync(); !st && result) {
-        result = st;  // another Env's file, flushed here as it does it
+  // program's business. Every file is flushed even when another could not be. The steps
+  // that write the files are shared out the same way, each followed at once by the start
+  // of its file's writing, which on a disk's file system is where the blocks are found.
+  Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst) override {
+    std::vector<Status> results(files.size());
+    std::vector<PosixFile*> host(files.size(), nullptr);
+    auto write = [&](size_t i) {
+      if (writeFirst) results[i] = writeFirst(i);
+      host[i] = dynamic_cast<PosixFile*>(files[i]);
+      if (results[i] && host[i]) (void)::sync_file_range(host[i]->fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    };
+    if (writeFirst) {
+      shareIfWorth(files.size(), write);
+    } else {
+      for (size_t i = 0; i < files.size(); ++i) write(i);
+    }
+    std::vector<size_t> waiting;
+    for (size_t i = 0; i < files.size(); ++i) {
+      if (!results[i]) continue;
+      if (host[i]) {
+        waiting.push_back(i);
+      } else {
+        results[i] = files[i]->sync();  // another Env's file, flushed here as it does it
       }
     }
-    std::vector<int> errors(host.size(), 0);
-    auto wait = [&](size_t i) {
-      if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) errors[i] = errno;
-    };
-    // The first wait tells whether the waits are worth sharing: where the file system has
-    // nothing to wait for (a tmpfs), waking the threads would cost more than the waits.
-    const auto start = std::chrono::steady_clock::now();
-    if (!host.empty()) wait(0);
-    const bool waited = std::chrono::steady_clock::now() - start >= kWaitWorthSharing;
-    waits_.run(host.size() - std::min<size_t>(host.size(), 1), [&](size_t i) { wait(i + 1); }, waited);
-    for (size_t i = 0; i < host.size() && result; ++i) {
-      if (errors[i] != 0) result = Status::error(errors[i], "sync " + host[i]->path_);
+    shareIfWorth(waiting.size(), [&](size_t k) {
+      const size_t i = waiting[k];
+      if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) {
+        results[i] = Status::fromErrno("sync " + host[i]->path_);
+      }
+    });
+    for (const Status& st : results) {
+      if (!st) return st;
     }
-    return result;
+    return Status::ok();
   }
-
 
   Status syncDirectoryOf(const std::string& path) override {
     const std::string plain = dosToHostSeparators(path);
@@ -944,7 +956,19 @@ class PosixEnv final : public Env {
   }
 
  private:
-  SideBySide waits_;
+  // Runs job(i) for every i below n. The first job, made here, tells whether the rest are
+  // worth sharing with the threads: where the file system has nothing to wait for and takes
+  // bytes in with a copy into memory (a tmpfs), waking the threads would cost more than
+  // they take off the caller, and the rest are made here too.
+  void shareIfWorth(size_t n, const std::function<void(size_t)>& job) {
+    if (n == 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    job(0);
+    const bool worth = std::chrono::steady_clock::now() - start >= kWorthSharing;
+    sideBySide_.run(n - 1, [&](size_t i) { job(i + 1); }, worth);
+  }
+
+  SideBySide sideBySide_;
 };
 
 }  // namespace

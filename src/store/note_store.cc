@@ -570,25 +570,26 @@ bool NoteStore::commitKeptBoards(size_t keep) {
       for (BoardFiles* b : boards) b->markSynced = b->markSynced || b->unsortedMarked;
     }
   }
-  // Each tier's writes are made first; then its files go to the disk as one batch, and the
-  // next tier waits for all of them.
+  // Each tier's files are written and go to the disk as one batch, and the next tier waits
+  // for all of them. Each file's write is the batch's step for it (on the host, side by side
+  // with the others'): it touches only that board, whose text and notes, the files its
+  // flush-first step looks at, the tiers before have already put on the disk.
   auto tier = [&](auto file) {
-    for (BoardFiles* b : boards) {
-      if (writeFailed()) return;
-      if (Status st = file(*b).flush(); !st) fail(st);
-    }
     if (writeFailed()) return;
+    std::vector<BoardFiles*> touched;
     std::vector<File*> files;
-    files.reserve(boards.size());
     for (BoardFiles* b : boards) {
-      if (File* f = file(*b).unsyncedFile()) files.push_back(f);
+      if (File* f = file(*b).fileToSync()) {
+        touched.push_back(b);
+        files.push_back(f);
+      }
     }
     if (files.empty()) return;
-    if (Status st = env_.syncFiles(files); !st) {
+    if (Status st = env_.syncFiles(files, [&](size_t i) { return file(*touched[i]).flush(); }); !st) {
       fail(st);
       return;
     }
-    for (BoardFiles* b : boards) file(*b).synced();
+    for (BoardFiles* b : touched) file(*b).synced();
   };
   tier([](BoardFiles& b) -> TextFile& { return b.text; });
   tier([](BoardFiles& b) -> RecordFile& { return b.note; });

@@ -67,9 +67,10 @@ class RecordFile {
   size_t bufferedBytes() const { return pending_.size() + rewrites_.size() * length_; }
   // flush(), then the file's data to the disk when anything was written since the last.
   Status sync();
-  // For flushes of many files at once (Env::syncFiles): the file when something was written
-  // to it since its last sync, else null; synced() records that it went to the disk.
-  File* unsyncedFile() { return unsynced_ ? file_.get() : nullptr; }
+  // For flushes of many files at once (Env::syncFiles, with flush() as the step that
+  // writes the file): the file when something is buffered for it or was written to it
+  // since its last sync, else null; synced() records that it went to the disk.
+  File* fileToSync() { return unsynced_ || !pending_.empty() || !rewrites_.empty() ? file_.get() : nullptr; }
   void synced() { unsynced_ = false; }
   // Run before every flush that writes anything (the store flushes the files the records
   // point into first).

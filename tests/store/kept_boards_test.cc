@@ -295,5 +295,65 @@ TEST_F(KeptBoardsTest, ATextThatCannotBeFlushedLeavesEveryBoardWithoutTheRecords
   EXPECT_EQ(file("002bi.kob"), indexB);
 }
 
+// A write that fails at the commit, on the host's threads or in the one-by-one default:
+// the store fails with the first failing file in the boards' order, and no record of this
+// run reaches a file of the tier behind the failure, on any board.
+TEST_F(KeptBoardsTest, AWriteThatFailsAtTheCommitStopsItBeforeTheRecordsThatFollow) {
+  struct Case {
+    const char* what;
+    bool hostBatches;
+    std::vector<std::string> failingWrites;
+    std::string failure;  // the file the store's failure names
+    bool notesKept;       // no note record of this run reached any board either
+  };
+  const std::vector<Case> cases = {
+      {"a text, one by one", false, {"002br.kob"}, "002br.kob", true},
+      {"a text, on the host's threads", true, {"002br.kob"}, "002br.kob", true},
+      {"two texts, one by one", false, {"003cr.kob", "002br.kob"}, "002br.kob", true},
+      {"two texts, on the host's threads", true, {"003cr.kob", "002br.kob"}, "002br.kob", true},
+      {"a note file, on the host's threads", true, {"001an.kob"}, "001an.kob", false},
+  };
+  const std::vector<std::string> boards = {"001a", "002b", "003c"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& b : boards) {
+      for (const char* kind : {"i.kob", "n.kob", "r.kob"}) std::remove(dir_.file(b + kind).c_str());
+    }
+    std::remove(dir_.file("notefile.kob").c_str());
+    {
+      auto store = importingStore(Env::host());
+      for (const std::string& b : boards) {
+        select(*store, b);
+        addBasenote(*store, 1);
+      }
+      ASSERT_TRUE(store->commitBoards());
+    }
+    std::vector<std::string> notes, indexes;
+    for (const std::string& b : boards) {
+      notes.push_back(file(b + "n.kob"));
+      indexes.push_back(file(b + "i.kob"));
+    }
+    FaultEnv env;
+    if (c.hostBatches) env.useHostBatches();
+    for (const std::string& w : c.failingWrites) env.failWrites(w);
+    {
+      auto store = importingStore(env);
+      for (const std::string& b : boards) {
+        select(*store, b);
+        addBasenote(*store, 2);
+      }
+      EXPECT_FALSE(store->commitBoards());
+      const std::string message = store->writeFailure().message();
+      EXPECT_NE(message.find(c.failure), std::string::npos) << message;
+    }
+    for (size_t k = 0; k < boards.size(); ++k) {
+      EXPECT_EQ(file(boards[k] + "i.kob"), indexes[k]) << boards[k];
+      if (c.notesKept) {
+        EXPECT_EQ(file(boards[k] + "n.kob"), notes[k]) << boards[k];
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kobs

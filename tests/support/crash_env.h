@@ -12,6 +12,7 @@
 // copy of the same store, re-runs the command undisturbed, and compares.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,10 @@ class CrashEnv final : public PassThroughEnv {
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status removeFile(const std::string& path) override;
   Status renameFile(const std::string& from, const std::string& to) override;
-  Status syncFiles(const std::vector<File*>& files) override { return Env::syncFiles(files); }
+  using Env::syncFiles;
+  Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst) override {
+    return Env::syncFiles(files, writeFirst);
+  }
   Status syncDirectoryOf(const std::string& path) override;
 
   // Used by the files this Env opens. Each answers whether the operation may go ahead.

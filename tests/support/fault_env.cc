@@ -25,6 +25,7 @@ class FaultFile final : public PassThroughFile {
     return inner().readAt(offset, buf, n, got);
   }
   Status writeAt(uint64_t offset, const void* buf, size_t n) override {
+    if (env_->writeFails(path_)) return Status::error(EIO, "write " + path_ + ": injected fault");
     Status st = env_->chargeWrite(n);
     if (!st) return Status::error(st.code(), "write " + path_ + ": injected full disk");
     return inner().writeAt(offset, buf, n);
@@ -41,7 +42,12 @@ class FaultFile final : public PassThroughFile {
 
 }  // namespace
 
+Status FaultEnv::syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst) {
+  return hostBatches_ ? base().syncFiles(files, writeFirst) : Env::syncFiles(files, writeFirst);
+}
+
 Status FaultEnv::chargeWrite(size_t n) {
+  std::lock_guard<std::mutex> hold(budgetMutex_);
   if (writeBudget_ < 0) return Status::ok();
   if (static_cast<long long>(n) > writeBudget_) {
     writeBudget_ = 0;

@@ -1,10 +1,12 @@
 // An Env that passes through to the host but can be told to fail: opening or creating
-// files whose path contains a text, renaming, writing past a byte budget (a full disk),
-// reading short. For tests of failure paths.
+// files whose path contains a text, renaming, writing (to some files, or past a byte
+// budget: a full disk), reading short, flushing. For tests of failure paths.
 #pragma once
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,9 +39,18 @@ class FaultEnv final : public PassThroughEnv {
   void failReadsFrom(const std::string& pathPart, uint64_t offset) { readFaults_.push_back({pathPart, offset}); }
   // Flushing files whose path contains this text fails with EIO (every file: the empty text).
   void failSync(const std::string& pathPart = "") { syncFaults_.push_back(pathPart); }
+  // Writes to files whose path contains this text fail with EIO, writing nothing.
+  void failWrites(const std::string& pathPart) { writeFaults_.push_back(pathPart); }
+  // Batches of syncFiles go to the host's batch, which writes and flushes the files side by
+  // side on its threads where that is worth it (else as it would itself, every step made
+  // even after one failed), instead of the one-by-one default. The faults above are then
+  // met there; set them up before, they are not changed while a batch runs.
+  void useHostBatches() { hostBatches_ = true; }
 
   int renames() const { return renames_; }
 
+  using Env::syncFiles;
+  Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst) override;
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status removeFile(const std::string& path) override;
   Status renameFile(const std::string& from, const std::string& to) override;
@@ -55,12 +66,8 @@ class FaultEnv final : public PassThroughEnv {
     }
     return from;
   }
-  bool syncFails(const std::string& path) const {
-    for (const std::string& part : syncFaults_) {
-      if (path.find(part) != std::string::npos) return true;
-    }
-    return false;
-  }
+  bool syncFails(const std::string& path) const { return anyPartOf(syncFaults_, path); }
+  bool writeFails(const std::string& path) const { return anyPartOf(writeFaults_, path); }
 
  private:
   struct OpenFault {
@@ -77,7 +84,17 @@ class FaultEnv final : public PassThroughEnv {
   std::vector<ReadFault> readFaults_;
   bool failRename_ = false;
   bool failRemove_ = false;
+  static bool anyPartOf(const std::vector<std::string>& parts, const std::string& path) {
+    for (const std::string& part : parts) {
+      if (path.find(part) != std::string::npos) return true;
+    }
+    return false;
+  }
+
   std::vector<std::string> syncFaults_;
+  std::vector<std::string> writeFaults_;
+  bool hostBatches_ = false;
+  std::mutex budgetMutex_;  // writes may be made on the host's threads
   long long writeBudget_ = -1;
   size_t shortReads_ = 0;
   int renames_ = 0;
