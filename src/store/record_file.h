@@ -73,7 +73,8 @@ class RecordFile {
   File* fileToSync() { return unsynced_ || !pending_.empty() || !rewrites_.empty() ? file_.get() : nullptr; }
   void synced() { unsynced_ = false; }
   // Run before every flush that writes anything (the store flushes the files the records
-  // point into first).
+  // point into first); at a commit on the thread that makes the flush (see Env::syncFiles),
+  // so it touches only this board's files.
   void setFlushFirst(std::function<Status()> step) { flushFirst_ = std::move(step); }
   // Forgets cached blocks (after the file was changed behind this object) and rereads the
   // count from the file's length.
