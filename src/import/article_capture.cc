@@ -7,6 +7,7 @@
 #include "import/article_header.h"
 #include "import/log_markers.h"
 #include "import/trim_again.h"
+#include "import/trimmed_line.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/field_bytes.h"
@@ -22,12 +23,6 @@ namespace {
 
 int64_t noteKey(int32_t basenote, int32_t response) {
   return (static_cast<int64_t>(basenote) << 32) | static_cast<uint32_t>(response);
-}
-
-bool readTrimmed(LineSource& log, std::string* line) {
-  if (!log.read(line)) return false;
-  trimLine(*line);
-  return true;
 }
 
 // Counted length of one piece of text against the announced size. Where the service counts
@@ -202,17 +197,17 @@ void ArticleCapture::loadSortedKeys() {
   visit_->keysLoaded = true;
 }
 
-int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
+int ArticleCapture::captureArticle(std::string_view headerLine, LineSource& log, int32_t* basenotes,
                                    int32_t* responses) {
   // The driver has trimmed the line; a second trim changes it only in rare cases, and only
   // then is it copied.
   std::string again;
-  const bool trimChanges = !headerLine.empty() && static_cast<unsigned char>(headerLine.back()) <= 0x20;
-  if (trimChanges) {
+  std::string_view line = headerLine;
+  if (!line.empty() && static_cast<unsigned char>(line.back()) <= 0x20) {
     again = headerLine;
     trimAgain(again);
+    line = again;
   }
-  const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader& header = header_;
@@ -226,27 +221,25 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   store_.pendingCatalog.fileName.clear();
   selectBoard();
 
-  // The header lines' buffers are the object's own, kept from article to article.
-  std::string& status = statusLine_;
-  std::string& title = titleLine_;
-  std::string& bytes = bytesLine_;
-  if (!readTrimmed(log, &status)) return 0;
+  // Each header line is parsed before the next is read: the views stay valid that long.
+  std::string_view status, title, bytes;
+  if (!readTrimmedLine(log, &statusLine_, &status)) return 0;
   ArticleStatus st = parseStatusLine(status);
   store_.pendingBasenote.flag = st.flag;
   store_.pendingArticle.response = st.response;
   store_.pendingBasenote.responseCount = st.response;
   if (st.response < 0) return 0;
 
-  if (!readTrimmed(log, &title)) return 0;
+  if (!readTrimmedLine(log, &titleLine_, &title)) return 0;
   parseTitleLine(title, &store_.pendingBasenote.title);
 
-  if (!readTrimmed(log, &bytes)) return 0;
+  if (!readTrimmedLine(log, &bytesLine_, &bytes)) return 0;
   BytesLine& b = bytesFields_;
   if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
   store_.pendingArticle.size = b.size;
-  store_.pendingArticle.time = b.time;
-  store_.pendingArticle.date = b.date;
-  store_.pendingBasenote.date = b.date;
+  store_.pendingArticle.time = b.time();
+  store_.pendingArticle.date = b.date();
+  store_.pendingBasenote.date = b.date();
   store_.pendingArticle.author = b.author;
   store_.pendingBasenote.author = b.author;
   store_.pendingArticle.handle = b.handle;
