@@ -95,31 +95,37 @@ DirectoryNames& directoryNames() {
 }
 
 // A host directory as the kept names name it: no trailing '/', "." for the current one.
-std::string listingKey(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+// As a view into the path: the store's every file open and look-up goes through here.
+std::string_view listingKeyOf(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
   return dir.empty() ? "." : dir;
 }
+std::string listingKey(std::string_view dir) { return std::string(listingKeyOf(dir)); }
 
-// The directory and the name of a host path.
-std::pair<std::string, std::string> splitHostPath(const std::string& host) {
+// The directory (as listingKeyOf gives it) and the name of a host path, as views into it.
+std::pair<std::string_view, std::string_view> hostPathParts(std::string_view host) {
   size_t slash = host.rfind('/');
-  if (slash == std::string::npos) return {".", host};
-  return {slash == 0 ? "/" : listingKey(host.substr(0, slash)), host.substr(slash + 1)};
+  if (slash == std::string_view::npos) return {".", host};
+  return {slash == 0 ? "/" : listingKeyOf(host.substr(0, slash)), host.substr(slash + 1)};
+}
+std::pair<std::string, std::string> splitHostPath(const std::string& host) {
+  auto [dir, name] = hostPathParts(host);
+  return {std::string(dir), std::string(name)};
 }
 
 void noteAdded(const std::string& host) {
-  auto [dir, name] = splitHostPath(host);
-  directoryNames().added(dir, name);
+  auto [dir, name] = hostPathParts(host);
+  directoryNames().added(dir, std::string(name));
 }
 void noteRemoved(const std::string& host) {
-  auto [dir, name] = splitHostPath(host);
-  directoryNames().removed(dir, name);
+  auto [dir, name] = hostPathParts(host);
+  directoryNames().removed(dir, std::string(name));
 }
 
 // Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
 // whatever form the host holds it in. Returns false when there is none.
 bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
-  return directoryNames().find(listingKey(dir), dosNameKey(name), name, found) == DirectoryNames::Found::kEntry;
+  return directoryNames().find(listingKeyOf(dir), dosNameKey(name), name, found) == DirectoryNames::Found::kEntry;
 }
 
 // The host form of one component below `resolved` (a host directory path ending in '/',
@@ -263,7 +269,7 @@ DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host)
   }
   for (;;) {
     std::string entry;
-    auto found = directoryNames().find(listingKey(p.hostDir), dosNameKey(p.name), p.name, &entry);
+    auto found = directoryNames().find(listingKeyOf(p.hostDir), dosNameKey(p.name), p.name, &entry);
     if (found == DirectoryNames::Found::kNoDirectory) {
       if (p.lookAgain()) continue;
       return found;
@@ -528,7 +534,7 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
   }
   // In a directory whose names are known, they alone tell which name is there ("." and
   // ".." are no names of the kept ones).
-  auto [dir, name] = splitHostPath(*host);
+  const auto [dir, name] = hostPathParts(*host);
   const bool entry = !name.empty() && name != "." && name != "..";
   if (!exclusive && !(entry && directoryNames().known(dir))) {
     int fd = openHost(*host, flags & ~O_CREAT);
@@ -824,7 +830,7 @@ class PosixEnv final : public Env {
     if (!isPlain(host)) return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     // A plain name that is there as given is what the lookup would find; only one missing
     // so is looked for in another case. In a directory whose names are known, they tell.
-    const bool known = directoryNames().known(splitHostPath(host).first);
+    const bool known = directoryNames().known(hostPathParts(host).first);
     if (!known && ::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
     std::string given = host;
     return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && (known || host != given) &&
