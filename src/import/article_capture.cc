@@ -190,7 +190,7 @@ void ArticleCapture::loadSortedKeys() {
   load(store_.noteSortedCount(), NoteRecord::length(wide),
        [&](int32_t first, int32_t n, std::string* out) { return store_.readNoteRecords(first, n, out); },
        [](std::string_view rec) {
-         NoteRecord r = NoteRecord::parseKey(rec);
+         const NoteKey r = NoteRecord::parseKey(rec);
          return noteKey(r.basenote, r.response);
        },
        visit_->sortedNoteKeys);
@@ -309,7 +309,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   }
   visit_->probes += probesFor(store_.noteSortedCount());
   using Key = std::pair<int32_t, int32_t>;
-  NoteRecord r;
+  NoteKey r;
   const int64_t pos = searchSorted(store_.noteSortedCount(), Key{basenote, response}, [&](int64_t k, int64_t, Key* probed) {
     if (!store_.readNoteKey(static_cast<int32_t>(k), &r)) return false;
     *probed = {r.basenote, r.response};

@@ -44,11 +44,8 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   return r;
 }
 
-IndexRecord IndexRecord::parseCounts(std::string_view record, bool wide) {
-  IndexRecord r;
-  r.number = static_cast<int32_t>(numberField(record, 0));
-  r.responseCount = static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)));
-  return r;
+IndexCounts IndexRecord::parseCounts(std::string_view record, bool wide) {
+  return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)))};
 }
 
 bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {

@@ -63,11 +63,8 @@ NoteRecord NoteRecord::parseNumbers(std::string_view record, bool wide) {
   return r;
 }
 
-NoteRecord NoteRecord::parseKey(std::string_view record) {
-  NoteRecord r;
-  r.basenote = static_cast<int32_t>(numberField(record, 0));
-  r.response = static_cast<int32_t>(numberField(record, 7));
-  return r;
+NoteKey NoteRecord::parseKey(std::string_view record) {
+  return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 7))};
 }
 
 std::string NoteRecord::parseDate(std::string_view record) { return textField(record, 14, 8); }

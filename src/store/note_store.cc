@@ -693,7 +693,7 @@ int NoteStore::readNoteRecord(int32_t k) {
   return 1;
 }
 
-int NoteStore::readNoteKey(int32_t k, NoteRecord* key) {
+int NoteStore::readNoteKey(int32_t k, NoteKey* key) {
   std::string_view rec;
   if (!board_->note.view(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   *key = NoteRecord::parseKey(rec);
@@ -807,7 +807,7 @@ int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
     bool read = span > kFarProbe ? board_->note.readRange(at, 1, &rec) && rec.size() == board_->note.length()
                                  : board_->note.read(at, &rec);
     if (!read) return readFailed(board_->note, at, paths_.noteFile(board_->name)) != 0;
-    NoteRecord r = NoteRecord::parseKey(rec);
+    const NoteKey r = NoteRecord::parseKey(rec);
     *probed = {r.basenote, r.response};
     return true;
   }));
@@ -842,7 +842,7 @@ const std::vector<BasenoteEntry>& NoteStore::basenotes() {
     // What could not be read is read again at the next call.
     if (!board_->index.readRange(first, std::min(kChunk, board_->indexSorted - first), &bytes)) return basenotes_;
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
-      IndexRecord r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), board_->wide);
+      const IndexCounts r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), board_->wide);
       basenotes_.push_back({r.number, r.responseCount});
     }
   }

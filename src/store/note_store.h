@@ -178,7 +178,7 @@ class NoteStore {
   int readNoteRecord(int32_t k);
   // Note record k's basenote and response numbers alone (NoteRecord::parseKey) into *key,
   // currentNote untouched: for the probes of a search.
-  int readNoteKey(int32_t k, NoteRecord* key);
+  int readNoteKey(int32_t k, NoteKey* key);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }

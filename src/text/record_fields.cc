@@ -36,8 +36,22 @@ void copySmall(char* to, const char* from, size_t n) {
   }
 }
 
-// Whether the first n bytes (n at most 16) hold a zero byte.
+// Whether a word holds a zero byte (exact: no borrow reaches a byte that is not zero).
+bool wordHoldsZero(uint64_t w) {
+  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+  return (~(((w & ~kHighs) + ~kHighs) | w) & kHighs) != 0;
+}
+
+uint64_t wordAt(const char* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+// Whether the first n bytes (n at most 16) hold a zero byte: in two words that may overlap,
+// as copySmall moves them.
 bool smallHoldsZero(const char* p, size_t n) {
+  if (n >= 8) return wordHoldsZero(wordAt(p)) || wordHoldsZero(wordAt(p + n - 8));
   for (size_t i = 0; i < n; ++i) {
     if (p[i] == '\0') return true;
   }
