@@ -237,6 +237,8 @@ struct PlainPath {
     if (hostDir.empty()) return entry;
     return hostDir.back() == '/' ? hostDir + entry : hostDir + "/" + entry;
   }
+  // The directory was found as given (nearly always): in(name) is the path taken apart.
+  bool foundAsGiven() const { return !named || (hostDir == dir && dir.back() != '/'); }
   // The directory was found there: its form is kept.
   void found() {
     if (named && !kept) directoryForms().keep(dir, hostDir);
@@ -275,7 +277,11 @@ DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host)
       return found;
     }
     p.found();
-    *host = p.in(found == DirectoryNames::Found::kEntry ? entry : p.name);
+    if (found == DirectoryNames::Found::kEntry && entry != p.name) {
+      *host = p.in(entry);
+    } else if (!p.foundAsGiven()) {
+      *host = p.in(p.name);
+    }
     return found;
   }
 }
@@ -523,8 +529,12 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
   const bool create = flags & O_CREAT, exclusive = flags & O_EXCL;
   if (missing) {
     PlainPath p(*host);
+    bool moved = false;  // *host is no longer the path as given
     for (;;) {
-      *host = p.in(p.name);
+      if (moved || !p.foundAsGiven()) {
+        *host = p.in(p.name);
+        moved = true;
+      }
       int fd = openHost(*host, flags, permissionsFor(flags));
       if (fd < 0 && errno == ENOENT && p.lookAgain()) continue;
       if (fd >= 0) p.found();

@@ -229,6 +229,29 @@ TEST(HostEnv, ADirectoryRenamedToAnotherCaseIsFoundAgain) {
   EXPECT_EQ(hostNames(dir.file("Log")), (std::vector<std::string>{"NOTEFILE.KOB", "b.kob", "c.tmp"}));
 }
 
+// The directory found in another case before is now there as the program names it: files
+// go into it under the path as given.
+TEST(HostEnv, ADirectoryRenamedToTheCaseGivenIsFoundThere) {
+  TempDir dir;
+  dir.makeDir("LOG");
+  Env& env = Env::host();
+  const std::string log = dir.prefix() + "log\\";
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.openFile(log + "a.kob", OpenMode::kReadWriteCreate, &f));
+  f.reset();
+  std::filesystem::rename(dir.file("LOG"), dir.file("log"));
+
+  for (const char* name : {"b.tmp", "c.tmp"}) {
+    ASSERT_TRUE(env.openFile(log + name, name[0] == 'b' ? OpenMode::kCreateMissing : OpenMode::kCreateNewMissing, &f))
+        << name;
+    f.reset();
+  }
+  EXPECT_TRUE(env.fileExists(log + "A.KOB"));
+  EXPECT_TRUE(env.fileExists(log + "c.tmp"));
+  EXPECT_FALSE(env.fileExists(log + "d.tmp"));
+  EXPECT_EQ(hostNames(dir.file("log")), (std::vector<std::string>{"a.kob", "b.tmp", "c.tmp"}));
+}
+
 TEST(HostEnv, CreatedFilesGoIntoTheDirectoryWhateverItsCase) {
   struct Case {
     OpenMode mode;
