@@ -3,6 +3,8 @@
 // title 32-104 [64-136], CR LF.
 #include "store/index_record.h"
 
+#include <cstring>
+
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -22,8 +24,15 @@ size_t authorWidth(bool wide) { return wide ? 40 : 8; }
 bool IndexRecord::format(bool wide, std::string* out) const {
   if (number < 0 || number > kMaxSixDigits || responseCount < 0 || responseCount > kMaxSixDigits) return false;
   const size_t a = authorWidth(wide);
-  out->assign(length(wide), ' ');
+  // Blank-filled in one fixed-size store per layout (the buffer is the caller's, kept from
+  // record to record).
+  out->resize(length(wide));
   char* r = out->data();
+  if (wide) {
+    std::memset(r, ' ', kWideLength);
+  } else {
+    std::memset(r, ' ', kLength);
+  }
   putDigitsAt(r, static_cast<uint64_t>(number), 6);
   r[6] = flag;
   putRightAt(r + 7, date, kDateWidth);
