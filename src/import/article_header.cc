@@ -89,11 +89,11 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   if (d == npos) return false;
   size_t h = nextDigit(line, d);
   if (h == npos) return false;
-  int32_t hour = numberAt(line, h) % 12;
+  int32_t hour = shortNumberAt(line, h) % 12;
   size_t colon = line.find(':', h);
   if (colon == npos) return false;
   size_t m = colon + 1;
-  int32_t minutes = numberAt(line, m);
+  int32_t minutes = shortNumberAt(line, m);
   if (m + 2 >= line.size()) return false;
   if (line[m + 2] == 'p') {
     hour += 12;
@@ -111,7 +111,7 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   size_t s2 = line.find('/', p2);
   if (s2 == npos) return false;
   size_t p3 = s2 + 1;
-  int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
+  int32_t first = shortNumberAt(line, p1), second = shortNumberAt(line, p2), third = shortNumberAt(line, p3);
   putTwo(out->dateBytes, third);
   putTwo(out->dateBytes + 3, first);
   putTwo(out->dateBytes + 6, second);
