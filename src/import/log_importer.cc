@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "console/console.h"
 #include "import/announcement_header.h"
@@ -83,6 +84,15 @@ bool LogImporter::importLogFile(std::string& path) {
   MailList mailList;
   LineSource& log = opened->lines();
 
+  // An announcement header entry that names no board selects nothing, though it still ends
+  // the search for the entry a line ends with: an empty one matches every line ending in
+  // ')', every article's header line among them, and is not taken apart for each.
+  std::vector<char> namesBoard;
+  for (const std::string& entry : config_.announcementHeaders) {
+    AnnounceBoard board;
+    namesBoard.push_back(parseAnnounceEntry(entry, &board));
+  }
+
   // The line is a view into the log's buffer (see import/trimmed_line.h) until a capture
   // reads on from it: then it is copied into `kept` first, since the line is looked at again
   // once the capture is done.
@@ -117,9 +127,10 @@ bool LogImporter::importLogFile(std::string& path) {
       mail_.captureListedMail(mailList, log, line, &counts.mails);
     }
     if (!line.empty() && line.back() == ')') {
-      for (const std::string& entry : config_.announcementHeaders) {
-        if (endsWith(line, entry)) {
-          announcements_.selectAnnounceBoard(entry);
+      const std::vector<std::string>& entries = config_.announcementHeaders;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        if (endsWith(line, entries[k])) {
+          if (namesBoard[k]) announcements_.selectAnnounceBoard(entries[k]);
           break;
         }
       }
