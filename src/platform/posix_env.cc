@@ -208,6 +208,12 @@ class DirectoryForms {
     std::lock_guard<std::mutex> lock(mutex_);
     forms_.erase(dir);
   }
+  // Whether the form kept for `dir` is `dir` itself: then find() answers it as it stands.
+  bool keptAsGiven(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = forms_.find(dir);
+    return it != forms_.end() && it->second == dir;
+  }
 
  private:
   std::mutex mutex_;
@@ -284,6 +290,29 @@ DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host)
     }
     return found;
   }
+}
+
+// fileExists for a plain host path in a directory whose names are known, as findOtherCase
+// would answer it, without taking the path apart into strings: when the directory's form is
+// the one given (it nearly always is; else false, and findOtherCase is needed), the kept
+// names tell whether the name is there in any case, and only a name that is gets a look.
+bool knownNameExists(const std::string& host, bool* exists) {
+  const size_t slash = host.rfind('/');
+  const std::string_view name = slash == std::string::npos ? std::string_view(host) : std::string_view(host).substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string_view dir = hostPathParts(host).first;
+  const bool named = slash != std::string::npos && slash != 0;
+  if (named && (host[slash - 1] == '/' || !directoryForms().keptAsGiven(host.substr(0, slash)))) return false;
+  std::string entry;
+  switch (directoryNames().find(dir, dosNameKey(name), name, &entry)) {
+    case DirectoryNames::Found::kNoDirectory: return false;
+    case DirectoryNames::Found::kNoEntry: *exists = false; return true;
+    case DirectoryNames::Found::kEntry: break;
+  }
+  struct stat st;
+  const std::string found = entry == name ? host : host.substr(0, slash + 1) + entry;
+  *exists = ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
 }
 
 // As resolveHostPath for a file known to be missing whatever its case: only its directory
@@ -842,6 +871,10 @@ class PosixEnv final : public Env {
     // so is looked for in another case. In a directory whose names are known, they tell.
     const bool known = directoryNames().known(hostPathParts(host).first);
     if (!known && ::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (known) {
+      bool exists = false;
+      if (knownNameExists(host, &exists)) return exists;
+    }
     std::string given = host;
     return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && (known || host != given) &&
            ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
