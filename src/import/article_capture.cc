@@ -2,7 +2,6 @@
 #include "import/article_capture.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "import/article_header.h"
@@ -15,6 +14,7 @@
 #include "store/sorted_search.h"
 #include "store/template.h"
 #include "text/record_helpers.h"
+#include "text/kept_string.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -24,18 +24,6 @@ namespace {
 
 int64_t noteKey(int32_t basenote, int32_t response) {
   return (static_cast<int64_t>(basenote) << 32) | static_cast<uint32_t>(response);
-}
-
-// The pending records' short fields take the bytes line's texts for every article: a text
-// no longer than the one it replaces is copied over it without the string's general
-// replacement (the text never lies in the field).
-void assignField(std::string& field, std::string_view text) {
-  if (text.size() > field.size()) {
-    field.assign(text.data(), text.size());
-    return;
-  }
-  if (!text.empty()) std::memcpy(field.data(), text.data(), text.size());
-  field.resize(text.size());
 }
 
 // Counted length of one piece of text against the announced size. Where the service counts
@@ -250,12 +238,12 @@ int ArticleCapture::captureArticle(std::string_view headerLine, LineSource& log,
   BytesLine& b = bytesFields_;
   if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
   store_.pendingArticle.size = b.size;
-  assignField(store_.pendingArticle.time, b.time());
-  assignField(store_.pendingArticle.date, b.date());
-  assignField(store_.pendingBasenote.date, b.date());
-  assignField(store_.pendingArticle.author, b.author);
-  assignField(store_.pendingBasenote.author, b.author);
-  assignField(store_.pendingArticle.handle, b.handle);
+  copyIntoKept(&store_.pendingArticle.time, b.time());
+  copyIntoKept(&store_.pendingArticle.date, b.date());
+  copyIntoKept(&store_.pendingBasenote.date, b.date());
+  copyIntoKept(&store_.pendingArticle.author, b.author);
+  copyIntoKept(&store_.pendingBasenote.author, b.author);
+  copyIntoKept(&store_.pendingArticle.handle, b.handle);
 
   store_.pendingArticle.offset = store_.textEnd();
   if (store_.boardFilesOpen()) addArticle(log, basenotes, responses, blankLed);
