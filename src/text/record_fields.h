@@ -52,9 +52,16 @@ inline uint64_t wordAt(const char* p) {
   return w;
 }
 
-// Whether a word holds a zero byte (exact: no borrow reaches a byte that is not zero).
-inline bool wordHoldsZero(uint64_t w) {
-  constexpr uint64_t kHighs = 0x8080808080808080ULL;
+inline uint32_t halfWordAt(const char* p) {
+  uint32_t w;
+  std::memcpy(&w, p, 4);
+  return w;
+}
+
+// Whether a word holds a zero byte (exact: no carry reaches another byte).
+template <typename Word>
+bool wordHoldsZero(Word w) {
+  constexpr Word kHighs = static_cast<Word>(0x8080808080808080ULL);
   return (~(((w & ~kHighs) + ~kHighs) | w) & kHighs) != 0;
 }
 
@@ -62,6 +69,7 @@ inline bool wordHoldsZero(uint64_t w) {
 // overlap, as copySmall moves them.
 inline bool smallHoldsZero(const char* p, size_t n) {
   if (n >= 8) return wordHoldsZero(wordAt(p)) || wordHoldsZero(wordAt(p + n - 8));
+  if (n >= 4) return wordHoldsZero(halfWordAt(p)) || wordHoldsZero(halfWordAt(p + n - 4));
   for (size_t i = 0; i < n; ++i) {
     if (p[i] == '\0') return true;
   }
