@@ -411,8 +411,8 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
     return false;
   }
   // The closing template sees the record as announced: its size is the one the log gave.
-  std::string closing;
-  expandTemplate(&closing, config_.closingTemplate, true, store_);
+  std::string closing;  // none without a template (the usual case), at no cost
+  if (!config_.closingTemplate.empty()) expandTemplate(&closing, config_.closingTemplate, true, store_);
   if (!closing.empty()) written = store_.appendText(closing) && written;
   if (!written) return false;
   note.size = store_.textEnd() - note.offset;
