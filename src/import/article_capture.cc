@@ -111,9 +111,10 @@ void ArticleCapture::noteNotStored(const Status& st) {
 std::string ArticleCapture::newBoardName(const std::string& boardName) {
   // Only this import adds to the catalogue while it runs, and a record keeps its file name,
   // so the records read once need not be read again at every change of board.
+  std::string fileName;
   for (; catalogSeen_ < store_.catalogCount(); ++catalogSeen_) {
-    if (store_.readCatalogRecord(catalogSeen_)) {
-      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
+    if (store_.catalogFileName(catalogSeen_, &fileName)) {
+      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(fileName));
     }
   }
   // Files left under a name that no catalogue record names (a record lost with the machine

@@ -134,6 +134,16 @@ int NoteStore::readCatalogRecord(int32_t k) {
   return 1;
 }
 
+int NoteStore::catalogFileName(int32_t k, std::string* fileName) {
+  if (k >= 0 && k < catalogIndexed_) {
+    *fileName = catalogRecords_[static_cast<size_t>(k)].fileName;
+    return 1;
+  }
+  if (!readCatalogRecord(k)) return 0;
+  *fileName = currentCatalog.fileName;
+  return 1;
+}
+
 int NoteStore::writeCatalogRecord(int32_t k) {
   if (!catalog_.isOpen() || k < 0 || writeFailed()) return 0;
   if (k < catalog_.count()) {
