@@ -157,17 +157,25 @@ void ArticleCapture::finishLog() {
   takeUpVisit();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  lastScratch_ = nullptr;
   scratch_.clear();
 }
 
 ScratchFile* ArticleCapture::scratch(const std::string& path) {
-  std::unique_ptr<ScratchFile>& file = scratch_[path];
+  // The mail capture asks for the same file mail after mail: its place in the table is kept
+  // (the table's elements stay where they are until erased).
+  if (!lastScratch_ || path != lastScratchPath_) {
+    lastScratch_ = &scratch_[path];
+    lastScratchPath_ = path;
+  }
+  std::unique_ptr<ScratchFile>& file = *lastScratch_;
   if (file && file->empty()) return file.get();
   file = std::make_unique<ScratchFile>(env_, path);
   // Out of file handles: the boards the store keeps open give theirs back.
   if (!file->isOpen() && store_.releaseFileHandles(file->status())) file = std::make_unique<ScratchFile>(env_, path);
   if (file->isOpen()) return file.get();
   noteNotStored(file->status());
+  lastScratch_ = nullptr;
   scratch_.erase(path);
   return nullptr;
 }

@@ -127,6 +127,8 @@ class ArticleCapture {
   BoardVisit noVisit_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
+  std::unique_ptr<ScratchFile>* lastScratch_ = nullptr;  // scratch_'s element of lastScratchPath_
+  std::string lastScratchPath_;
   // The header lines that had to be trimmed in a copy of their own (a control byte in them).
   std::string statusLine_, titleLine_, bytesLine_;
   ArticleHeader header_;
