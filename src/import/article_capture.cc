@@ -7,12 +7,14 @@
 #include "import/article_header.h"
 #include "import/log_markers.h"
 #include "import/trim_again.h"
+#include "import/trimmed_line.h"
 #include "platform/signals.h"
 #include "store/board_file_name.h"
 #include "store/field_bytes.h"
 #include "store/sorted_search.h"
 #include "store/template.h"
 #include "text/record_helpers.h"
+#include "text/kept_string.h"
 #include "text/sjis.h"
 #include "users/seq_file.h"
 
@@ -22,12 +24,6 @@ namespace {
 
 int64_t noteKey(int32_t basenote, int32_t response) {
   return (static_cast<int64_t>(basenote) << 32) | static_cast<uint32_t>(response);
-}
-
-bool readTrimmed(LineSource& log, std::string* line) {
-  if (!log.read(line)) return false;
-  trimLine(*line);
-  return true;
 }
 
 // Counted length of one piece of text against the announced size. Where the service counts
@@ -115,9 +111,10 @@ void ArticleCapture::noteNotStored(const Status& st) {
 std::string ArticleCapture::newBoardName(const std::string& boardName) {
   // Only this import adds to the catalogue while it runs, and a record keeps its file name,
   // so the records read once need not be read again at every change of board.
+  std::string fileName;
   for (; catalogSeen_ < store_.catalogCount(); ++catalogSeen_) {
-    if (store_.readCatalogRecord(catalogSeen_)) {
-      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(store_.currentCatalog.fileName));
+    if (store_.catalogFileName(catalogSeen_, &fileName)) {
+      largestFileNumber_ = std::max(largestFileNumber_, leadingNumber(fileName));
     }
   }
   // Files left under a name that no catalogue record names (a record lost with the machine
@@ -160,17 +157,25 @@ void ArticleCapture::finishLog() {
   takeUpVisit();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  lastScratch_ = nullptr;
   scratch_.clear();
 }
 
 ScratchFile* ArticleCapture::scratch(const std::string& path) {
-  std::unique_ptr<ScratchFile>& file = scratch_[path];
+  // The mail capture asks for the same file mail after mail: its place in the table is kept
+  // (the table's elements stay where they are until erased).
+  if (!lastScratch_ || path != lastScratchPath_) {
+    lastScratch_ = &scratch_[path];
+    lastScratchPath_ = path;
+  }
+  std::unique_ptr<ScratchFile>& file = *lastScratch_;
   if (file && file->empty()) return file.get();
   file = std::make_unique<ScratchFile>(env_, path);
   // Out of file handles: the boards the store keeps open give theirs back.
   if (!file->isOpen() && store_.releaseFileHandles(file->status())) file = std::make_unique<ScratchFile>(env_, path);
   if (file->isOpen()) return file.get();
   noteNotStored(file->status());
+  lastScratch_ = nullptr;
   scratch_.erase(path);
   return nullptr;
 }
@@ -195,24 +200,24 @@ void ArticleCapture::loadSortedKeys() {
   load(store_.noteSortedCount(), NoteRecord::length(wide),
        [&](int32_t first, int32_t n, std::string* out) { return store_.readNoteRecords(first, n, out); },
        [](std::string_view rec) {
-         NoteRecord r = NoteRecord::parseKey(rec);
+         const NoteKey r = NoteRecord::parseKey(rec);
          return noteKey(r.basenote, r.response);
        },
        visit_->sortedNoteKeys);
   visit_->keysLoaded = true;
 }
 
-int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes,
+int ArticleCapture::captureArticle(std::string_view headerLine, LineSource& log, int32_t* basenotes,
                                    int32_t* responses) {
   // The driver has trimmed the line; a second trim changes it only in rare cases, and only
   // then is it copied.
   std::string again;
-  const bool trimChanges = !headerLine.empty() && static_cast<unsigned char>(headerLine.back()) <= 0x20;
-  if (trimChanges) {
+  std::string_view line = headerLine;
+  if (!line.empty() && static_cast<unsigned char>(line.back()) <= 0x20) {
     again = headerLine;
     trimAgain(again);
+    line = again;
   }
-  const std::string& line = trimChanges ? again : headerLine;
   store_.pendingCatalog.kind = ' ';
   bool blankLed = !line.empty() && line[0] == ' ';
   ArticleHeader& header = header_;
@@ -226,30 +231,28 @@ int ArticleCapture::captureArticle(const std::string& headerLine, LineSource& lo
   store_.pendingCatalog.fileName.clear();
   selectBoard();
 
-  // The header lines' buffers are the object's own, kept from article to article.
-  std::string& status = statusLine_;
-  std::string& title = titleLine_;
-  std::string& bytes = bytesLine_;
-  if (!readTrimmed(log, &status)) return 0;
+  // Each header line is parsed before the next is read: the views stay valid that long.
+  std::string_view status, title, bytes;
+  if (!readTrimmedLine(log, &statusLine_, &status)) return 0;
   ArticleStatus st = parseStatusLine(status);
   store_.pendingBasenote.flag = st.flag;
   store_.pendingArticle.response = st.response;
   store_.pendingBasenote.responseCount = st.response;
   if (st.response < 0) return 0;
 
-  if (!readTrimmed(log, &title)) return 0;
+  if (!readTrimmedLine(log, &titleLine_, &title)) return 0;
   parseTitleLine(title, &store_.pendingBasenote.title);
 
-  if (!readTrimmed(log, &bytes)) return 0;
+  if (!readTrimmedLine(log, &bytesLine_, &bytes)) return 0;
   BytesLine& b = bytesFields_;
   if (!parseBytesLine(bytes, !blankLed, &b)) return 0;
   store_.pendingArticle.size = b.size;
-  store_.pendingArticle.time = b.time;
-  store_.pendingArticle.date = b.date;
-  store_.pendingBasenote.date = b.date;
-  store_.pendingArticle.author = b.author;
-  store_.pendingBasenote.author = b.author;
-  store_.pendingArticle.handle = b.handle;
+  copyIntoKept(&store_.pendingArticle.time, b.time());
+  copyIntoKept(&store_.pendingArticle.date, b.date());
+  copyIntoKept(&store_.pendingBasenote.date, b.date());
+  copyIntoKept(&store_.pendingArticle.author, b.author);
+  copyIntoKept(&store_.pendingBasenote.author, b.author);
+  copyIntoKept(&store_.pendingArticle.handle, b.handle);
 
   store_.pendingArticle.offset = store_.textEnd();
   if (store_.boardFilesOpen()) addArticle(log, basenotes, responses, blankLed);
@@ -316,7 +319,7 @@ int32_t ArticleCapture::lookupNote(int32_t basenote, int32_t response) {
   }
   visit_->probes += probesFor(store_.noteSortedCount());
   using Key = std::pair<int32_t, int32_t>;
-  NoteRecord r;
+  NoteKey r;
   const int64_t pos = searchSorted(store_.noteSortedCount(), Key{basenote, response}, [&](int64_t k, int64_t, Key* probed) {
     if (!store_.readNoteKey(static_cast<int32_t>(k), &r)) return false;
     *probed = {r.basenote, r.response};
@@ -417,8 +420,8 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
     return false;
   }
   // The closing template sees the record as announced: its size is the one the log gave.
-  std::string closing;
-  expandTemplate(&closing, config_.closingTemplate, true, store_);
+  std::string closing;  // none without a template (the usual case), at no cost
+  if (!config_.closingTemplate.empty()) expandTemplate(&closing, config_.closingTemplate, true, store_);
   if (!closing.empty()) written = store_.appendText(closing) && written;
   if (!written) return false;
   note.size = store_.textEnd() - note.offset;

@@ -54,7 +54,7 @@ class ArticleCapture {
   ArticleCapture(NoteStore& store, Env& env, const Config& config);
 
   // The article display whose header line has just been read from the log.
-  int captureArticle(const std::string& headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
+  int captureArticle(std::string_view headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
 
   // Merges the store's pending basenote and article records, whose text the source holds
   // from its current line on, into the open board. Returns 1.
@@ -127,6 +127,9 @@ class ArticleCapture {
   BoardVisit noVisit_;
 
   std::unordered_map<std::string, std::unique_ptr<ScratchFile>> scratch_;
+  std::unique_ptr<ScratchFile>* lastScratch_ = nullptr;  // scratch_'s element of lastScratchPath_
+  std::string lastScratchPath_;
+  // The header lines that had to be trimmed in a copy of their own (a control byte in them).
   std::string statusLine_, titleLine_, bytesLine_;
   ArticleHeader header_;
   BytesLine bytesFields_;

@@ -21,41 +21,43 @@ void putTwo(char* at, int32_t v) {
   at[1] = static_cast<char>('0' + v % 10);
 }
 
+// A refused header: no texts, and nothing for the next line to be compared with.
+bool refuseHeader(ArticleHeader* header) {
+  header->title.clear();
+  header->boardName.clear();
+  header->tail.clear();
+  return false;
+}
+
 }  // namespace
 
 bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
-  // The fields are emptied, not replaced: their buffers serve the next header too.
-  header->number = 0;
-  header->title.clear();
-  header->boardName.clear();
   bool blankLed = !line.empty() && line[0] == ' ';
   header->number = numberAt(line, blankLed ? 6 : 5);
-  if (header->number <= 0) return false;
+  if (header->number <= 0) return refuseHeader(header);
 
   size_t i = 6;
   while (i < line.size() && line[i] != ' ') ++i;
-  if (i >= line.size()) return false;
+  if (i >= line.size()) return refuseHeader(header);
   while (i < line.size() && line[i] == ' ') ++i;
-  if (i >= line.size()) return false;
-  size_t titleStart = i;
-  size_t last = line.size() - 1;
-  if (line[last] != ')') return false;
-  size_t open = npos;
-  for (size_t k = last; k > titleStart; --k) {
-    if (line[k] == '(') {
-      open = k;
-      break;
-    }
-  }
-  if (open == npos) return false;
-  std::string_view name = line.substr(open + 1, last - open - 1);
-  if (name.empty()) return false;
+  if (i >= line.size()) return refuseHeader(header);
+  // Title and name are taken from the line's tail alone: a tail met just before gives them
+  // as they are.
+  const std::string_view tail = line.substr(i);
+  if (!header->tail.empty() && tail == header->tail) return true;
+  size_t last = tail.size() - 1;
+  if (tail[last] != ')') return refuseHeader(header);
+  size_t open = tail.rfind('(', last);
+  if (open == npos || open == 0) return refuseHeader(header);
+  std::string_view name = tail.substr(open + 1, last - open - 1);
+  if (name.empty()) return refuseHeader(header);
   // Cut, then trim again: a cut inside a double-byte character or just before a blank must
   // give the same text that reading the catalogue record back gives.
   assignTrimmed(&header->boardName, name);
   cutTrimmedInPlace(header->boardName, 35);
-  assignTrimmed(&header->title, line.substr(titleStart, open - titleStart));
+  assignTrimmed(&header->title, tail.substr(0, open));
   cutTrimmedInPlace(header->title, 35);
+  header->tail.assign(tail);
   return true;
 }
 
@@ -78,12 +80,8 @@ std::string parseTitleLine(std::string_view line) {
 }
 
 bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
-  // The fields are emptied, not replaced: their buffers serve the next line too.
-  out->size = 0;
-  out->date.clear();
-  out->time.clear();
-  out->author.clear();
-  out->handle.clear();
+  out->author = {};
+  out->handle = {};
   out->size = numberAt(line, 7);
   if (plainForm && out->size < INT32_MAX - 2) out->size += 2;
 
@@ -91,21 +89,19 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   if (d == npos) return false;
   size_t h = nextDigit(line, d);
   if (h == npos) return false;
-  int32_t hour = numberAt(line, h) % 12;
+  int32_t hour = shortNumberAt(line, h) % 12;
   size_t colon = line.find(':', h);
   if (colon == npos) return false;
   size_t m = colon + 1;
-  int32_t minutes = numberAt(line, m);
+  int32_t minutes = shortNumberAt(line, m);
   if (m + 2 >= line.size()) return false;
   if (line[m + 2] == 'p') {
     hour += 12;
   } else if (line[m + 2] != 'a') {
     return false;
   }
-  char time[5] = {0, 0, ':', 0, 0};
-  putTwo(time, hour);
-  putTwo(time + 3, minutes);
-  out->time.assign(time, sizeof time);
+  putTwo(out->timeBytes, hour);
+  putTwo(out->timeBytes + 3, minutes);
 
   size_t p1 = nextDigit(line, m + 2);
   if (p1 == npos) return false;
@@ -115,12 +111,10 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   size_t s2 = line.find('/', p2);
   if (s2 == npos) return false;
   size_t p3 = s2 + 1;
-  int32_t first = numberAt(line, p1), second = numberAt(line, p2), third = numberAt(line, p3);
-  char date[8] = {0, 0, '/', 0, 0, '/', 0, 0};
-  putTwo(date, third);
-  putTwo(date + 3, first);
-  putTwo(date + 6, second);
-  out->date.assign(date, sizeof date);
+  int32_t first = shortNumberAt(line, p1), second = shortNumberAt(line, p2), third = shortNumberAt(line, p3);
+  putTwo(out->dateBytes, third);
+  putTwo(out->dateBytes + 3, first);
+  putTwo(out->dateBytes + 6, second);
 
   size_t a = line.find('A', p3);
   if (a == npos || line.compare(a, 7, "Author:") != 0) return false;
@@ -128,15 +122,13 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   while (idStart < line.size() && line[idStart] == ' ') ++idStart;
   size_t idEnd = line.find(' ', idStart);
   if (idEnd == npos) return false;
-  std::string_view author = cutToWidth(line.substr(idStart, idEnd - idStart), 40);
-  out->author.assign(author.data(), author.size());
+  out->author = cutToWidth(line.substr(idStart, idEnd - idStart), 40);
 
   size_t open = line.find('(', idEnd);
   if (open == npos) return false;
   size_t close = line.rfind(')');
   if (close == npos || close < open + 1) return false;
-  std::string_view handle = cutToCharacters(line.substr(open + 1, close - open - 1), 18);
-  out->handle.assign(handle.data(), handle.size());
+  out->handle = cutToCharacters(line.substr(open + 1, close - open - 1), 18);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "console/console.h"
 #include "import/announcement_header.h"
@@ -12,6 +13,7 @@
 #include "import/log_source.h"
 #include "import/mail_header.h"
 #include "import/progress_bar.h"
+#include "import/trimmed_line.h"
 #include "platform/signals.h"
 #include "platform/terminal.h"
 #include "text/sjis.h"
@@ -82,38 +84,63 @@ bool LogImporter::importLogFile(std::string& path) {
   MailList mailList;
   LineSource& log = opened->lines();
 
-  std::string line;
+  // An announcement header entry that names no board selects nothing, though it still ends
+  // the search for the entry a line ends with: an empty one matches every line ending in
+  // ')', every article's header line among them, and is not taken apart for each.
+  std::vector<char> namesBoard;
+  for (const std::string& entry : config_.announcementHeaders) {
+    AnnounceBoard board;
+    namesBoard.push_back(parseAnnounceEntry(entry, &board));
+  }
+
+  // The line is a view into the log's buffer (see import/trimmed_line.h) until a capture
+  // reads on from it: then it is copied into `kept` first, since the line is looked at again
+  // once the capture is done.
+  std::string kept;
+  std::string_view line;
+  auto keep = [&] {
+    if (line.data() == kept.data()) return;
+    kept.assign(line);
+    line = kept;
+  };
   // The first write that fails ends the run: nothing after it is stored.
-  while (!interruptRequested() && !store_.writeFailed() && log.read(&line)) {
-    trimLine(line);
+  while (!interruptRequested() && !store_.writeFailed() && readTrimmedLine(log, &kept, &line)) {
     if (markers::startsWith(line, markers::kNoteBlankLed) || markers::startsWith(line, markers::kNotePlain)) {
+      keep();
       articles_.captureArticle(line, log, &counts.basenotes, &counts.responses);
     }
     if (config_.mailBySeparator) {
       bool readLines = true;
       while (markers::startsWith(line, markers::kMailSeparator) && !log.ended() && readLines &&
              !interruptRequested()) {
-        mail_.captureSeparatedMail(log, line, &counts.mails, &readLines);
+        keep();
+        mail_.captureSeparatedMail(log, kept, &counts.mails, &readLines);
+        line = kept;
         bar.update(log.position());
       }
     } else if (markers::startsWith(line, markers::kMailListNarrow) ||
                markers::startsWith(line, markers::kMailListWide)) {
+      keep();
       mail_.readMailList(mailList, log);
     } else if (markers::startsWith(line, markers::kMailNumber)) {
+      keep();
       mail_.captureListedMail(mailList, log, line, &counts.mails);
     }
     if (!line.empty() && line.back() == ')') {
-      for (const std::string& entry : config_.announcementHeaders) {
-        if (endsWith(line, entry)) {
-          announcements_.selectAnnounceBoard(entry);
+      const std::vector<std::string>& entries = config_.announcementHeaders;
+      for (size_t k = 0; k < entries.size(); ++k) {
+        if (endsWith(line, entries[k])) {
+          if (namesBoard[k]) announcements_.selectAnnounceBoard(entries[k]);
           break;
         }
       }
     }
     if (markers::startsWith(line, markers::kAnnounce)) {
+      keep();
       announcements_.captureAnnouncement(log, announceNumber(line, markers::kAnnounce.size()), &counts.announces);
     }
     if (markers::startsWith(line, markers::kNews)) {
+      keep();
       announcements_.captureAnnouncement(log, announceNumber(line, markers::kNews.size()), &counts.news);
     }
     bar.update(log.position());

@@ -37,6 +37,19 @@ inline int32_t numberAt(std::string_view line, size_t pos) {
   return value > INT32_MAX ? INT32_MAX : static_cast<int32_t>(value);
 }
 
+// numberAt for the numbers of a date or a time, which nearly always have one or two digits
+// and no blank or sign before them: those are read at once, anything else the long way.
+inline int32_t shortNumberAt(std::string_view line, size_t pos) {
+  if (pos + 2 < line.size()) {
+    const char* p = line.data() + pos;
+    const unsigned d0 = static_cast<unsigned char>(p[0]) - unsigned{'0'};
+    const unsigned d1 = static_cast<unsigned char>(p[1]) - unsigned{'0'};
+    if (d0 <= 9 && d1 > 9) return static_cast<int32_t>(d0);
+    if (d0 <= 9 && static_cast<unsigned char>(p[2]) - unsigned{'0'} > 9) return static_cast<int32_t>(d0 * 10 + d1);
+  }
+  return numberAt(line, pos);
+}
+
 // The position of the first decimal digit at or after `pos`; npos when there is none.
 inline size_t nextDigit(std::string_view line, size_t pos) {
   for (size_t i = pos; i < line.size(); ++i) {

@@ -61,7 +61,7 @@ bool MailboxSenders::reread(NoteStore& store, const Basenote& basenote, int32_t 
   // Just written: read from what the store holds in memory, the two numbers alone.
   std::string_view bytes;
   if (!store.viewIndexRecord(basenote.position, &bytes)) return false;
-  const IndexRecord record = IndexRecord::parseCounts(bytes, store.openBoardWide());
+  const IndexCounts record = IndexRecord::parseCounts(bytes, store.openBoardWide());
   // A basenote renumbered (moved to an archive number) changes more than the table follows.
   if (record.number != number) return false;
   // Only the first record of its author is looked at.

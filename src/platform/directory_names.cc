@@ -16,15 +16,16 @@ bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_se
 
 // Whether the kept names of hostDir are those the directory holds now; they are read
 // again when not. False when the directory cannot be read.
-bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
-  auto it = listings_.find(hostDir);
+bool DirectoryNames::current(std::string_view hostDirView, Listing** listing) {
+  auto it = listings_.find(hostDirView);
   if (it != listings_.end() && it->second.trusted) {
     *listing = &it->second;
     return true;
   }
+  const std::string hostDir(hostDirView);
   struct stat before;
   if (::stat(hostDir.c_str(), &before) != 0) {
-    listings_.erase(hostDir);
+    if (it != listings_.end()) listings_.erase(it);
     return false;
   }
   const bool owned = owned_.count(hostDir) > 0;
@@ -36,7 +37,7 @@ bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
   }
   DIR* d = ::opendir(hostDir.c_str());
   if (d == nullptr) {
-    listings_.erase(hostDir);
+    if (it != listings_.end()) listings_.erase(it);
     return false;
   }
   Listing fresh;
@@ -52,7 +53,7 @@ bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
   struct stat after;
   const bool steady = ::stat(hostDir.c_str(), &after) == 0 && sameTime(after.st_mtim, before.st_mtim);
   if (!steady) {
-    listings_.erase(hostDir);
+    if (it != listings_.end()) listings_.erase(it);
     scratch_ = std::move(fresh);
     *listing = &scratch_;
     return true;
@@ -64,8 +65,8 @@ bool DirectoryNames::current(const std::string& hostDir, Listing** listing) {
   return true;
 }
 
-DirectoryNames::Found DirectoryNames::find(const std::string& hostDir, const std::string& key,
-                                           const std::string& preferred, std::string* entry) {
+DirectoryNames::Found DirectoryNames::find(std::string_view hostDir, std::string_view key, std::string_view preferred,
+                                           std::string* entry) {
   std::lock_guard<std::mutex> lock(mutex_);
   Listing* listing = nullptr;
   if (!current(hostDir, &listing)) return Found::kNoDirectory;
@@ -76,13 +77,13 @@ DirectoryNames::Found DirectoryNames::find(const std::string& hostDir, const std
   return Found::kEntry;
 }
 
-void DirectoryNames::changed(const std::string& hostDir, const std::string& entry, bool present) {
+void DirectoryNames::changed(std::string_view hostDir, const std::string& entry, bool present) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = listings_.find(hostDir);
   if (it == listings_.end()) return;
   Listing& l = it->second;
   struct stat now;
-  if (!l.trusted && ::stat(hostDir.c_str(), &now) != 0) {
+  if (!l.trusted && ::stat(std::string(hostDir).c_str(), &now) != 0) {
     listings_.erase(it);
     return;
   }
@@ -96,10 +97,10 @@ void DirectoryNames::changed(const std::string& hostDir, const std::string& entr
   if (!l.trusted) l.modified = now.st_mtim;
 }
 
-void DirectoryNames::added(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, true); }
-void DirectoryNames::removed(const std::string& hostDir, const std::string& entry) { changed(hostDir, entry, false); }
+void DirectoryNames::added(std::string_view hostDir, const std::string& entry) { changed(hostDir, entry, true); }
+void DirectoryNames::removed(std::string_view hostDir, const std::string& entry) { changed(hostDir, entry, false); }
 
-bool DirectoryNames::known(const std::string& hostDir) {
+bool DirectoryNames::known(std::string_view hostDir) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = listings_.find(hostDir);
   return it != listings_.end() && it->second.trusted;

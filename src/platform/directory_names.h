@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -38,13 +39,13 @@ class DirectoryNames {
   enum class Found { kEntry, kNoEntry, kNoDirectory };
   // The entry of hostDir ("." for the current directory) found under key, `preferred`
   // among several that share the key; kNoDirectory when the directory cannot be read.
-  Found find(const std::string& hostDir, const std::string& key, const std::string& preferred, std::string* entry);
+  Found find(std::string_view hostDir, std::string_view key, std::string_view preferred, std::string* entry);
   // This process has made entry in hostDir (created it, renamed onto it) or removed it.
-  void added(const std::string& hostDir, const std::string& entry);
-  void removed(const std::string& hostDir, const std::string& entry);
+  void added(std::string_view hostDir, const std::string& entry);
+  void removed(std::string_view hostDir, const std::string& entry);
   // True when the names of hostDir are kept and need no look at the directory (it is owned
   // and they were read or checked since): they then tell whether any name is there.
-  bool known(const std::string& hostDir);
+  bool known(std::string_view hostDir);
   // From own until the matching disown, hostDir changes only through this process.
   void own(const std::string& hostDir);
   void disown(const std::string& hostDir);
@@ -53,6 +54,11 @@ class DirectoryNames {
   void readOwnedAgain();
 
  private:
+  // Looked up by views, so that a lookup makes no string of the directory or the key.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
   struct Listing {
     dev_t device = 0;
     ino_t inode = 0;
@@ -60,15 +66,15 @@ class DirectoryNames {
     // Read or checked while the directory was owned: no look at the directory is needed.
     bool trusted = false;
     // key -> entry; names that differ only in what the key folds away share a key
-    std::unordered_multimap<std::string, std::string> entries;
+    std::unordered_multimap<std::string, std::string, ViewHash, std::equal_to<>> entries;
   };
-  bool current(const std::string& hostDir, Listing** listing);
-  void changed(const std::string& hostDir, const std::string& entry, bool present);
+  bool current(std::string_view hostDir, Listing** listing);
+  void changed(std::string_view hostDir, const std::string& entry, bool present);
   void distrust(Listing& listing);
 
   Keys keys_;
   std::mutex mutex_;
-  std::unordered_map<std::string, Listing> listings_;
+  std::unordered_map<std::string, Listing, ViewHash, std::equal_to<>> listings_;
   std::unordered_map<std::string, int> owned_;  // directory -> owners
   Listing scratch_;  // the names read for one lookup, not kept
 };

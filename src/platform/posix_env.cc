@@ -95,31 +95,37 @@ DirectoryNames& directoryNames() {
 }
 
 // A host directory as the kept names name it: no trailing '/', "." for the current one.
-std::string listingKey(std::string dir) {
-  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+// As a view into the path: the store's every file open and look-up goes through here.
+std::string_view listingKeyOf(std::string_view dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.remove_suffix(1);
   return dir.empty() ? "." : dir;
 }
+std::string listingKey(std::string_view dir) { return std::string(listingKeyOf(dir)); }
 
-// The directory and the name of a host path.
-std::pair<std::string, std::string> splitHostPath(const std::string& host) {
+// The directory (as listingKeyOf gives it) and the name of a host path, as views into it.
+std::pair<std::string_view, std::string_view> hostPathParts(std::string_view host) {
   size_t slash = host.rfind('/');
-  if (slash == std::string::npos) return {".", host};
-  return {slash == 0 ? "/" : listingKey(host.substr(0, slash)), host.substr(slash + 1)};
+  if (slash == std::string_view::npos) return {".", host};
+  return {slash == 0 ? "/" : listingKeyOf(host.substr(0, slash)), host.substr(slash + 1)};
+}
+std::pair<std::string, std::string> splitHostPath(const std::string& host) {
+  auto [dir, name] = hostPathParts(host);
+  return {std::string(dir), std::string(name)};
 }
 
 void noteAdded(const std::string& host) {
-  auto [dir, name] = splitHostPath(host);
-  directoryNames().added(dir, name);
+  auto [dir, name] = hostPathParts(host);
+  directoryNames().added(dir, std::string(name));
 }
 void noteRemoved(const std::string& host) {
-  auto [dir, name] = splitHostPath(host);
-  directoryNames().removed(dir, name);
+  auto [dir, name] = hostPathParts(host);
+  directoryNames().removed(dir, std::string(name));
 }
 
 // Finds the entry of `dir` that is the DOS name `name` (Shift-JIS, ASCII case ignored),
 // whatever form the host holds it in. Returns false when there is none.
 bool findEntry(const std::string& dir, const std::string& name, std::string* found) {
-  return directoryNames().find(listingKey(dir), dosNameKey(name), name, found) == DirectoryNames::Found::kEntry;
+  return directoryNames().find(listingKeyOf(dir), dosNameKey(name), name, found) == DirectoryNames::Found::kEntry;
 }
 
 // The host form of one component below `resolved` (a host directory path ending in '/',
@@ -202,6 +208,12 @@ class DirectoryForms {
     std::lock_guard<std::mutex> lock(mutex_);
     forms_.erase(dir);
   }
+  // Whether the form kept for `dir` is `dir` itself: then find() answers it as it stands.
+  bool keptAsGiven(const std::string& dir) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = forms_.find(dir);
+    return it != forms_.end() && it->second == dir;
+  }
 
  private:
   std::mutex mutex_;
@@ -231,6 +243,8 @@ struct PlainPath {
     if (hostDir.empty()) return entry;
     return hostDir.back() == '/' ? hostDir + entry : hostDir + "/" + entry;
   }
+  // The directory was found as given (nearly always): in(name) is the path taken apart.
+  bool foundAsGiven() const { return !named || (hostDir == dir && dir.back() != '/'); }
   // The directory was found there: its form is kept.
   void found() {
     if (named && !kept) directoryForms().keep(dir, hostDir);
@@ -263,15 +277,42 @@ DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host)
   }
   for (;;) {
     std::string entry;
-    auto found = directoryNames().find(listingKey(p.hostDir), dosNameKey(p.name), p.name, &entry);
+    auto found = directoryNames().find(listingKeyOf(p.hostDir), dosNameKey(p.name), p.name, &entry);
     if (found == DirectoryNames::Found::kNoDirectory) {
       if (p.lookAgain()) continue;
       return found;
     }
     p.found();
-    *host = p.in(found == DirectoryNames::Found::kEntry ? entry : p.name);
+    if (found == DirectoryNames::Found::kEntry && entry != p.name) {
+      *host = p.in(entry);
+    } else if (!p.foundAsGiven()) {
+      *host = p.in(p.name);
+    }
     return found;
   }
+}
+
+// fileExists for a plain host path in a directory whose names are known, as findOtherCase
+// would answer it, without taking the path apart into strings: when the directory's form is
+// the one given (it nearly always is; else false, and findOtherCase is needed), the kept
+// names tell whether the name is there in any case, and only a name that is gets a look.
+bool knownNameExists(const std::string& host, bool* exists) {
+  const size_t slash = host.rfind('/');
+  const std::string_view name = slash == std::string::npos ? std::string_view(host) : std::string_view(host).substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string_view dir = hostPathParts(host).first;
+  const bool named = slash != std::string::npos && slash != 0;
+  if (named && (host[slash - 1] == '/' || !directoryForms().keptAsGiven(host.substr(0, slash)))) return false;
+  std::string entry;
+  switch (directoryNames().find(dir, dosNameKey(name), name, &entry)) {
+    case DirectoryNames::Found::kNoDirectory: return false;
+    case DirectoryNames::Found::kNoEntry: *exists = false; return true;
+    case DirectoryNames::Found::kEntry: break;
+  }
+  struct stat st;
+  const std::string found = entry == name ? host : host.substr(0, slash + 1) + entry;
+  *exists = ::stat(found.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return true;
 }
 
 // As resolveHostPath for a file known to be missing whatever its case: only its directory
@@ -517,8 +558,12 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
   const bool create = flags & O_CREAT, exclusive = flags & O_EXCL;
   if (missing) {
     PlainPath p(*host);
+    bool moved = false;  // *host is no longer the path as given
     for (;;) {
-      *host = p.in(p.name);
+      if (moved || !p.foundAsGiven()) {
+        *host = p.in(p.name);
+        moved = true;
+      }
       int fd = openHost(*host, flags, permissionsFor(flags));
       if (fd < 0 && errno == ENOENT && p.lookAgain()) continue;
       if (fd >= 0) p.found();
@@ -528,7 +573,7 @@ int openPlain(std::string* host, int flags, bool missing, bool* made) {
   }
   // In a directory whose names are known, they alone tell which name is there ("." and
   // ".." are no names of the kept ones).
-  auto [dir, name] = splitHostPath(*host);
+  const auto [dir, name] = hostPathParts(*host);
   const bool entry = !name.empty() && name != "." && name != "..";
   if (!exclusive && !(entry && directoryNames().known(dir))) {
     int fd = openHost(*host, flags & ~O_CREAT);
@@ -836,8 +881,12 @@ class PosixEnv final : public Env {
     if (!isPlain(host)) return ::stat(resolveHostPath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
     // A plain name that is there as given is what the lookup would find; only one missing
     // so is looked for in another case. In a directory whose names are known, they tell.
-    const bool known = directoryNames().known(splitHostPath(host).first);
+    const bool known = directoryNames().known(hostPathParts(host).first);
     if (!known && ::stat(host.c_str(), &st) == 0) return S_ISREG(st.st_mode);
+    if (known) {
+      bool exists = false;
+      if (knownNameExists(host, &exists)) return exists;
+    }
     std::string given = host;
     return findOtherCase(given, &host) == DirectoryNames::Found::kEntry && (known || host != given) &&
            ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -22,16 +22,23 @@ inline void replaceFieldControlBytes(std::string& text) {
   auto fix = [](char& c) {
     if (static_cast<unsigned char>(c) < 0x20) c = '_';
   };
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
+  // A byte below 0x20 sets its high bit here (a byte of 0x80 or more never does); a borrow
+  // from it may flag a higher byte too, which the byte by byte look then leaves alone.
+  auto fixWordAt = [&](size_t i) {
     uint64_t word;
     std::memcpy(&word, p + i, 8);
-    // A byte below 0x20 sets its high bit here (a byte of 0x80 or more never does); a borrow
-    // from it may flag a higher byte too, which the byte by byte look then leaves alone.
-    if (((word - kOnes * 0x20) & ~word & kHighs) == 0) continue;
+    if (((word - kOnes * 0x20) & ~word & kHighs) == 0) return;
     for (size_t j = i; j < i + 8; ++j) fix(p[j]);
+  };
+  if (n < 8) {
+    for (size_t i = 0; i < n; ++i) fix(p[i]);
+    return;
   }
-  for (; i < n; ++i) fix(p[i]);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) fixWordAt(i);
+  // The rest in the last eight bytes, overlapping the word before (a byte fixed already
+  // stays as it is).
+  if (i < n) fixWordAt(n - 8);
 }
 
 }  // namespace kobs

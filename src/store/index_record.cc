@@ -3,6 +3,8 @@
 // title 32-104 [64-136], CR LF.
 #include "store/index_record.h"
 
+#include <cstring>
+
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -22,8 +24,15 @@ size_t authorWidth(bool wide) { return wide ? 40 : 8; }
 bool IndexRecord::format(bool wide, std::string* out) const {
   if (number < 0 || number > kMaxSixDigits || responseCount < 0 || responseCount > kMaxSixDigits) return false;
   const size_t a = authorWidth(wide);
-  out->assign(length(wide), ' ');
+  // Blank-filled in one fixed-size store per layout (the buffer is the caller's, kept from
+  // record to record).
+  out->resize(length(wide));
   char* r = out->data();
+  if (wide) {
+    std::memset(r, ' ', kWideLength);
+  } else {
+    std::memset(r, ' ', kLength);
+  }
   putDigitsAt(r, static_cast<uint64_t>(number), 6);
   r[6] = flag;
   putRightAt(r + 7, date, kDateWidth);
@@ -44,11 +53,8 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   return r;
 }
 
-IndexRecord IndexRecord::parseCounts(std::string_view record, bool wide) {
-  IndexRecord r;
-  r.number = static_cast<int32_t>(numberField(record, 0));
-  r.responseCount = static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)));
-  return r;
+IndexCounts IndexRecord::parseCounts(std::string_view record, bool wide) {
+  return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)))};
 }
 
 bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {

@@ -23,6 +23,12 @@ struct IndexRecordView {
   std::string_view title;
 };
 
+// The two numbers of a stored index record, read without its texts.
+struct IndexCounts {
+  int32_t number = 0;
+  int32_t responseCount = 0;
+};
+
 struct IndexRecord {
   static constexpr size_t kLength = 107;
   static constexpr size_t kWideLength = 139;
@@ -44,8 +50,8 @@ struct IndexRecord {
   // the record) left empty.
   static IndexRecord parseHead(std::string_view record, bool wide);
   // The number and the response count alone, as parse() reads them: for passes over every
-  // basenote of a board.
-  static IndexRecord parseCounts(std::string_view record, bool wide);
+  // basenote of a board and the probes of a search (no record with its strings made).
+  static IndexCounts parseCounts(std::string_view record, bool wide);
   // The fields as parse() reads them, when every text field is plain printable ASCII (then
   // reading one back only takes off its trailing blanks); false otherwise, and parse() is
   // needed.

@@ -4,6 +4,8 @@
 // [100-111], CR LF.
 #include "store/note_record.h"
 
+#include <cstring>
+
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 
@@ -28,8 +30,15 @@ bool NoteRecord::format(bool wide, std::string* out) const {
     return false;
   }
   const size_t a = authorWidth(wide);
-  out->assign(length(wide), ' ');
+  // Blank-filled in one fixed-size store per layout (the buffer is the caller's, kept from
+  // record to record).
+  out->resize(length(wide));
   char* r = out->data();
+  if (wide) {
+    std::memset(r, ' ', kWideLength);
+  } else {
+    std::memset(r, ' ', kLength);
+  }
   putDigitsAt(r, static_cast<uint64_t>(basenote), 6);
   putDigitsAt(r + 7, static_cast<uint64_t>(response), 6);
   putRightAt(r + 14, date, 8);
@@ -63,11 +72,8 @@ NoteRecord NoteRecord::parseNumbers(std::string_view record, bool wide) {
   return r;
 }
 
-NoteRecord NoteRecord::parseKey(std::string_view record) {
-  NoteRecord r;
-  r.basenote = static_cast<int32_t>(numberField(record, 0));
-  r.response = static_cast<int32_t>(numberField(record, 7));
-  return r;
+NoteKey NoteRecord::parseKey(std::string_view record) {
+  return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 7))};
 }
 
 std::string NoteRecord::parseDate(std::string_view record) { return textField(record, 14, 8); }

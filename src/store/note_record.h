@@ -12,6 +12,12 @@
 
 namespace kobs {
 
+// A stored note record's sort key, read without its texts.
+struct NoteKey {
+  int32_t basenote = 0;
+  int32_t response = 0;
+};
+
 struct NoteRecord {
   static constexpr size_t kLength = 82;
   static constexpr size_t kWideLength = 114;
@@ -35,8 +41,8 @@ struct NoteRecord {
   // every record of a board that needs the texts of few of them.
   static NoteRecord parseNumbers(std::string_view record, bool wide);
   // The basenote and response numbers alone (the record's sort key), as parse() reads them:
-  // for the probes of a search.
-  static NoteRecord parseKey(std::string_view record);
+  // for the probes of a search (no record with its strings made).
+  static NoteKey parseKey(std::string_view record);
   // The date alone, as parse() reads it.
   static std::string parseDate(std::string_view record);
   // True when parse() gives both records the same fields but perhaps the offset: the same

@@ -134,6 +134,16 @@ int NoteStore::readCatalogRecord(int32_t k) {
   return 1;
 }
 
+int NoteStore::catalogFileName(int32_t k, std::string* fileName) {
+  if (k >= 0 && k < catalogIndexed_) {
+    *fileName = catalogRecords_[static_cast<size_t>(k)].fileName;
+    return 1;
+  }
+  if (!readCatalogRecord(k)) return 0;
+  *fileName = currentCatalog.fileName;
+  return 1;
+}
+
 int NoteStore::writeCatalogRecord(int32_t k) {
   if (!catalog_.isOpen() || k < 0 || writeFailed()) return 0;
   if (k < catalog_.count()) {
@@ -694,7 +704,7 @@ int NoteStore::readNoteRecord(int32_t k) {
   return 1;
 }
 
-int NoteStore::readNoteKey(int32_t k, NoteRecord* key) {
+int NoteStore::readNoteKey(int32_t k, NoteKey* key) {
   std::string_view rec;
   if (!board_->note.view(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
   *key = NoteRecord::parseKey(rec);
@@ -808,7 +818,7 @@ int32_t NoteStore::notePosition(int32_t basenote, int32_t response) {
     bool read = span > kFarProbe ? board_->note.readRange(at, 1, &rec) && rec.size() == board_->note.length()
                                  : board_->note.read(at, &rec);
     if (!read) return readFailed(board_->note, at, paths_.noteFile(board_->name)) != 0;
-    NoteRecord r = NoteRecord::parseKey(rec);
+    const NoteKey r = NoteRecord::parseKey(rec);
     *probed = {r.basenote, r.response};
     return true;
   }));
@@ -843,7 +853,7 @@ const std::vector<BasenoteEntry>& NoteStore::basenotes() {
     // What could not be read is read again at the next call.
     if (!board_->index.readRange(first, std::min(kChunk, board_->indexSorted - first), &bytes)) return basenotes_;
     for (size_t at = 0; at + length <= bytes.size(); at += length) {
-      IndexRecord r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), board_->wide);
+      const IndexCounts r = IndexRecord::parseCounts(std::string_view(bytes).substr(at, length), board_->wide);
       basenotes_.push_back({r.number, r.responseCount});
     }
   }

@@ -95,6 +95,10 @@ class NoteStore {
   // Record k into currentCatalog. 1 when read, 0 when the catalogue is not open or k is
   // outside it.
   int readCatalogRecord(int32_t k);
+  // The file name of record k as readCatalogRecord reads it, into *fileName: from the
+  // records the catalogue's lookups have parsed already when they hold it (currentCatalog
+  // then untouched), else through readCatalogRecord. 1 when read, 0 as that fails.
+  int catalogFileName(int32_t k, std::string* fileName);
   // A catalogue record of that board name and title exists: selectBoard would take that
   // board up rather than make a new one.
   bool catalogued(const std::string& boardName, const std::string& boardTitle) {
@@ -178,7 +182,7 @@ class NoteStore {
   int readNoteRecord(int32_t k);
   // Note record k's basenote and response numbers alone (NoteRecord::parseKey) into *key,
   // currentNote untouched: for the probes of a search.
-  int readNoteKey(int32_t k, NoteRecord* key);
+  int readNoteKey(int32_t k, NoteKey* key);
   int writeNoteRecord(int32_t k);
 
   int32_t indexRecordCount() const { return board_->index.count(); }

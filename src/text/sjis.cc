@@ -9,6 +9,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "text/kept_string.h"
+
 namespace kobs {
 
 namespace {
@@ -228,7 +230,7 @@ std::string trimmed(std::string_view text) {
 void assignTrimmed(std::string* out, std::string_view text) {
   std::string_view kept;
   if (trimmedAsView(text, &kept)) {
-    out->assign(kept.data(), kept.size());
+    copyIntoKept(out, kept);
     return;
   }
   text = trimmedView(text);

@@ -99,6 +99,39 @@ TEST_F(ArticleCaptureTest, ArticlesInARowOnABoardNamedWithATabAllNameItWithAnUnd
   EXPECT_EQ(store("001pcr.kob"), "one\r\n-- pc_chat\r\ntwo\r\n-- pc_chat\r\ntwo\r\n-- pc_chat\r\n");
 }
 
+// The fields of each article are its own, whatever the lengths of the one before.
+TEST_F(ArticleCaptureTest, ArticlesInARowKeepTheirOwnFieldsOfEveryLength) {
+  struct Fields {
+    const char* author;
+    const char* handle;
+    const char* clock;
+    const char* time;
+  } rows[] = {
+      {"abcdefgh", "Taro", "10:23pm", "22:23"},
+      {"ab", "x", "9:05am", "09:05"},
+      {"abcdefghijk", "a long handle name", "12:00am", "00:00"},
+      {"abc", "", "1:01pm", "13:01"},
+  };
+  std::string log, notes;
+  int64_t offset = 0;
+  for (size_t k = 0; k < std::size(rows); ++k) {
+    Screen s;
+    s.number = static_cast<long>(k + 1);
+    s.author = rows[k].author;
+    s.handle = rows[k].handle;
+    s.clock = rows[k].clock;
+    s.text = {"t"};
+    s.sized();
+    log += s.render();
+    // The author is cut to its eight columns, as the record holds it.
+    notes += noteRec(false, s.number, 0, "95/03/07", rows[k].time, std::string(rows[k].author).substr(0, 8),
+                     rows[k].handle, 3, offset);
+    offset += 3;
+  }
+  EXPECT_EQ(summary(importLog(log)), "4 basenotes included.\n");
+  EXPECT_EQ(store("001pcchn.kob"), notes);
+}
+
 TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
   Screen b;
   b.number = 3;

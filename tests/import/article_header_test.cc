@@ -61,6 +61,39 @@ TEST(ArticleHeader, CutsNameAndTitleTo35AndTrimsTheCut) {
   EXPECT_EQ(h.title, std::string(34, 't'));
 }
 
+// One header object parses line after line (the import's way): each line gives what a fresh
+// object gives, whatever came before it.
+TEST(ArticleHeader, ReusedForLineAfterLineGivesWhatAFreshOneGives) {
+  const std::string lines[] = {
+      " Note 1  " + kChat + " (pc.chat)",
+      " Note 2  " + kChat + " (pc.chat)",         // the same tail, another number
+      "Note 3  " + kChat + " (pc.chat)",          // the other form
+      " Note 0  " + kChat + " (pc.chat)",         // refused by its number, tail alike
+      " Note 4  " + kChat + " (pc.chat)",
+      " Note 5   " + kChat + " (pc.chat)",        // one blank more before the title
+      " Note 6  " + kChat + " (pc.chat2)",        // another board
+      " Note 7  " + kChat + " (pc.chat2",         // no final ')'
+      " Note 7  " + kChat + " (pc.chat2)",
+      " Note 8  (pc.chat2)",                      // refused: the '(' begins the title
+      " Note 9  x(pc.chat2)",
+      " Note 10  x (pc.chat2)   ",                // trailing blanks (the driver trims them)
+      " Note 11  x (pc.chat2)   ",
+      " Note 12  " + std::string(40, 't') + " (" + std::string(40, 'n') + ")",  // both cut
+      " Note 13  " + std::string(40, 't') + " (" + std::string(40, 'n') + ")",
+      " Note 14",
+      " Note 15  " + std::string(40, 't') + " (" + std::string(40, 'n') + ")",
+  };
+  ArticleHeader reused;
+  for (const std::string& line : lines) {
+    ArticleHeader fresh;
+    const bool freshOk = parseArticleHeader(line, &fresh);
+    EXPECT_EQ(parseArticleHeader(line, &reused), freshOk) << line;
+    EXPECT_EQ(reused.number, fresh.number) << line;
+    EXPECT_EQ(reused.title, fresh.title) << line;
+    EXPECT_EQ(reused.boardName, fresh.boardName) << line;
+  }
+}
+
 TEST(StatusLine, BasenoteResponseAndFlags) {
   struct Case {
     std::string line;
@@ -102,8 +135,8 @@ TEST(BytesLine, ConvertsTwelveHourClockAndServiceDate) {
     BytesLine b;
     std::string line = "Bytes: 1234  Date: " + c.clock + " 03/07/95  Author: abc12345 (" + kHandle + ")";
     ASSERT_TRUE(parseBytesLine(line, false, &b)) << line;
-    EXPECT_EQ(b.time, c.time) << line;
-    EXPECT_EQ(b.date, "95/03/07");
+    EXPECT_EQ(b.time(), c.time) << line;
+    EXPECT_EQ(b.date(), "95/03/07");
     EXPECT_EQ(b.size, 1234);
     EXPECT_EQ(b.author, "abc12345");
     EXPECT_EQ(b.handle, kHandle);
@@ -111,26 +144,24 @@ TEST(BytesLine, ConvertsTwelveHourClockAndServiceDate) {
 }
 
 TEST(BytesLine, PlainFormAddsTwoAndLongFieldsAreCut) {
-  BytesLine b;
+  BytesLine b;  // its texts lie in the line: the line outlives it
   std::string author(45, 'x');
-  ASSERT_TRUE(parseBytesLine("Bytes: 100 Date: 1:02am 1/2/3 Author: " + author +
-                                 " (a very long handle (with parens))",
-                             true, &b));
+  const std::string line = "Bytes: 100 Date: 1:02am 1/2/3 Author: " + author + " (a very long handle (with parens))";
+  ASSERT_TRUE(parseBytesLine(line, true, &b));
   EXPECT_EQ(b.size, 102);
-  EXPECT_EQ(b.date, "03/01/02");
+  EXPECT_EQ(b.date(), "03/01/02");
   EXPECT_EQ(b.author, std::string(40, 'x'));
   EXPECT_EQ(b.handle, "a very long handle");
   // A four-digit year keeps the date within its eight columns.
   ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 1:02am 12/31/1995 Author: someone1 (h)", false, &b));
-  EXPECT_EQ(b.date, "95/12/31");
+  EXPECT_EQ(b.date(), "95/12/31");
 }
 
 TEST(BytesLine, HandleCutInsideADoubleByteCharacterLosesTheWholeCharacter) {
   // 17 ASCII bytes, then a kanji whose lead byte is the 18th byte of the field.
   BytesLine b;
-  ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 1:02am 1/2/3 Author: abc12345 (" + std::string(17, 'h') +
-                                 "\x8A\xBF)",
-                             false, &b));
+  const std::string line = "Bytes: 1 Date: 1:02am 1/2/3 Author: abc12345 (" + std::string(17, 'h') + "\x8A\xBF)";
+  ASSERT_TRUE(parseBytesLine(line, false, &b));
   EXPECT_EQ(b.handle, std::string(17, 'h'));
 }
 
@@ -150,8 +181,8 @@ TEST(BytesLine, NegativeNumbersGiveZeroFields) {
     BytesLine b;
     std::string line = "Bytes: 10  Date: " + c.dateAndTime + "  Author: abc12345 (h)";
     ASSERT_TRUE(parseBytesLine(line, false, &b)) << line;
-    EXPECT_EQ(b.date, c.date) << line;
-    EXPECT_EQ(b.time, c.time) << line;
+    EXPECT_EQ(b.date(), c.date) << line;
+    EXPECT_EQ(b.time(), c.time) << line;
   }
 }
 

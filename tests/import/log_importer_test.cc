@@ -136,6 +136,26 @@ TEST_F(LogImporterTest, BinaryJunkAndNulBytesAreReadAsOrdinaryLines) {
 }
 
 
+// The driver looks at a line again once the capture it started has read on (an article's
+// header line that is also an announcement header line): the line must outlast the reading
+// of texts longer than the log's buffer.
+TEST_F(LogImporterTest, ALineIsStillThereWhenItsCaptureHasReadFarOn) {
+  std::string log;
+  for (int k = 1; k <= 3; ++k) {
+    const std::string board = "ann.news" + std::to_string(k);
+    config.announcementHeaders.push_back("Secretariat news (" + board + ")");
+    Screen news;  // its header line is the announcement header line of its own board
+    news.board = board;
+    news.boardTitle = "Secretariat news";
+    news.number = 1000;
+    news.text.assign(1200, std::string(70, 'a' + k));  // more than the log's buffer holds
+    news.sized();
+    ASSERT_TRUE(news.header().ends_with(config.announcementHeaders.back()));
+    log += news.render() + "[ NEWS 1 ]\r\nTitle: Notice\r\nBytes: 2  Date: 1995/03/01 10:23\r\nn\r\n";
+  }
+  EXPECT_EQ(summary(importLog(log)), "3 basenotes & 3 news included.\n");
+}
+
 TEST_F(LogImporterTest, AsksForTheFileNameWhenNoneIsGiven) {
   Screen b;
   b.text = {"x"};

@@ -36,6 +36,24 @@ TEST(NumberAt, Cases) {
   for (const Case& c : cases) EXPECT_EQ(numberAt(c.line, c.pos), c.value) << c.line << " at " << c.pos;
 }
 
+// The short way reads what the long way reads, for every text of up to four bytes of the
+// kinds a date or time holds (digits, blanks, signs, separators, letters) at every place.
+TEST(ShortNumberAt, ReadsWhatNumberAtReads) {
+  const std::string bytes = "09 -+/:pZ\t";
+  std::string text;
+  for (size_t length = 0; length <= 4; ++length) {
+    size_t combinations = 1;
+    for (size_t k = 0; k < length; ++k) combinations *= bytes.size();
+    for (size_t c = 0; c < combinations; ++c) {
+      text.clear();
+      for (size_t k = 0, rest = c; k < length; ++k, rest /= bytes.size()) text += bytes[rest % bytes.size()];
+      for (size_t pos = 0; pos <= length + 1; ++pos) {
+        ASSERT_EQ(shortNumberAt(text, pos), numberAt(text, pos)) << "'" << text << "' at " << pos;
+      }
+    }
+  }
+}
+
 TEST(NextDigit, FindsTheFirstDigitAtOrBehindThePosition) {
   EXPECT_EQ(nextDigit("Date: 6:07am", 0), 6u);
   EXPECT_EQ(nextDigit("Date: 6:07am", 7), 8u);

@@ -82,56 +82,62 @@ std::vector<std::string> hostNames(const std::string& dir) {
 // answer the lookups, as in any other directory.
 TEST(HostEnv, EveryOperationFindsTheNameWhateverItsCaseLockedOrNot) {
   using Names = std::vector<std::string>;
-  for (bool locked : {false, true}) {
-    SCOPED_TRACE(locked ? "locked" : "not locked");
-    TempDir dir;
-    dir.makeDir("LOG");
-    dir.write("LOG/001PCTON.KOB", "notes");
-    Env& env = Env::host();
-    const std::string log = dir.prefix() + "log\\";
-    std::unique_ptr<FileLock> lock;
-    if (locked) {
-      ASSERT_TRUE(env.lockFile(log + "kobs.lck", &lock));
-    }
-    const Names lockName = locked ? Names{"kobs.lck"} : Names{};
-    auto held = [&](Names names) {
-      names.insert(names.end(), lockName.begin(), lockName.end());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
+  // The directory in another case than the program names it, and in the same.
+  for (const char* hostLogName : {"LOG", "log"}) {
+    const std::string hostLog = hostLogName;
+    for (bool locked : {false, true}) {
+      SCOPED_TRACE(hostLog + (locked ? ", locked" : ", not locked"));
+      TempDir dir;
+      dir.makeDir(hostLog);
+      dir.write(hostLog + "/001PCTON.KOB", "notes");
+      Env& env = Env::host();
+      const std::string log = dir.prefix() + "log\\";
+      std::unique_ptr<FileLock> lock;
+      if (locked) {
+        ASSERT_TRUE(env.lockFile(log + "kobs.lck", &lock));
+      }
+      const Names lockName = locked ? Names{"kobs.lck"} : Names{};
+      auto held = [&](Names names) {
+        names.insert(names.end(), lockName.begin(), lockName.end());
+        std::sort(names.begin(), names.end());
+        return names;
+      };
 
-    std::string contents;
-    ASSERT_TRUE(readWholeFile(env, log + "001pcton.kob", &contents));
-    EXPECT_EQ(contents, "notes");
-    EXPECT_TRUE(env.fileExists(dir.prefix() + "Log\\001PcToN.kob"));
-    EXPECT_FALSE(env.fileExists(log + "001pctou.tmp"));
+      std::string contents;
+      ASSERT_TRUE(readWholeFile(env, log + "001pcton.kob", &contents));
+      EXPECT_EQ(contents, "notes");
+      EXPECT_TRUE(env.fileExists(dir.prefix() + "Log\\001PcToN.kob"));
+      EXPECT_FALSE(env.fileExists(log + "001pctou.tmp"));
 
-    // Made once with the case given, then found under any other.
-    std::unique_ptr<File> f;
-    ASSERT_TRUE(env.openFile(log + "001pctoi.kob", OpenMode::kReadWriteCreate, &f));
-    ASSERT_TRUE(f->writeAt(0, "index", 5));
-    f.reset();
-    ASSERT_TRUE(env.openFile(log + "001PCTOI.KOB", OpenMode::kReadWriteCreate, &f));
-    f.reset();
-    EXPECT_TRUE(env.fileExists(log + "001PCTOI.kob"));
-    EXPECT_EQ(env.openFile(log + "001PCTOI.kob", OpenMode::kCreateNew, &f).code(), EEXIST);
-    EXPECT_EQ(hostNames(dir.file("LOG")), held({"001PCTON.KOB", "001pctoi.kob"}));
+      // Made once with the case given, then found under any other.
+      std::unique_ptr<File> f;
+      ASSERT_TRUE(env.openFile(log + "001pctoi.kob", OpenMode::kReadWriteCreate, &f));
+      ASSERT_TRUE(f->writeAt(0, "index", 5));
+      f.reset();
+      ASSERT_TRUE(env.openFile(log + "001PCTOI.KOB", OpenMode::kReadWriteCreate, &f));
+      f.reset();
+      EXPECT_TRUE(env.fileExists(log + "001PCTOI.kob"));
+      EXPECT_EQ(env.openFile(log + "001PCTOI.kob", OpenMode::kCreateNew, &f).code(), EEXIST);
+      EXPECT_EQ(hostNames(dir.file(hostLog)), held({"001PCTON.KOB", "001pctoi.kob"}));
 
-    // A rename replaces the file of the same DOS name, keeping the host's name for it.
-    ASSERT_TRUE(env.renameFile(log + "001PCTOI.kob", log + "001pcton.kob"));
-    EXPECT_EQ(hostNames(dir.file("LOG")), held({"001PCTON.KOB"}));
-    EXPECT_EQ(dir.read("LOG/001PCTON.KOB"), "index");
-    EXPECT_FALSE(env.fileExists(log + "001pctoi.kob"));
-    EXPECT_TRUE(env.syncDirectoryOf(log + "001pcton.kob"));
+      // A rename replaces the file of the same DOS name, keeping the host's name for it.
+      ASSERT_TRUE(env.renameFile(log + "001PCTOI.kob", log + "001pcton.kob"));
+      EXPECT_EQ(hostNames(dir.file(hostLog)), held({"001PCTON.KOB"}));
+      EXPECT_EQ(dir.read(hostLog + "/001PCTON.KOB"), "index");
+      EXPECT_FALSE(env.fileExists(log + "001pctoi.kob"));
+      EXPECT_TRUE(env.syncDirectoryOf(log + "001pcton.kob"));
 
-    ASSERT_TRUE(env.removeFile(log + "001pcton.KOB"));
-    EXPECT_FALSE(env.fileExists(log + "001PCTON.KOB"));
-    EXPECT_EQ(env.removeFile(log + "001pcton.kob").code(), ENOENT);
-    EXPECT_EQ(env.openFile(log + "001pcton.kob", OpenMode::kReadWrite, &f).code(), ENOENT);
-    EXPECT_EQ(hostNames(dir.file("LOG")), held({}));
-    for (const char* self : {"", ".", ".."}) {
-      EXPECT_EQ(env.openFile(log + self, OpenMode::kRead, &f).code(), EISDIR) << self;
-      EXPECT_FALSE(env.fileExists(log + self)) << self;
+      ASSERT_TRUE(env.removeFile(log + "001pcton.KOB"));
+      EXPECT_FALSE(env.fileExists(log + "001PCTON.KOB"));
+      EXPECT_EQ(env.removeFile(log + "001pcton.kob").code(), ENOENT);
+      EXPECT_EQ(env.openFile(log + "001pcton.kob", OpenMode::kReadWrite, &f).code(), ENOENT);
+      EXPECT_EQ(hostNames(dir.file(hostLog)), held({}));
+      for (const char* self : {"", ".", ".."}) {
+        EXPECT_EQ(env.openFile(log + self, OpenMode::kRead, &f).code(), EISDIR) << self;
+        EXPECT_FALSE(env.fileExists(log + self)) << self;
+      }
+      ASSERT_TRUE(env.createDirectory(log + "SUB.KOB"));
+      EXPECT_FALSE(env.fileExists(log + "sub.kob"));  // there, but no file
     }
   }
 }
@@ -227,6 +233,29 @@ TEST(HostEnv, ADirectoryRenamedToAnotherCaseIsFoundAgain) {
   EXPECT_TRUE(env.syncDirectoryOf(log + "c.tmp"));
   ASSERT_TRUE(env.removeFile(log + "A.KOB"));
   EXPECT_EQ(hostNames(dir.file("Log")), (std::vector<std::string>{"NOTEFILE.KOB", "b.kob", "c.tmp"}));
+}
+
+// The directory found in another case before is now there as the program names it: files
+// go into it under the path as given.
+TEST(HostEnv, ADirectoryRenamedToTheCaseGivenIsFoundThere) {
+  TempDir dir;
+  dir.makeDir("LOG");
+  Env& env = Env::host();
+  const std::string log = dir.prefix() + "log\\";
+  std::unique_ptr<File> f;
+  ASSERT_TRUE(env.openFile(log + "a.kob", OpenMode::kReadWriteCreate, &f));
+  f.reset();
+  std::filesystem::rename(dir.file("LOG"), dir.file("log"));
+
+  for (const char* name : {"b.tmp", "c.tmp"}) {
+    ASSERT_TRUE(env.openFile(log + name, name[0] == 'b' ? OpenMode::kCreateMissing : OpenMode::kCreateNewMissing, &f))
+        << name;
+    f.reset();
+  }
+  EXPECT_TRUE(env.fileExists(log + "A.KOB"));
+  EXPECT_TRUE(env.fileExists(log + "c.tmp"));
+  EXPECT_FALSE(env.fileExists(log + "d.tmp"));
+  EXPECT_EQ(hostNames(dir.file("log")), (std::vector<std::string>{"a.kob", "b.tmp", "c.tmp"}));
 }
 
 TEST(HostEnv, CreatedFilesGoIntoTheDirectoryWhateverItsCase) {

@@ -19,16 +19,19 @@ std::string byTheRule(std::string text) {
 }
 
 TEST(FieldControlBytes, EveryByteBelow32BecomesAnUnderscoreAndNoOtherChanges) {
-  // Every byte value, in every position of a text of 19 bytes (two words and a tail), among
-  // neighbours that a borrow of the word test could wrongly touch: 0x20, 0x7F, 0x80, 0xFF.
-  for (int value = 0; value < 256; ++value) {
-    for (size_t at = 0; at < 19; ++at) {
-      for (char neighbour : {'\x20', '\x7F', '\x80', '\xFF', 'a'}) {
-        std::string text(19, neighbour);
-        text[at] = static_cast<char>(value);
-        std::string expected = byTheRule(text);
-        replaceFieldControlBytes(text);
-        ASSERT_EQ(text, expected) << "byte " << value << " at " << at;
+  // Every byte value, in every position of texts of 1 to 19 bytes (shorter than a word, one
+  // word and a rest that the last word overlaps, two words and a rest), among neighbours
+  // that a borrow of the word test could wrongly touch: 0x20, 0x7F, 0x80, 0xFF.
+  for (size_t length = 1; length <= 19; ++length) {
+    for (int value = 0; value < 256; ++value) {
+      for (size_t at = 0; at < length; ++at) {
+        for (char neighbour : {'\x20', '\x7F', '\x80', '\xFF', 'a'}) {
+          std::string text(length, neighbour);
+          text[at] = static_cast<char>(value);
+          std::string expected = byTheRule(text);
+          replaceFieldControlBytes(text);
+          ASSERT_EQ(text, expected) << "byte " << value << " at " << at << " of " << length;
+        }
       }
     }
   }

@@ -78,22 +78,25 @@ TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
   }
   // Texts of every length up to beyond the short fields' sixteen bytes, into fields
   // narrower and wider than the text, with and without a zero byte: "%-*.*s" and "%*.*s"
-  // into a blank-filled record, the columns around the field untouched.
-  const std::string letters = "abcdefghijklmnopqrstu";
-  for (size_t length = 0; length <= 20; ++length) {
-    for (size_t width : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 20u}) {
-      for (size_t zero = 0; zero <= length; ++zero) {
-        std::string text = letters.substr(0, length);
-        if (zero < length) text[zero] = '\0';  // zero == length: none
-        const std::string cut = text.substr(0, std::min(width, length));
-        const std::string upToZero = cut.substr(0, cut.find('\0'));
-        const std::string wantLeft = "|" + upToZero + std::string(width - upToZero.size(), ' ') + "|";
-        const std::string wantRight = "|" + std::string(width - cut.size(), ' ') + cut + "|";
-        std::string leftAt = "|" + std::string(width, ' ') + "|", rightAt = leftAt;
-        putLeftAt(&leftAt[1], text, width);
-        putRightAt(&rightAt[1], text, width);
-        ASSERT_EQ(leftAt, wantLeft) << length << " " << width << " " << zero;
-        ASSERT_EQ(rightAt, wantRight) << length << " " << width << " " << zero;
+  // into a blank-filled record, the columns around the field untouched. The zero byte is
+  // looked for a word at a time: bytes next to it that a borrow could mistake for one
+  // (0x01, 0x80, 0xFF) are among the texts.
+  for (const std::string& letters : {"abcdefghijklmnopqrstu"s, "\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80"s}) {
+    for (size_t length = 0; length <= 20; ++length) {
+      for (size_t width : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 20u}) {
+        for (size_t zero = 0; zero <= length; ++zero) {
+          std::string text = letters.substr(0, length);
+          if (zero < length) text[zero] = '\0';  // zero == length: none
+          const std::string cut = text.substr(0, std::min(width, length));
+          const std::string upToZero = cut.substr(0, cut.find('\0'));
+          const std::string wantLeft = "|" + upToZero + std::string(width - upToZero.size(), ' ') + "|";
+          const std::string wantRight = "|" + std::string(width - cut.size(), ' ') + cut + "|";
+          std::string leftAt = "|" + std::string(width, ' ') + "|", rightAt = leftAt;
+          putLeftAt(&leftAt[1], text, width);
+          putRightAt(&rightAt[1], text, width);
+          ASSERT_EQ(leftAt, wantLeft) << length << " " << width << " " << zero;
+          ASSERT_EQ(rightAt, wantRight) << length << " " << width << " " << zero;
+        }
       }
     }
   }
