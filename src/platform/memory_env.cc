@@ -3,9 +3,9 @@
 // Must stay true: the directories form a tree from root_, each directory owning its
 // entries, named as created and kept in order of their names without regard to ASCII case
 // in one array, so a lookup is one binary search per component with no copy of the path
-// (on the names' first eight bytes folded into a number, kept in each entry, before
-// whole names), and a file made or removed costs no allocation for its place in the directory (the
-// entries behind it move along, cheap for the tens of files of a test's or a fuzz
+// (on the names' first eight bytes folded into a number, kept in each entry, before whole
+// names), and a file made or removed costs no allocation for its place in the directory
+// (the entries behind it move along, cheap for the tens of files of a test's or a fuzz
 // input's directory); a file's bytes belong to
 // its Data, shared by its entry and every open File, so that a rename or a removal
 // leaves open files working; a lock belongs to the file's Data, as a host lock belongs
