@@ -3,7 +3,10 @@
 # many inputs a second it ran on one core, beside the rate it is to reach where one is set.
 # Used by `make check`; a long run is:
 #   build-fuzz/<target> fuzz/corpus/<target> -max_total_time=3600 $FUZZ_OPTIONS
-# (FUZZ_OPTIONS as below) and a campaign on several cores adds -fork=N.
+# (FUZZ_OPTIONS as below) and a campaign on several cores adds -fork=N. The fuzz build
+# traces comparisons only where the library compares input bytes as numbers (see
+# CMakeLists.txt); a campaign with -use_value_profile=1 builds with
+# -DKOBS_FUZZ_VALUE_PROFILE=ON, which traces every comparison and indirect call.
 #
 # The options: inputs grow up to libFuzzer's own limit, the larger of 4096 bytes and the
 # largest seed (the import's seeds, the logs of an hour-long run, are all shorter than

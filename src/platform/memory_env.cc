@@ -2,9 +2,10 @@
 //
 // Must stay true: the directories form a tree from root_, each directory owning its
 // entries, named as created and kept in order of their names without regard to ASCII case
-// in one array, so a lookup is one binary search per component with no copy of the path,
-// and a file made or removed costs no allocation for its place in the directory (the
-// entries behind it move along, cheap for the tens of files of a test's or a fuzz
+// in one array, so a lookup is one binary search per component with no copy of the path
+// (on the names' first eight bytes folded into a number, kept in each entry, before whole
+// names), and a file made or removed costs no allocation for its place in the directory
+// (the entries behind it move along, cheap for the tens of files of a test's or a fuzz
 // input's directory); a file's bytes belong to
 // its Data, shared by its entry and every open File, so that a rename or a removal
 // leaves open files working; a lock belongs to the file's Data, as a host lock belongs
@@ -123,24 +124,23 @@ struct MemoryEnv::Entry {
   std::string name;
   DataRef data;                          // a file's bytes; null for a directory
   std::unique_ptr<Directory> directory;  // a directory's entries; null for a file
+  uint64_t key = 0;                      // nameKey(name), set when it joins a directory
   bool isDirectory() const { return directory != nullptr; }
 };
 
 struct MemoryEnv::Directory {
   explicit Directory(Directory* up) : parent(up ? up : this) {}
   Directory* parent;  // the root's is the root itself
-  std::vector<Entry> entries;  // in DosNameLess order of their names
+  std::vector<Entry> entries;  // in compareDosNames order of their names, so of their keys
 
-  // Where the entry of that name stands, or would stand.
-  std::vector<Entry>::iterator place(std::string_view name) {
-    return std::lower_bound(entries.begin(), entries.end(), name,
-                            [](const Entry& e, std::string_view n) { return DosNameLess()(e.name, n); });
-  }
+  // The entry of that name, or where it would stand; *found tells which.
+  std::vector<Entry>::iterator locate(std::string_view name, bool* found);
   Entry* find(std::string_view name) {
-    auto it = place(name);
-    return it != entries.end() && !DosNameLess()(name, it->name) ? &*it : nullptr;
+    bool found = false;
+    auto it = locate(name, &found);
+    return found ? &*it : nullptr;
   }
-  Entry* insert(Entry entry) { return &*entries.insert(place(entry.name), std::move(entry)); }
+  Entry* insert(Entry entry);
   void erase(const Entry* entry) { entries.erase(entries.begin() + (entry - entries.data())); }
 };
 
@@ -149,7 +149,7 @@ namespace {
 unsigned char asciiLower(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c - 'A' + 'a') : c; }
 
 // The end of the path component that starts at `from`: the next separator, or the end.
-// (Every lookup walks its path through here and DosNameLess: they read the bytes through
+// (Every lookup walks its path through here and compareDosNames: they read the bytes through
 // a pointer, as a checked operator[] costs a call a byte in the fuzz build.)
 size_t componentEnd(std::string_view path, size_t from) {
   const char* p = path.data();
@@ -180,15 +180,46 @@ bool wordBefore(uint64_t x, uint64_t y) {
   return x < y;
 }
 
-}  // namespace
+// The first eight bytes of a name as compareDosNames reads them, the first the most
+// significant, zeros behind a shorter name: of two names, the one with the smaller key
+// comes first, so a lookup compares whole names only with the names whose first eight
+// bytes read alike. (A zero byte sorts as the end of a name does; names that differ only
+// there have equal keys, and the whole names decide.)
+uint64_t nameKey(std::string_view name) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(name.data());
+  uint64_t key = 0;
+  if (name.size() >= 8) {
+    std::memcpy(&key, p, 8);
+    if (!(key & 0x8080808080808080u)) {
+      key = lowerAsciiWord(key);
+      return std::endian::native == std::endian::little ? __builtin_bswap64(key) : key;
+    }
+    key = 0;
+  }
+  const size_t n = std::min<size_t>(name.size(), 8);
+  bool trail = false;
+  for (size_t i = 0; i < 8; ++i) {
+    unsigned char c = 0;
+    if (i < n) {
+      c = trail ? p[i] : asciiLower(p[i]);
+      trail = !trail && isSjisLeadByte(c);
+    }
+    key = key << 8 | c;
+  }
+  return key;
+}
 
-bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) const {
+// The order of two names as DOS compares them (<0, 0, >0): ASCII letters without regard
+// to case, the trail byte of a double-byte character exactly, a name before the longer
+// names it begins. Compared from byte `from` on: the bytes before it read alike in both
+// and hold no lead byte.
+int compareDosNames(std::string_view a, std::string_view b, size_t from) {
   // Both names have the same lead bytes up to the first difference (folding changes only
   // letters, and no letter is a lead byte), so one reading of the pairs serves both.
   const unsigned char* p = reinterpret_cast<const unsigned char*>(a.data());
   const unsigned char* q = reinterpret_cast<const unsigned char*>(b.data());
   const size_t n = std::min(a.size(), b.size());
-  size_t i = 0;
+  size_t i = from;
   // Eight bytes at a time while both are ASCII: no lead byte there, so none of what
   // follows is a trail byte.
   for (; i + 8 <= n; i += 8) {
@@ -198,16 +229,48 @@ bool MemoryEnv::DosNameLess::operator()(std::string_view a, std::string_view b) 
     if ((x | y) & 0x8080808080808080u) break;
     x = lowerAsciiWord(x);
     y = lowerAsciiWord(y);
-    if (x != y) return wordBefore(x, y);
+    if (x != y) return wordBefore(x, y) ? -1 : 1;
   }
   bool trail = false;
   for (; i < n; ++i) {
     unsigned char x = trail ? p[i] : asciiLower(p[i]);
     unsigned char y = trail ? q[i] : asciiLower(q[i]);
-    if (x != y) return x < y;
+    if (x != y) return x < y ? -1 : 1;
     trail = !trail && isSjisLeadByte(x);
   }
-  return a.size() < b.size();
+  return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// The same for two names of the same key.
+int compareAlike(std::string_view a, std::string_view b, uint64_t key) {
+  // Up to eight bytes each, all alike: the shorter comes first.
+  if (a.size() <= 8 && b.size() <= 8) return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+  // Eight ASCII bytes alike hold no lead byte: the rest compares from the ninth.
+  const bool asciiHead = a.size() >= 8 && b.size() >= 8 && !(key & 0x8080808080808080u);
+  return compareDosNames(a, b, asciiHead ? 8 : 0);
+}
+
+}  // namespace
+
+std::vector<MemoryEnv::Entry>::iterator MemoryEnv::Directory::locate(std::string_view name, bool* found) {
+  const uint64_t key = nameKey(name);
+  auto it = std::lower_bound(entries.begin(), entries.end(), key, [](const Entry& e, uint64_t k) { return e.key < k; });
+  for (; it != entries.end() && it->key == key; ++it) {
+    const int order = compareAlike(it->name, name, key);
+    if (order >= 0) {
+      *found = order == 0;
+      return it;
+    }
+  }
+  *found = false;
+  return it;
+}
+
+MemoryEnv::Entry* MemoryEnv::Directory::insert(Entry entry) {
+  bool found = false;
+  auto at = locate(entry.name, &found);
+  entry.key = nameKey(entry.name);
+  return &*entries.insert(at, std::move(entry));
 }
 
 class MemoryEnv::MemoryFile final : public File {
@@ -524,10 +587,9 @@ Status MemoryEnv::removeFilesIn(const std::string& path, std::initializer_list<s
   Place place;
   Directory* directory = findPlace(path, &place) ? directoryAt(place) : nullptr;
   if (!directory) return Status::error(ENOENT, "remove the files in " + path);
-  const DosNameLess less;
   std::erase_if(directory->entries, [&](const Entry& entry) {
     return !entry.isDirectory() && std::none_of(kept.begin(), kept.end(), [&](std::string_view k) {
-      return !less(entry.name, k) && !less(k, entry.name);
+      return compareDosNames(entry.name, k, 0) == 0;
     });
   });
   return Status::ok();

@@ -84,13 +84,6 @@ class MemoryEnv final : public Env {
   struct Entry;
   class MemoryFile;
   class MemoryLock;
-  // Orders names as DOS compares them: ASCII letters without regard to case, the trail
-  // byte of a double-byte character exactly. Takes string_view, so a name is looked up
-  // in place inside its path.
-  struct DosNameLess {
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-
   // Where a path leads: the directory that holds it and its last name there (a view into
   // the path), or an empty name for a directory itself (the root, or a path that ends in
   // "." or "..").

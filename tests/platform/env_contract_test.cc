@@ -297,9 +297,14 @@ TEST(MemoryEnv, KeepsNamesInTheOrderOfTheirKeysAndFindsThemInAnyCase) {
   };
   const std::string letters = "aAzZbYmM09._-@[`{~";
   const std::vector<std::string> doubles = {"\x83\x41", "\x83\x61", "\x83\x5c", "\x88\x9f", "\xe0\x40"};
+  // Beginnings that many names share in their first eight bytes, in either case, with a
+  // double-byte character ending at the eighth byte or crossing it.
+  const std::vector<std::string> stems = {"notefile", "NOTEFILE", "NoteFil",          "notefile.",
+                                          "abcdef\x83\x41", "ABCDEF\x83\x61", "abcdef\x83\x5c", "abcdefg\x83\x61",
+                                          "ABCDEFG\x83\x41", "ABCDEFG"};
   std::map<std::string, std::string> byKey;  // key -> name as made
-  for (int k = 0; k < 300; ++k) {
-    std::string name;
+  for (int k = 0; k < 400; ++k) {
+    std::string name = next(2) == 0 ? stems[next(static_cast<uint32_t>(stems.size()))] : "";
     const uint32_t length = 1 + next(20);
     while (name.size() < length) {
       if (next(6) == 0) {
@@ -308,8 +313,8 @@ TEST(MemoryEnv, KeepsNamesInTheOrderOfTheirKeysAndFindsThemInAnyCase) {
         name += letters[next(static_cast<uint32_t>(letters.size()))];
       }
     }
-    if (byKey.count(dosNameKey(name))) continue;
-    ASSERT_TRUE(env.writeFile(name, name));
+    if (name == "." || name == ".." || byKey.count(dosNameKey(name))) continue;
+    ASSERT_TRUE(env.writeFile(name, name)) << name;
     byKey[dosNameKey(name)] = name;
   }
   std::vector<std::string> inKeyOrder;
