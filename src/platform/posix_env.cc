@@ -298,7 +298,7 @@ DirectoryNames::Found findOtherCase(const std::string& plain, std::string* host)
 // names tell whether the name is there in any case, and only a name that is gets a look.
 bool knownNameExists(const std::string& host, bool* exists) {
   const size_t slash = host.rfind('/');
-  const std::string_view name = slash == std::string::npos ? std::string_view(host) : std::string_view(host).substr(slash + 1);
+  const std::string_view name = std::string_view(host).substr(slash == std::string::npos ? 0 : slash + 1);
   if (name.empty() || name == "." || name == "..") return false;
   const std::string_view dir = hostPathParts(host).first;
   const bool named = slash != std::string::npos && slash != 0;

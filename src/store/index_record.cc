@@ -54,7 +54,8 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
 }
 
 IndexCounts IndexRecord::parseCounts(std::string_view record, bool wide) {
-  return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)))};
+  return {static_cast<int32_t>(numberField(record, 0)),
+          static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)))};
 }
 
 bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {

@@ -81,7 +81,9 @@ TEST(RecordFields, FieldsWrittenInPlaceMatchTheAppendedOnes) {
   // into a blank-filled record, the columns around the field untouched. The zero byte is
   // looked for a word at a time: bytes next to it that a borrow could mistake for one
   // (0x01, 0x80, 0xFF) are among the texts.
-  for (const std::string& letters : {"abcdefghijklmnopqrstu"s, "\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80\x01\xFF\x81\x80"s}) {
+  std::string borrowBytes;
+  for (size_t k = 0; k < 21; ++k) borrowBytes += "\x80\x01\xFF\x81"[k % 4];
+  for (const std::string& letters : {"abcdefghijklmnopqrstu"s, borrowBytes}) {
     for (size_t length = 0; length <= 20; ++length) {
       for (size_t width : {1u, 3u, 4u, 7u, 8u, 9u, 15u, 16u, 17u, 20u}) {
         for (size_t zero = 0; zero <= length; ++zero) {
