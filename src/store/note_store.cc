@@ -135,12 +135,9 @@ int NoteStore::readCatalogRecord(int32_t k) {
 }
 
 int NoteStore::catalogFileName(int32_t k, std::string* fileName) {
-  if (k >= 0 && k < catalogIndexed_) {
-    *fileName = catalogRecords_[static_cast<size_t>(k)].fileName;
-    return 1;
-  }
-  if (!readCatalogRecord(k)) return 0;
-  *fileName = currentCatalog.fileName;
+  const CatalogRecord* record = catalogRecordAt(k);
+  if (!record) return 0;
+  *fileName = record->fileName;
   return 1;
 }
 
@@ -231,15 +228,11 @@ int32_t NoteStore::catalogPosition(std::string_view boardName, std::string_view 
   return -1;
 }
 
-// Record k into *record, from the table when it holds it. False when it cannot be read.
-bool NoteStore::catalogRecordInto(int32_t k, CatalogRecord* record) {
-  if (k >= 0 && k < catalogIndexed_) {
-    *record = catalogRecords_[static_cast<size_t>(k)];
-    return true;
-  }
-  if (!readCatalogRecord(k)) return false;
-  if (record != &currentCatalog) *record = currentCatalog;
-  return true;
+// Record k: the table's when it holds it, else currentCatalog as readCatalogRecord reads it;
+// null when it cannot be read.
+const CatalogRecord* NoteStore::catalogRecordAt(int32_t k) {
+  if (k >= 0 && k < catalogIndexed_) return &catalogRecords_[static_cast<size_t>(k)];
+  return readCatalogRecord(k) ? &currentCatalog : nullptr;
 }
 
 int NoteStore::unreadState(int32_t k) const {
@@ -262,7 +255,9 @@ int NoteStore::selectBoard() {
 
   bool found = false;
   int32_t k = catalogPosition(pendingCatalog.boardName, pendingCatalog.boardTitle);
-  if (k >= 0 && catalogRecordInto(k, &currentCatalog)) {
+  const CatalogRecord* record = k >= 0 ? catalogRecordAt(k) : nullptr;
+  if (record) {
+    if (record != &currentCatalog) currentCatalog = *record;
     pendingCatalog.fileName = currentCatalog.fileName;
     if (currentCatalog.kind != pendingCatalog.kind) {
       currentCatalog = pendingCatalog;

@@ -297,7 +297,7 @@ class NoteStore {
   Status flushNotesToDisk(BoardFiles& board);
   bool rewriteCatalogRecord(int32_t k, const std::string& record);
   int32_t catalogPosition(std::string_view boardName, std::string_view boardTitle);
-  bool catalogRecordInto(int32_t k, CatalogRecord* record);
+  const CatalogRecord* catalogRecordAt(int32_t k);
   void forgetCatalogTable();
 
   Env& env_;
