@@ -405,7 +405,7 @@ bool ArticleCapture::moveBasenote(int32_t position) {
   return true;
 }
 
-bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter) {
+bool ArticleCapture::storeText(const TextFrom& text, int32_t notePosition, int32_t* counter) {
   // The note record is made where it is written from (currentNote, whose buffers are kept
   // from article to article), not in a copy.
   NoteRecord& note = store_.currentNote;
@@ -415,8 +415,11 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   // it whole. A text the store could not take whole gets no note record either: the store
   // is left as it was before the article (its failure ends the import).
   bool written = true;
-  if (!readText(source, note.size, config_.maxArticleBytes, oneByteLineEnds,
-                [&](std::string_view raw) { written = store_.appendText(raw) && written; })) {
+  if (text.held && text.held->size == note.size) {
+    if (interruptRequested()) return false;
+    if (!text.held->bytes.empty()) written = store_.appendText(text.held->bytes);
+  } else if (!readText(text.source, note.size, config_.maxArticleBytes, text.oneByteLineEnds,
+                       [&](std::string_view raw) { written = store_.appendText(raw) && written; })) {
     return false;
   }
   // The closing template sees the record as announced: its size is the one the log gave.
@@ -433,17 +436,32 @@ bool ArticleCapture::storeText(LineSource& source, int32_t notePosition, bool on
   return true;
 }
 
-void ArticleCapture::skipText(LineSource& source, bool oneByteLineEnds) {
-  readText(source, store_.pendingArticle.size, config_.maxArticleBytes, oneByteLineEnds, [](std::string_view) {});
+void ArticleCapture::skipText(const TextFrom& text) {
+  // A held text was read already.
+  if (text.held && text.held->size == store_.pendingArticle.size) return;
+  readText(text.source, store_.pendingArticle.size, config_.maxArticleBytes, text.oneByteLineEnds, [](std::string_view) {});
 }
 
-int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds) {
+bool ArticleCapture::gatherText(LineSource& source, int64_t size, bool oneByteLineEnds, HeldText* held) {
+  held->bytes.clear();
+  held->size = -1;
+  if (!readText(source, size, config_.maxArticleBytes, oneByteLineEnds,
+                [&](std::string_view raw) { held->bytes.append(raw); })) {
+    return false;
+  }
+  held->size = size;
+  return true;
+}
+
+int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds,
+                               const HeldText* held) {
+  const TextFrom text{source, oneByteLineEnds, held};
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
   replaceFieldControlBytes(pb.title);
   if (!store_.boardFilesOpen()) return 1;
   if (!pendingFits()) {
-    skipText(source, oneByteLineEnds);
+    skipText(text);
     return 1;
   }
   // The pending texts in the form reading a record gives them back: cut to their columns
@@ -484,14 +502,14 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
         // when an earlier import was killed between the two.
         int32_t q = lookupNote(pb.number, 0);
         if (q >= 0 && noteTextPresent(q)) {
-          skipText(source, oneByteLineEnds);
+          skipText(text);
         } else {
-          storeText(source, q >= 0 ? q : store_.noteRecordCount(), oneByteLineEnds, basenotes);
+          storeText(text, q >= 0 ? q : store_.noteRecordCount(), basenotes);
         }
         return 1;
       }
       if (!moveBasenote(pos)) {
-        skipText(source, oneByteLineEnds);
+        skipText(text);
         return 1;
       }
     }
@@ -502,8 +520,8 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
     // The text and its note record go first: an index line never counts an article the
     // store does not hold.
     if (textStored) {
-      skipText(source, oneByteLineEnds);
-    } else if (!storeText(source, store_.noteRecordCount(), oneByteLineEnds, basenotes)) {
+      skipText(text);
+    } else if (!storeText(text, store_.noteRecordCount(), basenotes)) {
       return 1;
     }
     int32_t at = store_.indexRecordCount();
@@ -516,11 +534,11 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   if (pos >= 0) store_.raiseResponseCount(pos, pa.response);
   int32_t q = lookupNote(pa.basenote, pa.response);
   if (q < 0) {
-    storeText(source, store_.noteRecordCount(), oneByteLineEnds, responses);
+    storeText(text, store_.noteRecordCount(), responses);
   } else if (noteTextPresent(q) && sameArticle(store_.currentNote)) {
-    skipText(source, oneByteLineEnds);
+    skipText(text);
   } else {
-    storeText(source, q, oneByteLineEnds, responses);
+    storeText(text, q, responses);
   }
   return 1;
 }

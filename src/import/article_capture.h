@@ -49,6 +49,13 @@
 
 namespace kobs {
 
+// An article's text as storing it from its source would append it (gatherText), with the
+// announced size it was read for.
+struct HeldText {
+  std::string bytes;
+  int64_t size = -1;
+};
+
 class ArticleCapture {
  public:
   ArticleCapture(NoteStore& store, Env& env, const Config& config);
@@ -57,8 +64,14 @@ class ArticleCapture {
   int captureArticle(std::string_view headerLine, LineSource& log, int32_t* basenotes, int32_t* responses);
 
   // Merges the store's pending basenote and article records, whose text the source holds
-  // from its current line on, into the open board. Returns 1.
-  int addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds);
+  // from its current line on, into the open board. Returns 1. With `held` (a text that
+  // gatherText took for the pending article's size), the text is that and the source is
+  // not read: a mail stored into several mailboxes is split into its lines once.
+  int addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds,
+                 const HeldText* held = nullptr);
+  // The bytes that storing an article of `size` bytes from the source would append, read as
+  // storing it reads them. False when an interruption cut them short.
+  bool gatherText(LineSource& source, int64_t size, bool oneByteLineEnds, HeldText* held);
 
   // Selects the board of the store's pending catalogue record. A fileName left empty is
   // given the new-board name first, when the board is not the one selected last.
@@ -87,8 +100,14 @@ class ArticleCapture {
   int32_t lookupBasenote(int32_t number);
   int32_t lookupNote(int32_t basenote, int32_t response);
   bool noteTextPresent(int32_t position);
-  bool storeText(LineSource& source, int32_t notePosition, bool oneByteLineEnds, int32_t* counter);
-  void skipText(LineSource& source, bool oneByteLineEnds);
+  // Where the pending article's text comes from (see addArticle).
+  struct TextFrom {
+    LineSource& source;
+    bool oneByteLineEnds;
+    const HeldText* held;
+  };
+  bool storeText(const TextFrom& text, int32_t notePosition, int32_t* counter);
+  void skipText(const TextFrom& text);
   bool moveBasenote(int32_t position);
   void appendIndexEntry(int32_t position);
   void rebuildAppendedIndex();

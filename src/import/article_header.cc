@@ -2,6 +2,8 @@
 // layout; every step checks the line's end before it looks at a byte.
 #include "import/article_header.h"
 
+#include <cstring>
+
 #include "import/log_markers.h"
 #include "import/log_numbers.h"
 #include "import/trim_again.h"
@@ -19,6 +21,21 @@ void putTwo(char* at, int32_t v) {
   v = v < 0 ? 0 : v % 100;
   at[0] = static_cast<char>('0' + v / 10);
   at[1] = static_cast<char>('0' + v % 10);
+}
+
+// string_view::find of one byte from `from` on. The searches of a header line pass a few
+// bytes each, which this loop covers faster than a call to memchr.
+size_t findByte(std::string_view line, char c, size_t from) {
+  for (size_t i = from; i < line.size(); ++i) {
+    if (line[i] == c) return i;
+  }
+  return npos;
+}
+
+// The line holds `word` at `at` (compare(at, size, word) == 0, at within the line).
+template <size_t N>
+bool startsWithAt(std::string_view line, size_t at, const char (&word)[N]) {
+  return line.size() - at >= N - 1 && std::memcmp(line.data() + at, word, N - 1) == 0;
 }
 
 // A refused header: no texts, and nothing for the next line to be compared with.
@@ -85,12 +102,12 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   out->size = numberAt(line, 7);
   if (plainForm && out->size < INT32_MAX - 2) out->size += 2;
 
-  size_t d = line.find('D');
+  size_t d = findByte(line, 'D', 0);
   if (d == npos) return false;
   size_t h = nextDigit(line, d);
   if (h == npos) return false;
   int32_t hour = shortNumberAt(line, h) % 12;
-  size_t colon = line.find(':', h);
+  size_t colon = findByte(line, ':', h);
   if (colon == npos) return false;
   size_t m = colon + 1;
   int32_t minutes = shortNumberAt(line, m);
@@ -105,10 +122,10 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
 
   size_t p1 = nextDigit(line, m + 2);
   if (p1 == npos) return false;
-  size_t s1 = line.find('/', p1);
+  size_t s1 = findByte(line, '/', p1);
   if (s1 == npos) return false;
   size_t p2 = s1 + 1;
-  size_t s2 = line.find('/', p2);
+  size_t s2 = findByte(line, '/', p2);
   if (s2 == npos) return false;
   size_t p3 = s2 + 1;
   int32_t first = shortNumberAt(line, p1), second = shortNumberAt(line, p2), third = shortNumberAt(line, p3);
@@ -116,18 +133,21 @@ bool parseBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
   putTwo(out->dateBytes + 3, first);
   putTwo(out->dateBytes + 6, second);
 
-  size_t a = line.find('A', p3);
-  if (a == npos || line.compare(a, 7, "Author:") != 0) return false;
+  size_t a = findByte(line, 'A', p3);
+  if (a == npos || !startsWithAt(line, a, "Author:")) return false;
   size_t idStart = a + 7;
   while (idStart < line.size() && line[idStart] == ' ') ++idStart;
-  size_t idEnd = line.find(' ', idStart);
+  size_t idEnd = findByte(line, ' ', idStart);
   if (idEnd == npos) return false;
   out->author = cutToWidth(line.substr(idStart, idEnd - idStart), 40);
 
-  size_t open = line.find('(', idEnd);
+  size_t open = findByte(line, '(', idEnd);
   if (open == npos) return false;
-  size_t close = line.rfind(')');
-  if (close == npos || close < open + 1) return false;
+  size_t close = line.size();
+  while (close > 0 && line[close - 1] != ')') --close;
+  if (close == 0) return false;
+  --close;  // line.rfind(')')
+  if (close < open + 1) return false;
   out->handle = cutToCharacters(line.substr(open + 1, close - open - 1), 18);
   return true;
 }

@@ -131,10 +131,14 @@ void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, i
     articles_.noteNotStored(text.status());
     return;
   }
+  // A text held in memory is split into its lines once, and every mailbox takes the bytes
+  // that reading it gave; a longer one is read from the file for each.
+  const bool any = !mail.recipients.empty() || config_.generalMailbox;
+  const bool held = any && text.held() && articles_.gatherText(text.rewind(), entry.size, true, &mailText_);
   auto to = [&](const std::string& id) {
     selectMailbox(id);
     LineSource& source = text.rewind();
-    addMailToMailbox(source, entry, mail.basenote, mail.article, mails);
+    addMailToMailbox(source, entry, mail.basenote, mail.article, mails, held ? &mailText_ : nullptr);
     // A scratch file that could not be read back gave no record (see storeText).
     if (!source.status()) articles_.noteNotStored(source.status());
   };
@@ -233,7 +237,7 @@ int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_
 }
 
 int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
-                                  const NoteRecord& article, int32_t* mails) {
+                                  const NoteRecord& article, int32_t* mails, const HeldText* held) {
   if (!store_.boardFilesOpen()) return 0;
   store_.pendingBasenote = basenote;
   store_.pendingArticle = article;
@@ -273,7 +277,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   pa.size = entry.size;
   pa.offset = store_.textEnd();
   int32_t ownBasenotes = 0;
-  if (articles_.addArticle(text, &ownBasenotes, mails, true)) entry.pending = false;
+  if (articles_.addArticle(text, &ownBasenotes, mails, true, held)) entry.pending = false;
   senders_.stored(store_, sender);
   return 1;
 }

@@ -85,8 +85,9 @@ class MailCapture {
   void takeApart(Mail& mail);
   void selectMailbox(const std::string& id);
   void deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, int32_t* mails);
+  // `held`: the mail's text as gatherText took it (the source is then not read), or null.
   int addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
-                       const NoteRecord& article, int32_t* mails);
+                       const NoteRecord& article, int32_t* mails, const HeldText* held);
   // The mail as it is read, one for every mail in turn.
   Mail& freshMail();
   // The path of a scratch file in #tmp, in a buffer kept for the next one.
@@ -96,6 +97,7 @@ class MailCapture {
   MailSender sender_;  // what its sender lines say
   std::string token_;  // a recipient token as it is looked up
   std::string tempPath_;
+  HeldText mailText_;  // the text of the mail being delivered, when held
   ArticleCapture& articles_;
   NoteStore& store_;
   UserFile& users_;

@@ -41,6 +41,8 @@ class ScratchFile {
   const Status& status() const { return status_; }
   // Makes the file empty again for the next text. False when it is not open.
   bool empty();
+  // The text is held in memory (kHeldBytes at most), not in the file.
+  bool held() const { return file_ && !spilled_; }
 
  private:
   Env& env_;

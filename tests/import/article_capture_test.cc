@@ -402,6 +402,80 @@ TEST_F(ArticleCaptureTest, MaximumSizeEndsTextAndLeavesTheRestToTheDriver) {
   EXPECT_EQ(text.substr(expected.size()), "second\r\n");
 }
 
+// A mail stored into several mailboxes is read from its scratch file once (gatherText) and
+// each takes the bytes held: those must be what reading the text line by line stores, on
+// every kind of text and every way its size or the most bytes stored may end it.
+TEST_F(ArticleCaptureTest, AHeldTextStoresWhatReadingItLineByLineStores) {
+  const std::string line254(254, 'x'), line300(300, 'y');
+  struct Case {
+    std::string text;
+    int64_t size;
+    int64_t maximum;
+  } cases[] = {
+      {"one\r\ntwo\r\n", 8, 0},
+      {"one\r\ntwo\r\n", 4, 0},                                   // the size ends it after a line
+      {"one\r\ntwo\r\nthree\r\n", 5, 0},                          // ... inside one
+      {"one\r\ntwo\r\n", 100, 0},                                 // the text ends first
+      {"one\r\n", 0, 0},                                            // nothing announced
+      {"", 10, 0},                                                   // nothing there
+      {"a\r\n" + kPrompt + "\r\nb\r\n", 4, 0},                      // a prompt, not counted
+      {kPrompt + "\r\n" + kPrompt + "x\r\n", 10, 0},                 // only prompts
+      {line254 + "\r\nend\r\n", 259, 0},                            // a piece ends before its LF
+      {line300 + "\r\n" + line300 + "\r\nz\r\n", 603, 0},           // lines longer than a read
+      {line300 + "\r\n" + line300 + "\r\n", 200, 0},                 // size ends inside a piece
+      {"0123456789\r\nabcdefghij\r\nrest\r\n", 1000, 12},          // the most bytes stored
+      {line300 + "\r\nnext\r\n", 1000, 100},
+      {"a\x1B$B\x30\x21\x1B(B\r\n\x01\x02\tx \r\n", 30, 0},       // escapes, control bytes
+      {"cr\ronly\rends\r", 20, 0},                                 // no LF at all
+      {"no end", 3, 0},
+      {"\n\n\n\r\n", 4, 0},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "case " << n);
+    config.maxArticleBytes = c.maximum;
+    const std::string name = "text" + std::to_string(n) + ".txt", logDir = "log" + std::to_string(n++);
+    dir.write(name, c.text);
+    dir.makeDir(logDir);  // a store of its own for every case
+    config.logDir = dir.path() + "/" + logDir + "\\";
+    std::string read[2];
+    for (bool held : {false, true}) {
+      {
+        NoteStore store(env, config);
+        store.openCatalog();
+        ArticleCapture capture(store, env, config);
+        store.pendingCatalog.boardName = held ? "held.text" : "read.text";
+        store.pendingCatalog.boardTitle = "Texts";
+        store.pendingCatalog.kind = ' ';
+        ASSERT_EQ(capture.selectBoard(), 1);
+        store.pendingBasenote.number = 1;
+        store.pendingBasenote.author = store.pendingArticle.author = "abc12345";
+        store.pendingBasenote.date = store.pendingArticle.date = "95/03/07";
+        store.pendingArticle.time = "22:23";
+        store.pendingArticle.basenote = 1;
+        store.pendingArticle.size = c.size;
+        std::unique_ptr<File> file;
+        ASSERT_TRUE(env.openFile(dir.file(name), OpenMode::kRead, &file).isOk());
+        LineSource source(file.get());
+        HeldText text;
+        if (held) {
+          ASSERT_TRUE(capture.gatherText(source, c.size, true, &text));
+        }
+        int32_t basenotes = 0, responses = 0;
+        capture.addArticle(source, &basenotes, &responses, true, held ? &text : nullptr);
+        EXPECT_EQ(basenotes, 1);
+        capture.finishLog();
+      }
+      const std::string file = logDir + (held ? "/002hete" : "/001rete");
+      for (const char* kind : {"r", "n", "i"}) {
+        ASSERT_TRUE(dir.exists(file + kind + ".kob"));
+        read[held] += dir.read(file + kind + ".kob") + "|";
+      }
+    }
+    EXPECT_EQ(read[1], read[0]);
+  }
+}
+
 TEST_F(ArticleCaptureTest, BlankLedSizeCountsOneByteLineEnds) {
   Screen s;
   s.text = {"0123456789", "abcdefghij", "ABCDEFGHIJ"};

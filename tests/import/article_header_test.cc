@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+
+#include "import/log_numbers.h"
+#include "text/sjis.h"
 
 namespace kobs {
 namespace {
@@ -206,6 +210,93 @@ TEST(BytesLine, RefusesLinesMissingAPiece) {
   BytesLine b;  // blanks behind "Author:" are optional
   ASSERT_TRUE(parseBytesLine("Bytes: 1 Date: 10:23pm 03/07/95 Author:xyz abc (h)", false, &b));
   EXPECT_EQ(b.author, "xyz");
+}
+
+// The bytes line read step by step with the string searches: what parseBytesLine must give
+// on every line, whatever it does to be quick.
+bool plainBytesLine(std::string_view line, bool plainForm, BytesLine* out) {
+  constexpr size_t npos = std::string_view::npos;
+  auto two = [](char* at, int32_t v) {
+    v = v < 0 ? 0 : v % 100;
+    at[0] = static_cast<char>('0' + v / 10);
+    at[1] = static_cast<char>('0' + v % 10);
+  };
+  out->author = {};
+  out->handle = {};
+  out->size = numberAt(line, 7);
+  if (plainForm && out->size < INT32_MAX - 2) out->size += 2;
+  size_t d = line.find('D');
+  if (d == npos) return false;
+  size_t h = nextDigit(line, d);
+  if (h == npos) return false;
+  int32_t hour = numberAt(line, h) % 12;
+  size_t colon = line.find(':', h);
+  if (colon == npos) return false;
+  size_t m = colon + 1;
+  int32_t minutes = numberAt(line, m);
+  if (m + 2 >= line.size()) return false;
+  if (line[m + 2] == 'p') {
+    hour += 12;
+  } else if (line[m + 2] != 'a') {
+    return false;
+  }
+  two(out->timeBytes, hour);
+  two(out->timeBytes + 3, minutes);
+  size_t p1 = nextDigit(line, m + 2);
+  if (p1 == npos) return false;
+  size_t s1 = line.find('/', p1);
+  if (s1 == npos) return false;
+  size_t s2 = line.find('/', s1 + 1);
+  if (s2 == npos) return false;
+  two(out->dateBytes, numberAt(line, s2 + 1));
+  two(out->dateBytes + 3, numberAt(line, p1));
+  two(out->dateBytes + 6, numberAt(line, s1 + 1));
+  size_t a = line.find('A', s2 + 1);
+  if (a == npos || line.compare(a, 7, "Author:") != 0) return false;
+  size_t idStart = a + 7;
+  while (idStart < line.size() && line[idStart] == ' ') ++idStart;
+  size_t idEnd = line.find(' ', idStart);
+  if (idEnd == npos) return false;
+  out->author = cutToWidth(line.substr(idStart, idEnd - idStart), 40);
+  size_t open = line.find('(', idEnd);
+  if (open == npos) return false;
+  size_t close = line.rfind(')');
+  if (close == npos || close < open + 1) return false;
+  out->handle = cutToCharacters(line.substr(open + 1, close - open - 1), 18);
+  return true;
+}
+
+// Lines made of the pieces a bytes line has, in and out of order, cut anywhere.
+TEST(BytesLine, GivesWhatReadingItStepByStepGives) {
+  const std::string pieces[] = {"Bytes: ", "123", "  ", "Date: ", "D", "10", ":", "23", "pm", "am", "xm", " ",
+                                "03", "/", "07", "95", "-1", "Author:", "Autho", "A", "abc12345", "(", ")",
+                                "handle", kHandle, "\x82", "\x01", "+", "9", "0000000000099"};
+  std::mt19937 random(11);
+  int accepted = 0;
+  for (int n = 0; n < 20000; ++n) {
+    std::string line;
+    if (n % 2 == 0) {
+      line = "Bytes: 59  Date: 11:29pm 02/01/95  Author: user0007 (handle0)";
+      const size_t at = random() % line.size();
+      line.replace(at, random() % 4, pieces[random() % std::size(pieces)]);
+      line.resize(line.size() - random() % 3 * (random() % 8));
+    } else {
+      for (int k = random() % 16; k > 0; --k) line += pieces[random() % std::size(pieces)];
+    }
+    for (bool plain : {false, true}) {
+      BytesLine got, wanted;
+      const bool ok = parseBytesLine(line, plain, &got);
+      ASSERT_EQ(ok, plainBytesLine(line, plain, &wanted)) << line;
+      if (!ok) continue;
+      ++accepted;
+      EXPECT_EQ(got.size, wanted.size) << line;
+      EXPECT_EQ(got.author, wanted.author) << line;
+      EXPECT_EQ(got.handle, wanted.handle) << line;
+      EXPECT_EQ(got.date(), wanted.date()) << line;
+      EXPECT_EQ(got.time(), wanted.time()) << line;
+    }
+  }
+  EXPECT_GT(accepted, 2000);  // the lines reach every step
 }
 
 }  // namespace
