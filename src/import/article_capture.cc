@@ -2,6 +2,7 @@
 #include "import/article_capture.h"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "import/article_header.h"
@@ -442,13 +443,39 @@ void ArticleCapture::skipText(const TextFrom& text) {
   readText(text.source, store_.pendingArticle.size, config_.maxArticleBytes, text.oneByteLineEnds, [](std::string_view) {});
 }
 
-bool ArticleCapture::gatherText(LineSource& source, int64_t size, bool oneByteLineEnds, HeldText* held) {
-  held->bytes.clear();
+bool ArticleCapture::gatherText(std::string_view text, int64_t size, bool oneByteLineEnds, HeldText* held) {
   held->size = -1;
-  if (!readText(source, size, config_.maxArticleBytes, oneByteLineEnds,
-                [&](std::string_view raw) { held->bytes.append(raw); })) {
-    return false;
+  held->bytes = {};
+  held->copy.clear();
+  if (text.find('\0') != std::string_view::npos) return false;
+  // readText over the pieces a LineSource cuts the text into: up to a line feed, at most
+  // kMaxPiece bytes, the rest at the end. While no piece is passed over the bytes taken are
+  // the start of the text; from the first prompt on they are copied.
+  const int64_t maximum = config_.maxArticleBytes;
+  int64_t counted = 0;
+  size_t pos = 0, taken = 0;
+  bool copying = false;
+  while ((size == -1 || counted < size) && pos < text.size()) {
+    if (interruptRequested()) return false;
+    const size_t want = std::min(text.size() - pos, LineSource::kMaxPiece);
+    const void* nl = std::memchr(text.data() + pos, '\n', want);
+    const size_t length = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (text.data() + pos)) + 1 : want;
+    const std::string_view raw = text.substr(pos, length);
+    pos += length;
+    if (markers::startsWith(raw, markers::kContinuePrompt)) {
+      if (!copying) held->copy.assign(text.substr(0, taken));
+      copying = true;
+      continue;
+    }
+    if (copying) {
+      held->copy.append(raw);
+    } else {
+      taken = pos;
+    }
+    counted += countedLength(raw, oneByteLineEnds);
+    if (maximum != 0 && counted > maximum) break;
   }
+  held->bytes = copying ? std::string_view(held->copy) : text.substr(0, taken);
   held->size = size;
   return true;
 }

@@ -50,9 +50,11 @@
 namespace kobs {
 
 // An article's text as storing it from its source would append it (gatherText), with the
-// announced size it was read for.
+// announced size it was gathered for: mostly the start of the text gathered from (nothing in
+// it skipped), else a copy of what was taken.
 struct HeldText {
-  std::string bytes;
+  std::string_view bytes;
+  std::string copy;
   int64_t size = -1;
 };
 
@@ -69,9 +71,12 @@ class ArticleCapture {
   // not read: a mail stored into several mailboxes is split into its lines once.
   int addArticle(LineSource& source, int32_t* basenotes, int32_t* responses, bool oneByteLineEnds,
                  const HeldText* held = nullptr);
-  // The bytes that storing an article of `size` bytes from the source would append, read as
-  // storing it reads them. False when an interruption cut them short.
-  bool gatherText(LineSource& source, int64_t size, bool oneByteLineEnds, HeldText* held);
+  // The bytes that storing an article of `size` bytes would append from a source of the
+  // bytes `text` (a scratch file's text held in memory, which must stay as it is while
+  // *held is used), taken from its lines as a LineSource gives them. False, and *held of no
+  // use, when the text holds a zero byte (then only a LineSource reads it right) or an
+  // interruption cut it short.
+  bool gatherText(std::string_view text, int64_t size, bool oneByteLineEnds, HeldText* held);
 
   // Selects the board of the store's pending catalogue record. A fileName left empty is
   // given the new-board name first, when the board is not the one selected last.

@@ -134,7 +134,7 @@ void MailCapture::deliver(Mail& mail, ScratchFile& text, MailListEntry& entry, i
   // A text held in memory is split into its lines once, and every mailbox takes the bytes
   // that reading it gave; a longer one is read from the file for each.
   const bool any = !mail.recipients.empty() || config_.generalMailbox;
-  const bool held = any && text.held() && articles_.gatherText(text.rewind(), entry.size, true, &mailText_);
+  const bool held = any && text.held() && articles_.gatherText(text.heldText(), entry.size, true, &mailText_);
   auto to = [&](const std::string& id) {
     selectMailbox(id);
     LineSource& source = text.rewind();

@@ -43,6 +43,8 @@ class ScratchFile {
   bool empty();
   // The text is held in memory (kHeldBytes at most), not in the file.
   bool held() const { return file_ && !spilled_; }
+  // The text held, valid until the next write or empty().
+  std::string_view heldText() const { return held() ? std::string_view(held_.get(), heldSize_) : std::string_view(); }
 
  private:
   Env& env_;

@@ -402,11 +402,12 @@ TEST_F(ArticleCaptureTest, MaximumSizeEndsTextAndLeavesTheRestToTheDriver) {
   EXPECT_EQ(text.substr(expected.size()), "second\r\n");
 }
 
-// A mail stored into several mailboxes is read from its scratch file once (gatherText) and
-// each takes the bytes held: those must be what reading the text line by line stores, on
-// every kind of text and every way its size or the most bytes stored may end it.
+// A mail stored into several mailboxes is taken from its scratch file's text once
+// (gatherText) and each takes the bytes held: those must be what reading the text line by
+// line stores, on every kind of text and every way its size or the most bytes stored may
+// end it. A text with a zero byte is left to the line reading.
 TEST_F(ArticleCaptureTest, AHeldTextStoresWhatReadingItLineByLineStores) {
-  const std::string line254(254, 'x'), line300(300, 'y');
+  const std::string line254(254, 'x'), line255(255, 'w'), line300(300, 'y');
   struct Case {
     std::string text;
     int64_t size;
@@ -424,11 +425,17 @@ TEST_F(ArticleCaptureTest, AHeldTextStoresWhatReadingItLineByLineStores) {
       {line300 + "\r\n" + line300 + "\r\nz\r\n", 603, 0},           // lines longer than a read
       {line300 + "\r\n" + line300 + "\r\n", 200, 0},                 // size ends inside a piece
       {"0123456789\r\nabcdefghij\r\nrest\r\n", 1000, 12},          // the most bytes stored
+      {"0123456789\r\nabcdefghij\r\nrest\r\n", 1000, 10},          // ... passed by one
       {line300 + "\r\nnext\r\n", 1000, 100},
       {"a\x1B$B\x30\x21\x1B(B\r\n\x01\x02\tx \r\n", 30, 0},       // escapes, control bytes
       {"cr\ronly\rends\r", 20, 0},                                 // no LF at all
       {"no end", 3, 0},
       {"\n\n\n\r\n", 4, 0},
+      {line255 + kPrompt + "\r\nafter\r\n", 300, 0},                 // a prompt behind a full piece
+      {line255 + "\r\n", 256, 0},
+      {"one\r\n" + kPrompt + "\r\ntwo\r\n" + kPrompt + "\r\nthree\r\n", 9, 0},
+      {"a\r\n" + kPrompt + "\r\n" + line300 + "\r\n", 1000, 50},
+      {line255, 300, 0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -459,7 +466,7 @@ TEST_F(ArticleCaptureTest, AHeldTextStoresWhatReadingItLineByLineStores) {
         LineSource source(file.get());
         HeldText text;
         if (held) {
-          ASSERT_TRUE(capture.gatherText(source, c.size, true, &text));
+          ASSERT_TRUE(capture.gatherText(c.text, c.size, true, &text));
         }
         int32_t basenotes = 0, responses = 0;
         capture.addArticle(source, &basenotes, &responses, true, held ? &text : nullptr);
@@ -474,6 +481,10 @@ TEST_F(ArticleCaptureTest, AHeldTextStoresWhatReadingItLineByLineStores) {
     }
     EXPECT_EQ(read[1], read[0]);
   }
+  HeldText text;
+  NoteStore store(env, config);
+  ArticleCapture capture(store, env, config);
+  EXPECT_FALSE(capture.gatherText(std::string("a\r\nb\0c\r\n", 8), 8, true, &text));
 }
 
 TEST_F(ArticleCaptureTest, BlankLedSizeCountsOneByteLineEnds) {
