@@ -64,6 +64,7 @@ ArticleCapture::ArticleCapture(NoteStore& store, Env& env, const Config& config)
     : store_(store), env_(env), config_(config) {}
 
 int ArticleCapture::selectBoard() {
+  articleBoardHeld_ = false;
   CatalogRecord& p = store_.pendingCatalog;
   // Selecting the board selected last changes nothing in the store (same record, same
   // kind, the board opened last answers at once), so the catalogue need not be read again.
@@ -147,6 +148,7 @@ void ArticleCapture::takeUpVisit() {
 }
 
 void ArticleCapture::closeBoard() {
+  articleBoardHeld_ = false;
   // The store may keep the board open, and with it what was appended to it.
   store_.closeBoard();
   takeUpVisit();
@@ -158,6 +160,7 @@ void ArticleCapture::finishLog() {
   takeUpVisit();
   store_.forgetOpenBoard();
   haveLast_ = false;
+  articleBoardHeld_ = false;
   lastScratch_ = nullptr;
   scratch_.clear();
 }
@@ -227,10 +230,14 @@ int ArticleCapture::captureArticle(std::string_view headerLine, LineSource& log,
   store_.pendingArticle.basenote = header.number;
   if (!ok) return 0;
 
-  store_.pendingCatalog.boardName = header.boardName;
-  store_.pendingCatalog.boardTitle = header.title;
-  store_.pendingCatalog.fileName.clear();
-  selectBoard();
+  // An article of the board selected for the article before (nothing selected since) finds
+  // the store's pending catalogue record and open board as that selection left them.
+  if (!header.repeated || !articleBoardHeld_) {
+    store_.pendingCatalog.boardName = header.boardName;
+    store_.pendingCatalog.boardTitle = header.title;
+    store_.pendingCatalog.fileName.clear();
+    articleBoardHeld_ = selectBoard() == 1 && haveLast_;
+  }
 
   // Each header line is parsed before the next is read: the views stay valid that long.
   std::string_view status, title, bytes;

@@ -169,6 +169,9 @@ class ArticleCapture {
   // (they give last_'s), and whether replacing changed them.
   CatalogRecord lastRaw_;
   bool lastRawReplaced_ = false;
+  // The last selection was captureArticle's, and selected its board: the store's pending
+  // catalogue record is as it left it.
+  bool articleBoardHeld_ = false;
   Status notStored_;
 };
 

@@ -49,6 +49,7 @@ bool refuseHeader(ArticleHeader* header) {
 }  // namespace
 
 bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
+  header->repeated = false;
   bool blankLed = !line.empty() && line[0] == ' ';
   header->number = numberAt(line, blankLed ? 6 : 5);
   if (header->number <= 0) return refuseHeader(header);
@@ -61,7 +62,10 @@ bool parseArticleHeader(std::string_view line, ArticleHeader* header) {
   // Title and name are taken from the line's tail alone: a tail met just before gives them
   // as they are.
   const std::string_view tail = line.substr(i);
-  if (!header->tail.empty() && tail == header->tail) return true;
+  if (!header->tail.empty() && tail == header->tail) {
+    header->repeated = true;
+    return true;
+  }
   size_t last = tail.size() - 1;
   if (tail[last] != ')') return refuseHeader(header);
   size_t open = tail.rfind('(', last);

@@ -19,6 +19,9 @@ struct ArticleHeader {
   // last line was refused): most articles follow one of the same board, whose header ends
   // alike, and then the two need not be taken apart and trimmed again.
   std::string tail;
+  // The last line parsed had the tail of the one before it: title and boardName are as
+  // they were.
+  bool repeated = false;
 };
 
 // Parses the article header line in either form (blank-led " Note " or plain "Note ").

@@ -96,6 +96,32 @@ TEST_F(MailCaptureTest, ListedMailGoesToEveryRecipientAsResponseToTheSendersBase
   EXPECT_FALSE(dir.exists("tmp/basenote.tmp"));
 }
 
+// Articles of one board in a row keep their board's selection; one that follows a mail, an
+// announcement or another board's article (the same board's header all the same) is stored
+// into its board again, not into the board selected in between.
+TEST_F(MailCaptureTest, AnArticleAfterAMailOrAnAnnouncementGoesToItsOwnBoard) {
+  config.announcementHeaders = {"Secretariat news (ann.news)"};
+  auto chat = [](long number, const std::string& text) {
+    Screen s;
+    s.number = number;
+    s.text = {text};
+    return s.sized();
+  };
+  Screen other = chat(1, "elsewhere");
+  other.board = "pc.other";
+  auto mail = mailFrom("abcd1234", "Taro", {"To: user0001"}, {"mail body"});
+  const std::string news = "== Secretariat news (ann.news)\r\n[ NEWS 1 ]\r\nTitle: Item\r\nBytes: 5  Date: "
+                           "1995/03/07 10:23\r\nnews\r\n";
+  const std::string log = chat(1, "one").render() + chat(2, "two").render() + listedLog({mail}) +
+                          chat(3, "three").render() + news + chat(4, "four").render() + chat(5, "five").render() +
+                          other.render() + chat(6, "six").render() + chat(7, "seven").render();
+  EXPECT_EQ(summary(importLog(log)), "8 basenotes & 1 mail & 1 news included.\n");
+  EXPECT_EQ(store("001pcchr.kob"), "one\r\ntwo\r\nthree\r\nfour\r\nfive\r\nsix\r\nseven\r\n");
+  EXPECT_EQ(store("usr0001r.kob"), greeting("Taro") + stored(mail));
+  EXPECT_EQ(store("003pcotr.kob"), "elsewhere\r\n");
+  EXPECT_EQ(store("002anner.kob"), "\r\n\r\nItem\r\n\r\nnews\r\n");
+}
+
 TEST_F(MailCaptureTest, RecipientLines) {
   struct Case {
     std::vector<std::string> headers;
