@@ -275,7 +275,22 @@ TEST(BytesLine, GivesWhatReadingItStepByStepGives) {
   int accepted = 0;
   for (int n = 0; n < 20000; ++n) {
     std::string line;
-    if (n % 2 == 0) {
+    auto digits = [&](int most) {
+      std::string d;
+      for (int k = 1 + random() % most; k > 0; --k) d += static_cast<char>('0' + random() % 10);
+      return d;
+    };
+    auto pick = [&](std::initializer_list<const char*> texts) { return std::string(texts.begin()[random() % texts.size()]); };
+    if (n % 3 == 2) {
+      // The service's own shape with every field varied, and now and then a piece of another.
+      line = "Bytes: " + digits(12) + pick({"  ", " ", "", "   "}) + pick({"Date:", "Date :", "date:"}) +
+             pick({" ", "", "  "}) + digits(3) + ":" + digits(3) + pick({"am", "pm", "xm", "a", "p"}) +
+             pick({" ", "  ", "", "x"}) + digits(3) + pick({"/", "-"}) + digits(3) + "/" + digits(4) +
+             pick({"  ", " ", ""}) + pick({"Author:", "Author", "A"}) + pick({" ", "", "  "}) +
+             pick({"user0007", "", "a(b)", kHandle.c_str(), "x y"}) + pick({" (", "(", " ", "  ("}) +
+             pick({"handle0", "", ")", "a (b) c", kHandle.c_str(), "\x82"}) + pick({")", "", ") x", "))"});
+      if (random() % 4 == 0) line.replace(random() % line.size(), random() % 3, pieces[random() % std::size(pieces)]);
+    } else if (n % 3 == 0) {
       line = "Bytes: 59  Date: 11:29pm 02/01/95  Author: user0007 (handle0)";
       const size_t at = random() % line.size();
       line.replace(at, random() % 4, pieces[random() % std::size(pieces)]);
@@ -296,7 +311,7 @@ TEST(BytesLine, GivesWhatReadingItStepByStepGives) {
       EXPECT_EQ(got.time(), wanted.time()) << line;
     }
   }
-  EXPECT_GT(accepted, 2000);  // the lines reach every step
+  EXPECT_GT(accepted, 3000);  // the lines reach every step
 }
 
 }  // namespace
