@@ -101,7 +101,7 @@ int ArticleCapture::selectBoard() {
   int result = store_.selectBoard();
   if (!result && !store_.openFailure()) noteNotStored(store_.openFailure());
   takeUpVisit();
-  last_ = store_.pendingCatalog;
+  last_.assignKept(store_.pendingCatalog);
   haveLast_ = true;
   return result;
 }
@@ -417,7 +417,7 @@ bool ArticleCapture::storeText(const TextFrom& text, int32_t notePosition, int32
   // The note record is made where it is written from (currentNote, whose buffers are kept
   // from article to article), not in a copy.
   NoteRecord& note = store_.currentNote;
-  note = store_.pendingArticle;
+  note.assignKept(store_.pendingArticle);
   note.offset = store_.textEnd();
   // An interrupted article is abandoned without its note record; the next import stores
   // it whole. A text the store could not take whole gets no note record either: the store
@@ -559,7 +559,7 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
       return 1;
     }
     int32_t at = store_.indexRecordCount();
-    store_.currentIndex = pb;
+    store_.currentIndex.assignKept(pb);
     if (store_.writeIndexRecord(at)) appendIndexEntry(at);
     return 1;
   }

@@ -120,7 +120,7 @@ void MailCapture::selectMailbox(const std::string& id) {
     p.fileName = mailboxFileName(id);
     p.kind = '*';
   }
-  store_.pendingCatalog = p;
+  store_.pendingCatalog.assignKept(p);
   articles_.selectBoard();
 }
 
@@ -239,8 +239,8 @@ int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_
 int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const IndexRecord& basenote,
                                   const NoteRecord& article, int32_t* mails, const HeldText* held) {
   if (!store_.boardFilesOpen()) return 0;
-  store_.pendingBasenote = basenote;
-  store_.pendingArticle = article;
+  store_.pendingBasenote.assignKept(basenote);
+  store_.pendingArticle.assignKept(article);
 
   const SenderBasenote found = senders_.find(store_, cutAndTrim(basenote.author, 40));
   const int32_t largest = found.largest;

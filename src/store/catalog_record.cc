@@ -2,10 +2,19 @@
 // kind 79, CR LF.
 #include "store/catalog_record.h"
 
+#include "text/kept_string.h"
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 
 namespace kobs {
+
+void CatalogRecord::assignKept(const CatalogRecord& other) {
+  if (&other == this) return;
+  copyIntoKept(&fileName, other.fileName);
+  copyIntoKept(&boardName, other.boardName);
+  copyIntoKept(&boardTitle, other.boardTitle);
+  kind = other.kind;
+}
 
 std::string CatalogRecord::format() const {
   std::string out;

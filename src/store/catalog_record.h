@@ -30,6 +30,10 @@ struct CatalogRecord {
   // Mailbox boards carry wide index and note records.
   bool isMailbox() const;
 
+  // *this = other, every text copied into the buffer this record keeps (a mailbox selected
+  // for every mail).
+  void assignKept(const CatalogRecord& other);
+
   bool operator==(const CatalogRecord&) const = default;
 };
 

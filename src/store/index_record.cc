@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "text/kept_string.h"
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 #include "text/sjis.h"
@@ -51,6 +52,16 @@ IndexRecord IndexRecord::parseHead(std::string_view record, bool wide) {
   r.date = textField(record, 7, kDateWidth);
   r.author = textField(record, 16, authorWidth(wide));
   return r;
+}
+
+void IndexRecord::assignKept(const IndexRecord& other) {
+  if (&other == this) return;
+  number = other.number;
+  copyIntoKept(&date, other.date);
+  copyIntoKept(&author, other.author);
+  responseCount = other.responseCount;
+  copyIntoKept(&title, other.title);
+  flag = other.flag;
 }
 
 IndexCounts IndexRecord::parseCounts(std::string_view record, bool wide) {

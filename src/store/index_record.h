@@ -61,6 +61,10 @@ struct IndexRecord {
   // the count does not fit.
   static bool setResponseCount(std::string& record, bool wide, int32_t count);
 
+  // *this = other, every text copied into the buffer this record keeps (the import makes
+  // the index record of every basenote it stores so).
+  void assignKept(const IndexRecord& other);
+
   bool operator==(const IndexRecord&) const = default;
 };
 

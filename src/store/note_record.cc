@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "text/kept_string.h"
 #include "text/record_fields.h"
 #include "text/record_helpers.h"
 
@@ -50,6 +51,18 @@ bool NoteRecord::format(bool wide, std::string* out) const {
   r[72 + a] = '\r';
   r[73 + a] = '\n';
   return true;
+}
+
+void NoteRecord::assignKept(const NoteRecord& other) {
+  if (&other == this) return;
+  basenote = other.basenote;
+  response = other.response;
+  copyIntoKept(&date, other.date);
+  copyIntoKept(&time, other.time);
+  copyIntoKept(&author, other.author);
+  copyIntoKept(&handle, other.handle);
+  size = other.size;
+  offset = other.offset;
 }
 
 NoteRecord NoteRecord::parse(std::string_view record, bool wide) {

@@ -54,6 +54,10 @@ struct NoteRecord {
   // and the record untouched, when it is not of the layout's length or a value does not fit.
   static bool setTextPlace(std::string& record, bool wide, int64_t size, int64_t offset);
 
+  // *this = other, every text copied into the buffer this record keeps (the import makes
+  // the note record of every article it stores so).
+  void assignKept(const NoteRecord& other);
+
   bool operator==(const NoteRecord&) const = default;
 };
 

@@ -257,7 +257,7 @@ int NoteStore::selectBoard() {
   int32_t k = catalogPosition(pendingCatalog.boardName, pendingCatalog.boardTitle);
   const CatalogRecord* record = k >= 0 ? catalogRecordAt(k) : nullptr;
   if (record) {
-    if (record != &currentCatalog) currentCatalog = *record;
+    currentCatalog.assignKept(*record);
     pendingCatalog.fileName = currentCatalog.fileName;
     if (currentCatalog.kind != pendingCatalog.kind) {
       currentCatalog = pendingCatalog;

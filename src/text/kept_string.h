@@ -11,15 +11,25 @@
 #include <string>
 #include <string_view>
 
+#include "text/record_fields.h"
+
 namespace kobs {
 
-inline void copyIntoKept(std::string* out, std::string_view text) {
-  if (text.size() > out->size()) {
-    out->assign(text.data(), text.size());
+// Inline into its callers, which copy several fields one after the other: a call for each
+// cost as much as the copy.
+__attribute__((always_inline)) inline void copyIntoKept(std::string* out, std::string_view text) {
+  const size_t n = text.size();
+  if (n > out->size()) {
+    out->assign(text.data(), n);
     return;
   }
-  if (!text.empty()) std::memcpy(out->data(), text.data(), text.size());
-  out->resize(text.size());
+  // Most fields are a few bytes (dates, times, IDs): moved without a call.
+  if (n <= fields::kSmall) {
+    fields::copySmall(out->data(), text.data(), n);
+  } else {
+    std::memcpy(out->data(), text.data(), n);
+  }
+  out->resize(n);
 }
 
 }  // namespace kobs
