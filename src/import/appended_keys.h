@@ -34,8 +34,11 @@ class AppendedKeys {
 
   // The position the key was added with; -1 when it was not.
   int32_t find(Key key) const {
-    auto it = std::lower_bound(run_.begin(), run_.end(), key, [](const std::pair<Key, int32_t>& e, Key k) { return e.first < k; });
-    if (it != run_.end() && it->first == key) return it->second;
+    // A new article's key mostly lies behind the whole run: no search of it then.
+    if (!run_.empty() && key <= run_.back().first) {
+      auto it = std::lower_bound(run_.begin(), run_.end(), key, [](const std::pair<Key, int32_t>& e, Key k) { return e.first < k; });
+      if (it->first == key) return it->second;
+    }
     if (others_.empty()) return -1;
     auto other = others_.find(key);
     return other == others_.end() ? -1 : other->second;

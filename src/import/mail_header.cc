@@ -2,6 +2,7 @@
 #include "import/mail_header.h"
 
 #include "import/log_numbers.h"
+#include "text/kept_string.h"
 #include "text/sjis.h"
 
 namespace kobs {
@@ -73,13 +74,13 @@ void parseMailSender(std::string_view s, std::string_view f, MailSender* out) {
   // Every field is 0 to 99 here: two digits each, as "%02d" would write them.
   const char date[] = {digit(year / 10), digit(year % 10), '/', digit(month / 10), digit(month % 10), '/',
                        digit(day / 10), digit(day % 10)};
-  out->date.assign(date, sizeof date);
+  copyIntoKept(&out->date, std::string_view(date, sizeof date));
   const char time[] = {digit(hour / 10), digit(hour % 10), ':', digit(minutes / 10), digit(minutes % 10)};
-  out->time.assign(time, sizeof time);
+  copyIntoKept(&out->time, std::string_view(time, sizeof time));
 
   std::string_view rest = s.size() > 5 ? s.substr(5) : std::string_view();
   const std::string_view author = cutToWidth(rest.substr(0, rest.find(' ')), 40);
-  out->author.assign(author.data(), author.size());
+  copyIntoKept(&out->author, author);
 
   std::string_view handle;
   if (s.find('@') != npos) {
@@ -92,7 +93,7 @@ void parseMailSender(std::string_view s, std::string_view f, MailSender* out) {
       if (close != npos && close > p) handle = cutToCharacters(f.substr(p + 1, close - p - 1), 18);
     }
   }
-  out->handle.assign(handle.data(), handle.size());
+  copyIntoKept(&out->handle, handle);
 }
 
 std::vector<std::string> recipientTokens(std::string_view line, size_t start) {

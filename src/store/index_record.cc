@@ -64,11 +64,6 @@ void IndexRecord::assignKept(const IndexRecord& other) {
   flag = other.flag;
 }
 
-IndexCounts IndexRecord::parseCounts(std::string_view record, bool wide) {
-  return {static_cast<int32_t>(numberField(record, 0)),
-          static_cast<int32_t>(numberField(record, 17 + authorWidth(wide)))};
-}
-
 bool IndexRecord::setResponseCount(std::string& record, bool wide, int32_t count) {
   if (record.size() != length(wide) || count < 0 || count > kMaxSixDigits) return false;
   putDigitsAt(record.data() + 17 + authorWidth(wide), static_cast<uint64_t>(count), 6);

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "text/record_helpers.h"
+
 namespace kobs {
 
 // The fields of a stored index record as views into its bytes, without copies: for passes
@@ -51,7 +53,10 @@ struct IndexRecord {
   static IndexRecord parseHead(std::string_view record, bool wide);
   // The number and the response count alone, as parse() reads them: for passes over every
   // basenote of a board and the probes of a search (no record with its strings made).
-  static IndexCounts parseCounts(std::string_view record, bool wide);
+  // Inline, so that a caller that needs one of the two reads only that one.
+  static IndexCounts parseCounts(std::string_view record, bool wide) {
+    return {static_cast<int32_t>(numberField(record, 0)), static_cast<int32_t>(numberField(record, 17 + (wide ? 40 : 8)))};
+  }
   // The fields as parse() reads them, when every text field is plain printable ASCII (then
   // reading one back only takes off its trailing blanks); false otherwise, and parse() is
   // needed.
