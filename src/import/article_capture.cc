@@ -501,16 +501,25 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   // The pending texts in the form reading a record gives them back: cut to their columns
   // and trimmed.
   // (made when first needed: a new article is compared with nothing).
+  // Mostly that is a part of the pending text (trimmedAsView); a text with a control byte
+  // is trimmed into a copy.
   const size_t authorWidth = store_.isMailboxBoard() ? 40 : 8;
   bool formsMade = false;
-  std::string basenoteAuthor, basenoteDate, articleAuthor, articleDate, articleTime;
+  std::string_view basenoteAuthor, basenoteDate, articleAuthor, articleDate, articleTime;
+  std::string copies[5];
   auto makeForms = [&]() {
     if (formsMade) return;
-    basenoteAuthor = cutAndTrim(pb.author, authorWidth);
-    basenoteDate = cutAndTrim(pb.date, 8);
-    articleAuthor = cutAndTrim(pa.author, authorWidth);
-    articleDate = cutAndTrim(pa.date, 8);
-    articleTime = cutAndTrim(pa.time, 5);
+    auto form = [](std::string_view text, size_t width, std::string& copy) {
+      std::string_view view;
+      if (trimmedAsView(cutToWidth(text, width), &view)) return view;
+      copy = cutAndTrim(text, width);
+      return std::string_view(copy);
+    };
+    basenoteAuthor = form(pb.author, authorWidth, copies[0]);
+    basenoteDate = form(pb.date, 8, copies[1]);
+    articleAuthor = form(pa.author, authorWidth, copies[2]);
+    articleDate = form(pa.date, 8, copies[3]);
+    articleTime = form(pa.time, 5, copies[4]);
     formsMade = true;
   };
   auto sameBasenote = [&](const IndexRecord& rec) {
@@ -525,12 +534,13 @@ int ArticleCapture::addArticle(LineSource& source, int32_t* basenotes, int32_t* 
   if (pa.response == 0) {
     int32_t pos = lookupBasenote(pb.number);
     if (pos >= 0 && store_.readIndexRecord(pos)) {
-      IndexRecord rec = store_.currentIndex;
+      IndexRecord& rec = basenoteSeen_;
+      rec.assignKept(store_.currentIndex);
       if (sameBasenote(rec)) {
         if (rec.title != pb.title) rec.title = pb.title;
         if (rec.responseCount < pb.responseCount) rec.responseCount = pb.responseCount;
         if (rec.flag != pb.flag) rec.flag = pb.flag;
-        store_.currentIndex = rec;
+        store_.currentIndex.assignKept(rec);
         store_.writeIndexRecord(pos);
         // Normally the basenote's text is stored with its index record; it is missing only
         // when an earlier import was killed between the two.

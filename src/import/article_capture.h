@@ -156,6 +156,7 @@ class ArticleCapture {
   // The header lines that had to be trimmed in a copy of their own (a control byte in them).
   std::string statusLine_, titleLine_, bytesLine_;
   ArticleHeader header_;
+  IndexRecord basenoteSeen_;  // a basenote's stored record as addArticle refreshes it
   BytesLine bytesFields_;
   // The catalogue records read for the new-board name, and the largest file number in them.
   int32_t catalogSeen_ = 0;

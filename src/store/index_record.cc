@@ -91,11 +91,19 @@ bool IndexRecord::viewPlain(std::string_view record, bool wide, IndexRecordView*
 }
 
 IndexRecord IndexRecord::parse(std::string_view record, bool wide) {
-  size_t a = authorWidth(wide);
-  IndexRecord r = parseHead(record, wide);
-  r.responseCount = static_cast<int32_t>(numberField(record, 17 + a));
-  r.title = textField(record, 24 + a, kTitleWidth);
+  IndexRecord r;
+  r.assignParsed(record, wide);
   return r;
+}
+
+void IndexRecord::assignParsed(std::string_view record, bool wide) {
+  const size_t a = authorWidth(wide);
+  number = static_cast<int32_t>(numberField(record, 0));
+  flag = record.size() > 6 ? record[6] : ' ';
+  assignTextField(&date, record, 7, kDateWidth);
+  assignTextField(&author, record, 16, a);
+  responseCount = static_cast<int32_t>(numberField(record, 17 + a));
+  assignTextField(&title, record, 24 + a, kTitleWidth);
 }
 
 }  // namespace kobs

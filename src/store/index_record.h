@@ -48,6 +48,9 @@ struct IndexRecord {
   // columns.
   bool format(bool wide, std::string* out) const;
   static IndexRecord parse(std::string_view record, bool wide);
+  // parse() into *this, whose texts keep their buffers. The record must not lie in this
+  // one's texts.
+  void assignParsed(std::string_view record, bool wide);
   // The number, flag, date and author, read as parse() reads them, the title (the bulk of
   // the record) left empty.
   static IndexRecord parseHead(std::string_view record, bool wide);

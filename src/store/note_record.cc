@@ -66,13 +66,22 @@ void NoteRecord::assignKept(const NoteRecord& other) {
 }
 
 NoteRecord NoteRecord::parse(std::string_view record, bool wide) {
-  size_t a = authorWidth(wide);
-  NoteRecord r = parseNumbers(record, wide);
-  r.date = parseDate(record);
-  r.time = textField(record, 23, 5);
-  r.author = textField(record, 29, a);
-  r.handle = textField(record, 30 + a, kHandleWidth);
+  NoteRecord r;
+  r.assignParsed(record, wide);
   return r;
+}
+
+void NoteRecord::assignParsed(std::string_view record, bool wide) {
+  const size_t a = authorWidth(wide);
+  const NoteRecord numbers = parseNumbers(record, wide);
+  basenote = numbers.basenote;
+  response = numbers.response;
+  size = numbers.size;
+  offset = numbers.offset;
+  assignTextField(&date, record, 14, 8);
+  assignTextField(&time, record, 23, 5);
+  assignTextField(&author, record, 29, a);
+  assignTextField(&handle, record, 30 + a, kHandleWidth);
 }
 
 NoteRecord NoteRecord::parseNumbers(std::string_view record, bool wide) {

@@ -37,6 +37,9 @@ struct NoteRecord {
   // 0 to 9999999999, offset outside 0 to 999999999999. Texts are cut to their columns.
   bool format(bool wide, std::string* out) const;
   static NoteRecord parse(std::string_view record, bool wide);
+  // parse() into *this, whose texts keep their buffers (the import reads the records it
+  // compares with into the same object). The record must not lie in this one's texts.
+  void assignParsed(std::string_view record, bool wide);
   // The numbers alone, read as parse() reads them, the texts left empty: for a pass over
   // every record of a board that needs the texts of few of them.
   static NoteRecord parseNumbers(std::string_view record, bool wide);

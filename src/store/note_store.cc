@@ -659,7 +659,7 @@ int NoteStore::boardFilesOpen() const { return board_->index.isOpen() && board_-
 int NoteStore::readIndexRecord(int32_t k) {
   std::string_view rec;
   if (!board_->index.view(k, &rec)) return readFailed(board_->index, k, paths_.indexFile(board_->name));
-  currentIndex = IndexRecord::parse(rec, board_->wide);
+  currentIndex.assignParsed(rec, board_->wide);
   return 1;
 }
 
@@ -695,7 +695,7 @@ int NoteStore::writeIndexRecord(int32_t k) {
 int NoteStore::readNoteRecord(int32_t k) {
   std::string_view rec;
   if (!board_->note.view(k, &rec)) return readFailed(board_->note, k, paths_.noteFile(board_->name));
-  currentNote = NoteRecord::parse(rec, board_->wide);
+  currentNote.assignParsed(rec, board_->wide);
   return 1;
 }
 

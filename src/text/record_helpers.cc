@@ -9,12 +9,17 @@
 namespace kobs {
 
 std::string textField(std::string_view record, size_t offset, size_t width) {
-  if (offset >= record.size()) return std::string();
-  // Most fields hold no control byte: their trimmed text is a part of the record.
-  const std::string_view field = record.substr(offset, width);
-  std::string_view text;
-  if (trimmedAsView(field, &text)) return std::string(text);
-  return trimmed(field);
+  std::string text;
+  assignTextField(&text, record, offset, width);
+  return text;
+}
+
+void assignTextField(std::string* out, std::string_view record, size_t offset, size_t width) {
+  if (offset >= record.size()) {
+    out->clear();
+    return;
+  }
+  assignTrimmed(out, record.substr(offset, width));
 }
 
 namespace {

@@ -61,6 +61,9 @@ inline int64_t leadingNumber(std::string_view field, size_t maxDigits = 18) {
 // A text field of a record: the bytes from offset for width bytes (fewer when the record is
 // shorter), trimmed with trimLine.
 std::string textField(std::string_view record, size_t offset, size_t width);
+// The same into *out, whose buffer is kept (a record read into the same object again and
+// again). The record must not lie in *out.
+void assignTextField(std::string* out, std::string_view record, size_t offset, size_t width);
 
 // The decimal number at offset in a record, read up to the first non-digit.
 inline int64_t numberField(std::string_view record, size_t offset) {

@@ -167,6 +167,32 @@ TEST_F(ArticleCaptureTest, ImportingTheSameLogTwiceStoresNothingNew) {
 
 // A board's records that cannot be read are not taken for records that are not there: the
 // second import of the same log fails, instead of storing every article again.
+// An article is known again by its author, date and time as its stored record reads them
+// back: an author with a control byte, one cut inside a double-byte character or at its
+// columns, and one ending in a lone lead byte are each met again, not stored twice.
+TEST_F(ArticleCaptureTest, AuthorsThatReadBackOtherwiseAreKnownAgain) {
+  std::string log;
+  const char* authors[] = {"ab\x01" "cd", "abc\x82", "abcdefg\x82\xA0", "abcdefghijk", "\x1B" "xy"};
+  long number = 1;
+  for (const char* author : authors) {
+    Screen b;
+    b.number = number++;
+    b.author = author;
+    b.text = {"base"};
+    b.sized();
+    Screen r = b;
+    r.response = 1;
+    r.text = {"response"};
+    r.sized();
+    log += b.render() + r.render();
+  }
+  EXPECT_EQ(summary(importLog(log)), "5 basenotes & 5 responses included.\n");
+  const std::string notes = store("001pcchn.kob"), text = store("001pcchr.kob");
+  EXPECT_EQ(summary(importLog(log)), "No message include.\n");
+  EXPECT_EQ(store("001pcchn.kob"), notes);
+  EXPECT_EQ(store("001pcchr.kob"), text);
+}
+
 TEST_F(ArticleCaptureTest, RecordsThatCannotBeReadFailTheImportInsteadOfBeingStoredAgain) {
   Screen b;
   b.number = 3;

@@ -76,5 +76,38 @@ TEST(KeptString, RecordsAssignedKeptEqualTheirSource) {
   EXPECT_EQ(note, copy);
 }
 
+// Records read one after the other into the same object give what reading each into a fresh
+// one gives: stored records of every field length, with blanks, control and zero bytes,
+// lead bytes at a field's end, and records cut short.
+TEST(KeptString, RecordsParsedIntoKeptOnesEqualAFreshParse) {
+  const std::vector<std::string> texts = textsOfEveryLength();
+  for (bool wide : {false, true}) {
+    NoteRecord note;
+    IndexRecord index;
+    for (size_t k = 0; k < 3 * texts.size(); ++k) {
+      auto text = [&](size_t field) { return texts[(k * 5 + field * 11) % texts.size()]; };
+      std::string noteBytes(NoteRecord::length(wide), ' '), indexBytes(IndexRecord::length(wide), ' ');
+      for (size_t i = 0; i < noteBytes.size(); ++i) noteBytes[i] = text(i % 3)[i % (text(i % 3).size() + 1)];
+      for (size_t i = 0; i < indexBytes.size(); ++i) indexBytes[i] = text(1 + i % 4)[i % (text(1 + i % 4).size() + 1)];
+      NoteRecord n;
+      n.date = text(0);
+      n.time = text(1);
+      n.author = text(2);
+      n.handle = text(3);
+      n.basenote = static_cast<int32_t>(k);
+      std::string formatted;
+      ASSERT_TRUE(n.format(wide, &formatted));
+      for (const std::string& bytes : {noteBytes, formatted, formatted.substr(0, k % formatted.size())}) {
+        note.assignParsed(bytes, wide);
+        ASSERT_EQ(note, NoteRecord::parse(bytes, wide)) << k;
+      }
+      for (const std::string& bytes : {indexBytes, indexBytes.substr(0, k % indexBytes.size())}) {
+        index.assignParsed(bytes, wide);
+        ASSERT_EQ(index, IndexRecord::parse(bytes, wide)) << k;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kobs
