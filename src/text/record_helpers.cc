@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "text/kept_string.h"
 #include "text/sjis.h"
 
 namespace kobs {
@@ -19,7 +20,15 @@ void assignTextField(std::string* out, std::string_view record, size_t offset, s
     out->clear();
     return;
   }
-  assignTrimmed(out, record.substr(offset, width));
+  const std::string_view field = record.substr(offset, width);
+  // A field of printable ASCII, as nearly all are, loses only its trailing blanks.
+  if (isPrintableAscii(field)) {
+    size_t end = field.size();
+    while (end > 0 && field[end - 1] == ' ') --end;
+    copyIntoKept(out, field.substr(0, end));
+    return;
+  }
+  assignTrimmed(out, field);
 }
 
 namespace {
