@@ -38,7 +38,12 @@ std::string mailboxFileName(std::string_view id) {
 }
 
 MailCapture::MailCapture(ArticleCapture& articles, UserFile& users, Env&, const Config& config)
-    : articles_(articles), store_(articles.store()), users_(users), config_(config) {}
+    : mailPath_(config.tempDir + std::string(kMailScratch)),
+      greetingPath_(config.tempDir + std::string(kGreetingScratch)),
+      articles_(articles),
+      store_(articles.store()),
+      users_(users),
+      config_(config) {}
 
 void MailCapture::readMailList(MailList& list, LineSource& log) {
   list.entries.clear();
@@ -93,9 +98,6 @@ MailCapture::Mail& MailCapture::freshMail() {
   return mail_;
 }
 
-const std::string& MailCapture::tempPath(std::string_view name) {
-  return tempPath_.assign(config_.tempDir).append(name);
-}
 
 void MailCapture::takeApart(Mail& mail) {
   MailSender& s = sender_;
@@ -179,7 +181,7 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
   Mail& mail = freshMail();
   MailListEntry* entry = list.findPending(numberAt(numberLine, markers::kMailNumber.size()));
   if (!entry) return 0;
-  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
+  ScratchFile* text = articles_.scratch(mailPath_);
   if (!text) return 0;
 
   MailText t(*text, nullptr);
@@ -201,7 +203,7 @@ int MailCapture::captureListedMail(MailList& list, LineSource& log, std::string_
 
 int MailCapture::captureSeparatedMail(LineSource& log, std::string& line, int32_t* mails, bool* readLines) {
   *readLines = false;
-  ScratchFile* text = articles_.scratch(tempPath(kMailScratch));
+  ScratchFile* text = articles_.scratch(mailPath_);
   if (!text) return 0;
   // Every mail starts afresh: no "From: " line and no recipients of the mail before.
   Mail& mail = freshMail();
@@ -249,7 +251,7 @@ int MailCapture::addMailToMailbox(LineSource& text, MailListEntry& entry, const 
   IndexRecord& pb = store_.pendingBasenote;
   NoteRecord& pa = store_.pendingArticle;
   if (sender < 0) {
-    ScratchFile* greeting = articles_.scratch(tempPath(kGreetingScratch));
+    ScratchFile* greeting = articles_.scratch(greetingPath_);
     if (!greeting) return 0;
     greeting->write("\r\n\r\n\t" + pa.handle + std::string(markers::kGreetingSuffix) + "\r\n\r\n\r\n");
     greeting->rewind();

@@ -90,13 +90,11 @@ class MailCapture {
                        const NoteRecord& article, int32_t* mails, const HeldText* held);
   // The mail as it is read, one for every mail in turn.
   Mail& freshMail();
-  // The path of a scratch file in #tmp, in a buffer kept for the next one.
-  const std::string& tempPath(std::string_view name);
 
   Mail mail_;
   MailSender sender_;  // what its sender lines say
   std::string token_;  // a recipient token as it is looked up
-  std::string tempPath_;
+  const std::string mailPath_, greetingPath_;  // the scratch files' paths in #tmp
   HeldText mailText_;  // the text of the mail being delivered, when held
   ArticleCapture& articles_;
   NoteStore& store_;
