@@ -38,24 +38,29 @@ int64_t countedLength(std::string_view raw, bool oneByteLineEnds) {
 
 constexpr int32_t kArchiveFirst = 10001;
 
-// Reads an article's text from the source, as far as the announced size (-1: to the end of
-// the source) and the most bytes stored (0: no limit) take it, and hands each line to
-// `take`. The service's continue prompts are no part of the text: neither handed on nor
-// counted, so that storing an article and skipping it read exactly the same lines. False
-// when an interruption cut the text short.
-template <typename Take>
-bool readText(LineSource& source, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
+// Reads an article's text piece by piece (`read`, as LineSource::read), as far as the
+// announced size (-1: to the end of the source) and the most bytes stored (0: no limit)
+// take it, and hands each line to `take`. The service's continue prompts are no part of
+// the text: neither handed on nor counted, so that storing an article and skipping it read
+// exactly the same lines. False when an interruption cut the text short.
+template <typename Read, typename Take>
+bool readPieces(Read read, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
   int64_t counted = 0;
   std::string_view raw;
   while (size == -1 || counted < size) {
     if (interruptRequested()) return false;
-    if (!source.read(&raw)) break;
+    if (!read(&raw)) break;
     if (markers::startsWith(raw, markers::kContinuePrompt)) continue;
     take(raw);
     counted += countedLength(raw, oneByteLineEnds);
     if (maximum != 0 && counted > maximum) break;
   }
   return true;
+}
+
+template <typename Take>
+bool readText(LineSource& source, int64_t size, int64_t maximum, bool oneByteLineEnds, Take take) {
+  return readPieces([&](std::string_view* raw) { return source.read(raw); }, size, maximum, oneByteLineEnds, take);
 }
 
 }  // namespace
@@ -455,33 +460,31 @@ bool ArticleCapture::gatherText(std::string_view text, int64_t size, bool oneByt
   held->bytes = {};
   held->copy.clear();
   if (text.find('\0') != std::string_view::npos) return false;
-  // readText over the pieces a LineSource cuts the text into: up to a line feed, at most
-  // kMaxPiece bytes, the rest at the end. While no piece is passed over the bytes taken are
-  // the start of the text; from the first prompt on they are copied.
-  const int64_t maximum = config_.maxArticleBytes;
-  int64_t counted = 0;
-  size_t pos = 0, taken = 0;
-  bool copying = false;
-  while ((size == -1 || counted < size) && pos < text.size()) {
-    if (interruptRequested()) return false;
+  // The pieces a LineSource cuts a text without zero bytes into: up to a line feed, at
+  // most kMaxPiece bytes, the rest at the end.
+  size_t pos = 0;
+  auto read = [&](std::string_view* raw) {
+    if (pos >= text.size()) return false;
     const size_t want = std::min(text.size() - pos, LineSource::kMaxPiece);
     const void* nl = std::memchr(text.data() + pos, '\n', want);
-    const size_t length = nl ? static_cast<size_t>(static_cast<const char*>(nl) - (text.data() + pos)) + 1 : want;
-    const std::string_view raw = text.substr(pos, length);
-    pos += length;
-    if (markers::startsWith(raw, markers::kContinuePrompt)) {
-      if (!copying) held->copy.assign(text.substr(0, taken));
-      copying = true;
-      continue;
+    *raw = text.substr(pos, nl ? static_cast<size_t>(static_cast<const char*>(nl) - (text.data() + pos)) + 1 : want);
+    pos += raw->size();
+    return true;
+  };
+  // While no piece is passed over the pieces taken are the start of the text; from the
+  // first one that follows a gap on they are copied.
+  size_t taken = 0;
+  bool copying = false;
+  auto take = [&](std::string_view raw) {
+    if (!copying && raw.data() == text.data() + taken) {
+      taken += raw.size();
+      return;
     }
-    if (copying) {
-      held->copy.append(raw);
-    } else {
-      taken = pos;
-    }
-    counted += countedLength(raw, oneByteLineEnds);
-    if (maximum != 0 && counted > maximum) break;
-  }
+    if (!copying) held->copy.assign(text.substr(0, taken));
+    copying = true;
+    held->copy.append(raw);
+  };
+  if (!readPieces(read, size, config_.maxArticleBytes, oneByteLineEnds, take)) return false;
   held->bytes = copying ? std::string_view(held->copy) : text.substr(0, taken);
   held->size = size;
   return true;
