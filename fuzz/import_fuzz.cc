@@ -145,10 +145,13 @@ struct Scene {
 
 // The address sanitizer's settings for this target, read before ASAN_OPTIONS (which can
 // set them back). Every allocation and every free records its call stack, for the report
-// of a bad access or a leak: the innermost 12 frames (not 30) still name the code that
-// allocated, and recording fewer makes each of an input's hundred-odd allocations cheaper.
-// The stack of the bad access itself is whole, and what is detected is unchanged.
-extern "C" const char* __asan_default_options() { return "malloc_context_size=12"; }
+// of a bad access or a leak. The innermost 4 frames (not 30) name the operator new, the
+// container's growth and the kobs code that allocated, and the target runs about 6 %
+// more inputs a second than with 12 (2 frames are no faster). What is detected is
+// unchanged, and so is the stack of the bad access itself, which is whole; a report's
+// allocation and free stacks are whole again when its input is run once more with
+// ASAN_OPTIONS=malloc_context_size=30.
+extern "C" const char* __asan_default_options() { return "malloc_context_size=4"; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static kobs::testing::NullTerminal terminal;
@@ -172,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   {
     NoteStore store(env, config);
     UserFile users(env, config);
+    // The import opens the user file itself (the program's mode opens it as well first).
     store.openCatalog();
-    users.open();
     LogImporter importer(store, users, env, config, []() -> Console& { std::abort(); });
     std::string path = scene.logPath;
     importer.importLogFile(path);

@@ -17,6 +17,10 @@
 # that other processes found (-reload=0): a run on one core has no such partners, and the
 # listing and the stat of every file cost the import target about 1 % of its time (a
 # campaign with -jobs=N, whose processes share the directory, leaves the option out).
+# Two options that raise the import target's count of inputs and are left out: with
+# -entropic_scale_per_exec_time=1 it runs half as many again in 20 s, but mostly the cheap
+# inputs, and reaches fewer features in a minute than without; -reduce_inputs=0 gains a
+# twentieth in 20 s and loses as much over a minute, as the inputs it keeps grow.
 set -euo pipefail
 build=$1
 seconds=${2:-20}
