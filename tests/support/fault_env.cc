@@ -58,6 +58,7 @@ Status FaultEnv::chargeWrite(size_t n) {
 }
 
 Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  std::unique_lock<std::mutex> hold(openMutex_);
   for (OpenFault& f : openFaults_) {
     bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate ||
                    mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew ||
@@ -67,11 +68,39 @@ Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_pt
       return Status::error(f.code, "open " + path + ": injected fault");
     }
   }
+  hold.unlock();
   std::unique_ptr<File> opened;
   Status st = base().openFile(path, mode, &opened);
   if (!st) return st;
   *file = std::make_unique<FaultFile>(this, std::move(opened), path);
   return st;
+}
+
+namespace {
+
+// A job that runs when it is first waited for (FaultEnv::holdJobs).
+class HeldJob final : public JobBehind {
+ public:
+  HeldJob(std::function<void()> job, int* held) : job_(std::move(job)), held_(held) { ++*held_; }
+  ~HeldJob() override { HeldJob::wait(); }
+  void wait() override {
+    if (!job_) return;
+    std::function<void()> job = std::move(job_);
+    job_ = nullptr;
+    job();
+    --*held_;
+  }
+
+ private:
+  std::function<void()> job_;
+  int* held_;
+};
+
+}  // namespace
+
+std::unique_ptr<JobBehind> FaultEnv::runBehind(std::function<void()> job) {
+  if (holdJobs_) return std::make_unique<HeldJob>(std::move(job), &jobsHeld_);
+  return hostJobs_ ? base().runBehind(std::move(job)) : Env::runBehind(std::move(job));
 }
 
 Status FaultEnv::removeFile(const std::string& path) {
