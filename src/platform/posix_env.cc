@@ -936,19 +936,29 @@ class PosixEnv final : public Env {
         results[i] = files[i]->sync();  // another Env's file, flushed here as it does it
       }
     }
-    shareIfWorth(waiting.size(), [&](size_t k) {
+    const bool waited = shareIfWorth(waiting.size(), [&](size_t k) {
       const size_t i = waiting[k];
       if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) {
         results[i] = Status::fromErrno("sync " + host[i]->path_);
       }
     });
+    if (!waiting.empty()) flushesWait_.store(waited, std::memory_order_relaxed);
     for (const Status& st : results) {
       if (!st) return st;
     }
     return Status::ok();
   }
 
-  std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override { return jobsBehind_.run(std::move(job)); }
+  // Behind the caller where the last batch of syncFiles found no disk to wait for (a tmpfs):
+  // there the kernel's work of the writes and closes is work of the CPU that a thread takes
+  // off the caller. Where the flushes wait for a disk, the disk is what the job and the
+  // caller would share, and the caller's own creations of files waited behind the job's
+  // flushes (the benchmark's logs of many boards took 10 to 15 % longer so), so the job
+  // runs at once. Until a batch has told, at once.
+  std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override {
+    if (flushesWait_.load(std::memory_order_relaxed)) return Env::runBehind(std::move(job));
+    return jobsBehind_.run(std::move(job));
+  }
 
   Status syncDirectoryOf(const std::string& path) override {
     const std::string plain = dosToHostSeparators(path);
@@ -1105,16 +1115,19 @@ class PosixEnv final : public Env {
   // worth sharing with the threads: where the file system has nothing to wait for and takes
   // bytes in with a copy into memory (a tmpfs), waking the threads would cost more than
   // they take off the caller, and the rest are made here too.
-  void shareIfWorth(size_t n, const std::function<void(size_t)>& job) {
-    if (n == 0) return;
+  // True when they were worth it.
+  bool shareIfWorth(size_t n, const std::function<void(size_t)>& job) {
+    if (n == 0) return false;
     const auto start = std::chrono::steady_clock::now();
     job(0);
     const bool worth = std::chrono::steady_clock::now() - start >= kWorthSharing;
     sideBySide_.run(n - 1, [&](size_t i) { job(i + 1); }, worth);
+    return worth;
   }
 
   SideBySide sideBySide_;
   JobsBehind jobsBehind_;
+  std::atomic<bool> flushesWait_{true};  // the last batch's flushes waited for a disk
 };
 
 }  // namespace

@@ -586,8 +586,7 @@ bool NoteStore::releaseFileHandles(const Status& failed) {
 // the boards that close is off the thread that goes on reading the log into other boards,
 // and a board of it that the import takes up again waits for it. The boards that stay open
 // (the ones set aside last: the mailboxes, met again after every mail) are the ones the
-// import is about to take up, so they are committed here, meanwhile, and stay with the
-// caller. The end of a log and a release of file handles commit every board here: the
+// import is about to take up, so they are committed here, first, and stay with the caller. The end of a log and a release of file handles commit every board here: the
 // caller has nothing else to do meanwhile.
 bool NoteStore::commitKeptBoards(size_t keep) {
   waitForCommit();
@@ -628,10 +627,12 @@ bool NoteStore::commitKeptBoards(size_t keep) {
       inFlight_.push_back(std::move(b));
     }
   }
+  // The ones that stay first: their flushes then have the host's threads to wait side by
+  // side (a disk's journal commits shared among them), as the commit behind has next.
+  commitInOrder(staying, false, sortOnClose_);
   if (!inFlight_.empty()) {
     commitBehind_ = env_.runBehind([this, sort = sortOnClose_] { commitInOrder(inFlight_, true, sort); });
   }
-  commitInOrder(staying, false, sortOnClose_);
   // They keep the order they were set aside in; a failure has closed them.
   std::sort(staying.begin(), staying.end(), [](const auto& a, const auto& b) { return a->setAsideAt < b->setAsideAt; });
   for (auto& b : staying) {

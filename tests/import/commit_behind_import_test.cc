@@ -43,7 +43,7 @@ TEST_F(CommitBehindImportTest, TheStoresFilesAreTheSameWhereverItsCommitsRan) {
   addUsers({bench::LogGenerator::userId(0), bench::LogGenerator::userId(1)});
   config.announcementHeaders = {bench::LogGenerator::announceHeader()};
 
-  enum class Jobs { kAtOnce, kHeld, kOnTheHostsThread };
+  enum class Jobs { kAtOnce, kHeld, kOnAThread };
   struct Run {
     std::map<std::string, std::string> first, second;
     std::string output;
@@ -53,7 +53,7 @@ TEST_F(CommitBehindImportTest, TheStoresFilesAreTheSameWhereverItsCommitsRan) {
     dir.makeDir("log");
     FaultEnv through;
     if (jobs == Jobs::kHeld) through.holdJobs();
-    if (jobs == Jobs::kOnTheHostsThread) through.useHostJobs();
+    if (jobs == Jobs::kOnAThread) through.runJobsOnThreads();
     Run r;
     r.output = importLogsWith(through, {log});
     r.first = storeFiles();
@@ -64,8 +64,8 @@ TEST_F(CommitBehindImportTest, TheStoresFilesAreTheSameWhereverItsCommitsRan) {
   const Run atOnce = run(Jobs::kAtOnce);
   ASSERT_GT(atOnce.first.size(), 3u * 80);  // the boards, more than are kept open at once
   ASSERT_GT(figures.mails, 0);
-  for (Jobs jobs : {Jobs::kHeld, Jobs::kOnTheHostsThread}) {
-    SCOPED_TRACE(jobs == Jobs::kHeld ? "held until waited for" : "on the host's thread");
+  for (Jobs jobs : {Jobs::kHeld, Jobs::kOnAThread}) {
+    SCOPED_TRACE(jobs == Jobs::kHeld ? "held until waited for" : "on a thread");
     const Run r = run(jobs);
     EXPECT_EQ(r.output, atOnce.output);
     EXPECT_TRUE(r.first == atOnce.first);

@@ -365,8 +365,8 @@ namespace {
 using testing::FaultEnv;
 
 // Past the number of boards kept open, the commit of the boards left longest ago goes
-// behind the caller. These tests hold it there (FaultEnv::holdJobs) or run it on the host's
-// thread, and check what the caller may do meanwhile.
+// behind the caller. These tests hold it there (FaultEnv::holdJobs) or run it on a thread
+// of its own (FaultEnv::runJobsOnThreads), and check what the caller may do meanwhile.
 class CommitBehindTest : public KeptBoardsTest {
  protected:
   static std::string name(int i) {
@@ -432,7 +432,7 @@ TEST_F(CommitBehindTest, RunningOutOfFileHandlesWaitsForTheCommitBehind) {
   EXPECT_EQ(file("071xr.kob"), text(71, 1));
 }
 
-// A commit on the host's thread that fails: the store has failed by the next wait (a
+// A commit on a thread of its own that fails: the store has failed by the next wait (a
 // flush of the open board here), and from then on nothing more reaches the files: not the
 // records of the boards of that commit, nor what was stored since.
 TEST_F(CommitBehindTest, AFailureBehindIsTheStoresAtTheNextWaitAndNothingFollowsIt) {
@@ -447,7 +447,7 @@ TEST_F(CommitBehindTest, AFailureBehindIsTheStoresAtTheNextWaitAndNothingFollows
     }
     std::remove(dir_.file("notefile.kob").c_str());
     FaultEnv env;
-    env.useHostJobs();
+    env.runJobsOnThreads();
     if (c.failFlush) {
       env.failSync("003xr.kob");
     } else {

@@ -2,6 +2,7 @@
 #include "support/fault_env.h"
 
 #include <cerrno>
+#include <thread>
 
 namespace kobs::testing {
 
@@ -96,11 +97,25 @@ class HeldJob final : public JobBehind {
   int* held_;
 };
 
+// A job on a thread of its own (FaultEnv::runJobsOnThreads).
+class ThreadJob final : public JobBehind {
+ public:
+  explicit ThreadJob(std::function<void()> job) : thread_(std::move(job)) {}
+  ~ThreadJob() override { ThreadJob::wait(); }
+  void wait() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
 }  // namespace
 
 std::unique_ptr<JobBehind> FaultEnv::runBehind(std::function<void()> job) {
   if (holdJobs_) return std::make_unique<HeldJob>(std::move(job), &jobsHeld_);
-  return hostJobs_ ? base().runBehind(std::move(job)) : Env::runBehind(std::move(job));
+  if (jobThreads_) return std::make_unique<ThreadJob>(std::move(job));
+  return Env::runBehind(std::move(job));
 }
 
 Status FaultEnv::removeFile(const std::string& path) {

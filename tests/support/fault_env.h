@@ -46,9 +46,10 @@ class FaultEnv final : public PassThroughEnv {
   // even after one failed), instead of the one-by-one default. The faults above are then
   // met there; set them up before, they are not changed while a batch runs.
   void useHostBatches() { hostBatches_ = true; }
-  // Jobs given to runBehind run on the host's thread behind the caller, instead of at once
-  // in it (the default). The faults above are then met there too.
-  void useHostJobs() { hostJobs_ = true; }
+  // Jobs given to runBehind run on a thread of their own behind the caller, instead of at
+  // once in it (the default), whatever the host would do. The faults above are then met
+  // there too.
+  void runJobsOnThreads() { jobThreads_ = true; }
   // Jobs given to runBehind are held: each runs only when it is waited for, in the thread
   // that waits, so that a test decides what the caller does while a job is behind, without
   // a thread.
@@ -105,7 +106,7 @@ class FaultEnv final : public PassThroughEnv {
   std::vector<std::string> syncFaults_;
   std::vector<std::string> writeFaults_;
   bool hostBatches_ = false;
-  bool hostJobs_ = false;
+  bool jobThreads_ = false;
   bool holdJobs_ = false;
   int jobsHeld_ = 0;
   std::mutex budgetMutex_;  // writes may be made on the host's threads
