@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <functional>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -540,6 +539,7 @@ bool NoteStore::setOpenBoardAside() {
   // Nothing is written to a board while it waits: what it takes now, it takes until then.
   keptBytes_ += board_->memoryBytes();
   board_->setAsideAt = ++setAsides_;
+  ++board_->timesSetAside;
   kept_.push_back(std::move(board_));
   board_ = freshBoardFiles();
   return st.isOk();
@@ -566,10 +566,8 @@ bool NoteStore::keptOpen(const std::string& fileName) {
   return findKept(fileName) != kept_.end();
 }
 
-// The names are the one thing of a board in flight that both threads read: its job never
-// changes them.
 bool NoteStore::inFlight(const std::string& fileName) const {
-  return std::any_of(inFlight_.begin(), inFlight_.end(), [&](const auto& b) { return b->name == fileName; });
+  return std::find(inFlightNames_.begin(), inFlightNames_.end(), fileName) != inFlightNames_.end();
 }
 
 void NoteStore::setOpenBoardMemo(std::unique_ptr<BoardMemo> memo) {
@@ -586,7 +584,9 @@ bool NoteStore::releaseFileHandles(const Status& failed) {
 // the boards that close is off the thread that goes on reading the log into other boards,
 // and a board of it that the import takes up again waits for it. The boards that stay open
 // (the ones set aside last: the mailboxes, met again after every mail) are the ones the
-// import is about to take up, so they are committed here, first, and stay with the caller. The end of a log and a release of file handles commit every board here: the
+// import is about to take up, so they are committed here, first, and stay with the caller;
+// so are the boards that close but were taken up again before (an announcement board met
+// between other boards), which the import is likely to take up again soon. The end of a log and a release of file handles commit every board here: the
 // caller has nothing else to do meanwhile.
 bool NoteStore::commitKeptBoards(size_t keep) {
   waitForCommit();
@@ -605,7 +605,7 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   keptBytes_ = 0;
   std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
   if (keep == 0) {
-    commitInOrder(boards, true, sortOnClose_);
+    commitInOrder(boards, kCloseAll, sortOnClose_);
     return !writeFailed();
   }
   // The boards set aside last stay open: on the disk after the commit, their records in
@@ -618,24 +618,28 @@ bool NoteStore::commitKeptBoards(size_t keep) {
     std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(keep - 1), recent.end(), std::greater<>());
     keptFrom = recent[keep - 1];
   }
-  KeptBoards staying;
+  KeptBoards here;  // committed by the caller, those that stay and some that close
   for (auto& b : boards) {
-    if (b->setAsideAt >= keptFrom) {
-      staying.push_back(std::move(b));
+    if (b->setAsideAt >= keptFrom || (b->timesSetAside > 1 && !b->unsortedMarked)) {
+      here.push_back(std::move(b));
     } else {
       b->memo.reset();  // what the store's user keeps with a board goes on its own thread
+      inFlightNames_.push_back(b->name);
       inFlight_.push_back(std::move(b));
     }
   }
   // The ones that stay first: their flushes then have the host's threads to wait side by
   // side (a disk's journal commits shared among them), as the commit behind has next.
-  commitInOrder(staying, false, sortOnClose_);
+  commitInOrder(here, keptFrom, sortOnClose_);
   if (!inFlight_.empty()) {
-    commitBehind_ = env_.runBehind([this, sort = sortOnClose_] { commitInOrder(inFlight_, true, sort); });
+    commitBehind_ = env_.runBehind([this, sort = sortOnClose_] {
+      commitInOrder(inFlight_, kCloseAll, sort);
+      inFlight_.clear();  // their buffers go at once, not at the next wait
+    });
   }
-  // They keep the order they were set aside in; a failure has closed them.
-  std::sort(staying.begin(), staying.end(), [](const auto& a, const auto& b) { return a->setAsideAt < b->setAsideAt; });
-  for (auto& b : staying) {
+  // The ones that stay keep the order they were set aside in; a failure has closed them.
+  std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) { return a->setAsideAt < b->setAsideAt; });
+  for (auto& b : here) {
     if (!b->text.isOpen()) continue;
     keptBytes_ += b->memoryBytes();
     kept_.push_back(std::move(b));
@@ -643,7 +647,7 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   return !writeFailed();
 }
 
-void NoteStore::commitInOrder(const KeptBoards& boards, bool close, bool sort) {
+void NoteStore::commitInOrder(const KeptBoards& boards, uint64_t keptFrom, bool sort) {
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.
   auto unsyncedMark = [](const auto& b) { return b->unsortedMarked && !b->markSynced; };
@@ -680,15 +684,16 @@ void NoteStore::commitInOrder(const KeptBoards& boards, bool close, bool sort) {
   tier([](BoardFiles& b) -> RecordFile& { return b.note; });
   tier([](BoardFiles& b) -> RecordFile& { return b.index; });
   // Each board then closes as the open board would. A failure closes them all.
-  if (!close && !writeFailed()) return;
-  for (const auto& b : boards) closeBoardFiles(*b, sort);
+  for (const auto& b : boards) {
+    if (b->setAsideAt < keptFrom || writeFailed()) closeBoardFiles(*b, sort);
+  }
 }
 
 void NoteStore::waitForCommit() {
   if (!commitBehind_) return;
   commitBehind_->wait();
   commitBehind_.reset();
-  inFlight_.clear();  // closed, every one
+  inFlightNames_.clear();  // their job has closed and destroyed them
 }
 
 bool NoteStore::commitBoards() {

@@ -295,10 +295,12 @@ class NoteStore {
   // with `keep` above 0, the ones that close behind the caller (after a wait for the commit
   // behind, if any).
   bool commitKeptBoards(size_t keep);
-  // The boards (in the order of their names) on the disk in the store's order, then closed
-  // with `close` (and after a failure): what a commit does; the commit behind runs it on its
-  // thread. Touches only these boards, the Env and the store's failure.
-  void commitInOrder(const KeptBoards& boards, bool close, bool sort);
+  // The boards (in the order of their names) on the disk in the store's order, then the
+  // ones set aside before keptFrom closed (all of them after a failure): what a commit
+  // does; the commit behind runs it on its thread. Touches only these boards, the Env and
+  // the store's failure.
+  static constexpr uint64_t kCloseAll = UINT64_MAX;
+  void commitInOrder(const KeptBoards& boards, uint64_t keptFrom, bool sort);
   // Waits for the commit behind, if any.
   void waitForCommit();
   bool inFlight(const std::string& fileName) const;
@@ -346,10 +348,12 @@ class NoteStore {
   // open behind it, the one set aside last at the back.
   std::unique_ptr<BoardFiles> board_;
   KeptBoards kept_;
-  // The boards of the commit behind (in the order of their names), its job's until
-  // waitForCommit. Their memory is not in keptBytes_: one commit's boards at most, within
-  // the same bounds as the boards kept.
+  // The boards of the commit behind (in the order of their names): its job's, which
+  // destroys them once they are closed. Their memory is not in keptBytes_: one commit's
+  // boards at most, within the same bounds as the boards kept. Their names are the caller's,
+  // until waitForCommit.
   KeptBoards inFlight_;
+  std::vector<std::string> inFlightNames_;
   std::unique_ptr<JobBehind> commitBehind_;
   std::unique_ptr<BoardFiles> spareBoard_;  // fresh files for the next board set aside
   bool sortOnClose_ = false;
