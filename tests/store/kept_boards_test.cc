@@ -383,15 +383,20 @@ class CommitBehindTest : public KeptBoardsTest {
       addBasenote(store, 1, text(i, 1));
     }
   }
+  // A store importing into boards 1 to 70, the commit of boards 1 to 57 held behind it.
+  std::unique_ptr<NoteStore> storeWithACommitHeld(FaultEnv& env) {
+    env.holdJobs();
+    auto store = importingStore(env);
+    fillBoards(*store, 1, 70);
+    EXPECT_EQ(env.jobsHeld(), 1);
+    return store;
+  }
 };
 
 TEST_F(CommitBehindTest, ABoardTakenUpAgainWhileItsCommitIsBehindHasItsRecords) {
   FaultEnv env;
-  env.holdJobs();
   {
-    auto store = importingStore(env);
-    fillBoards(*store, 1, 70);
-    ASSERT_EQ(env.jobsHeld(), 1);
+    auto store = storeWithACommitHeld(env);
     EXPECT_EQ(file("001xr.kob"), "");  // not written yet: the commit is held
     EXPECT_EQ(file("060xr.kob"), text(60, 1));  // stayed open, committed by the caller
     select(*store, "001x");
@@ -414,10 +419,7 @@ TEST_F(CommitBehindTest, ABoardTakenUpAgainWhileItsCommitIsBehindHasItsRecords) 
 
 TEST_F(CommitBehindTest, RunningOutOfFileHandlesWaitsForTheCommitBehind) {
   FaultEnv env;
-  env.holdJobs();
-  auto store = importingStore(env);
-  fillBoards(*store, 1, 70);
-  ASSERT_EQ(env.jobsHeld(), 1);
+  auto store = storeWithACommitHeld(env);
   env.failOpens("071x", EMFILE, 1);
   select(*store, "071x");
   EXPECT_EQ(env.jobsHeld(), 0);
