@@ -161,6 +161,9 @@ class Env {
   // the job at once, in the caller, before it answers: the same operations in the same order
   // every run, for tests.
   virtual std::unique_ptr<JobBehind> runBehind(std::function<void()> job);
+  // runBehind would run a job behind the caller now (the default: never), so that a caller
+  // may arrange its work for that or not.
+  virtual bool jobsRunBehind() { return false; }
   // Flushes the directory that holds `path` (its entries: files created, renamed or removed
   // there), so that a rename survives a power loss. The default does nothing, for Envs
   // without a disk.

@@ -956,9 +956,10 @@ class PosixEnv final : public Env {
   // flushes (the benchmark's logs of many boards took 10 to 15 % longer so), so the job
   // runs at once. Until a batch has told, at once.
   std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override {
-    if (flushesWait_.load(std::memory_order_relaxed)) return Env::runBehind(std::move(job));
+    if (!jobsRunBehind()) return Env::runBehind(std::move(job));
     return jobsBehind_.run(std::move(job));
   }
+  bool jobsRunBehind() override { return !flushesWait_.load(std::memory_order_relaxed); }
 
   Status syncDirectoryOf(const std::string& path) override {
     const std::string plain = dosToHostSeparators(path);

@@ -604,23 +604,21 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   kept_.clear();
   keptBytes_ = 0;
   std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
-  if (keep == 0) {
-    commitInOrder(boards, kCloseAll, sortOnClose_);
-    return !writeFailed();
-  }
   // The boards set aside last stay open: on the disk after the commit, their records in
   // place, they are sorted once, when they are closed, instead of at every commit.
-  uint64_t keptFrom = 0;  // set aside then or later: stays
-  if (boards.size() > keep) {
+  uint64_t keptFrom = keep == 0 ? kCloseAll : 0;  // set aside then or later: stays
+  if (keep > 0 && boards.size() > keep) {
     std::vector<uint64_t> recent;
     recent.reserve(boards.size());
     for (const auto& b : boards) recent.push_back(b->setAsideAt);
     std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(keep - 1), recent.end(), std::greater<>());
     keptFrom = recent[keep - 1];
   }
+  // Where no job would run behind (a disk), all of them here, in one batch per tier.
+  const bool behind = keep > 0 && env_.jobsRunBehind();
   KeptBoards here;  // committed by the caller, those that stay and some that close
   for (auto& b : boards) {
-    if (b->setAsideAt >= keptFrom || (b->timesSetAside > 1 && !b->unsortedMarked)) {
+    if (!behind || b->setAsideAt >= keptFrom || (b->timesSetAside > 1 && !b->unsortedMarked)) {
       here.push_back(std::move(b));
     } else {
       b->memo.reset();  // what the store's user keeps with a board goes on its own thread
@@ -628,8 +626,8 @@ bool NoteStore::commitKeptBoards(size_t keep) {
       inFlight_.push_back(std::move(b));
     }
   }
-  // The ones that stay first: their flushes then have the host's threads to wait side by
-  // side (a disk's journal commits shared among them), as the commit behind has next.
+  // These first: their flushes then have the host's batch threads, which the commit behind
+  // has next.
   commitInOrder(here, keptFrom, sortOnClose_);
   if (!inFlight_.empty()) {
     commitBehind_ = env_.runBehind([this, sort = sortOnClose_] {

@@ -65,6 +65,7 @@ class FaultEnv final : public PassThroughEnv {
   Status removeFile(const std::string& path) override;
   Status renameFile(const std::string& from, const std::string& to) override;
   std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override;
+  bool jobsRunBehind() override { return holdJobs_ || jobThreads_; }
 
   // Used by the files this Env opens.
   Status chargeWrite(size_t n);
