@@ -157,8 +157,11 @@ class Env {
   virtual Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst);
   // Runs the job behind the caller: the host on a thread of its own (the jobs of all callers
   // one after the other, in the order given), so that the caller goes on meanwhile and
-  // waits for it through the answer; a job must not wait for another job. The default runs
-  // the job at once, in the caller, before it answers: the same operations in the same order
+  // waits for it through the answer; a job must not wait for another job. The host does so
+  // only where its last batch of syncFiles waited for no disk (a tmpfs: there the kernel's
+  // work of writes and closes is the CPU's, which a thread takes off the caller); on a disk,
+  // which the job and the caller would share, it runs the job at once. The default runs the
+  // job at once, in the caller, before it answers: the same operations in the same order
   // every run, for tests.
   virtual std::unique_ptr<JobBehind> runBehind(std::function<void()> job);
   // runBehind would run a job behind the caller now (the default: never), so that a caller
