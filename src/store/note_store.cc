@@ -449,7 +449,8 @@ void NoteStore::sortBoardFiles(BoardFiles& board, bool all) {
   if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
   if (board.note.isOpen()) {
-    ok = sortBoardFile(board, board.note, &board.noteSorted, all, paths_.noteFile(board.name), paths_.rebuildNote(board.name));
+    ok = sortBoardFile(board, board.note, &board.noteSorted, all, paths_.noteFile(board.name),
+                       paths_.rebuildNote(board.name));
   }
   if (ok && board.index.isOpen()) {
     ok = sortBoardFile(board, board.index, &board.indexSorted, all, paths_.indexFile(board.name),
@@ -580,14 +581,16 @@ bool NoteStore::releaseFileHandles(const Status& failed) {
   return true;
 }
 
-// A commit behind the caller: the kernel's work of the writes, flushes, sorts and closes of
-// the boards that close is off the thread that goes on reading the log into other boards,
-// and a board of it that the import takes up again waits for it. The boards that stay open
-// (the ones set aside last: the mailboxes, met again after every mail) are the ones the
-// import is about to take up, so they are committed here, first, and stay with the caller;
-// so are the boards that close but were taken up again before (an announcement board met
-// between other boards), which the import is likely to take up again soon. The end of a log and a release of file handles commit every board here: the
-// caller has nothing else to do meanwhile.
+// A commit behind the caller (where the Env runs jobs behind it): the kernel's work of the
+// writes, flushes, sorts and closes of the boards that close is off the thread that goes on
+// reading the log into other boards, and a board of it that the import takes up again waits
+// for it. The boards that stay open (the ones set aside last: the mailboxes, met again after
+// every mail) are the ones the import is about to take up, so they are committed here,
+// first, and stay with the caller; so are the boards that close but were taken up again
+// before (an announcement board met between other boards), which the import is likely to
+// take up again soon, unless they must be sorted (the sorts keep to the job, one at a time).
+// The end of a log and a release of file handles commit every board here: the caller has
+// nothing else to do meanwhile.
 bool NoteStore::commitKeptBoards(size_t keep) {
   waitForCommit();
   // The catalogue records of new boards come first.

@@ -417,6 +417,28 @@ TEST_F(CommitBehindTest, ABoardTakenUpAgainWhileItsCommitIsBehindHasItsRecords) 
   EXPECT_EQ(console_.output(), "");
 }
 
+// A board the import came back to before (an announcement board met between others) is
+// committed and closed by the caller, so that taking it up again soon waits for nothing.
+TEST_F(CommitBehindTest, ABoardTakenUpAgainBeforeClosesInTheCallerAndWaitsForNothing) {
+  FaultEnv env;
+  env.holdJobs();
+  auto store = importingStore(env);
+  fillBoards(*store, 1, 2);
+  select(*store, name(1));  // board 1 again
+  addBasenote(*store, 2, text(1, 2));
+  fillBoards(*store, 3, 70);
+  ASSERT_EQ(env.jobsHeld(), 1);
+  EXPECT_EQ(file("001xr.kob"), text(1, 1) + text(1, 2));  // committed already
+  EXPECT_EQ(file("002xr.kob"), "");                       // behind, held
+  select(*store, name(1));
+  EXPECT_EQ(env.jobsHeld(), 1);
+  EXPECT_EQ(store->indexRecordCount(), 2);
+  select(*store, name(2));
+  EXPECT_EQ(env.jobsHeld(), 0);
+  EXPECT_EQ(store->indexRecordCount(), 1);
+  ASSERT_TRUE(store->commitBoards());
+}
+
 TEST_F(CommitBehindTest, RunningOutOfFileHandlesWaitsForTheCommitBehind) {
   FaultEnv env;
   auto store = storeWithACommitHeld(env);
