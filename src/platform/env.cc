@@ -74,6 +74,11 @@ Status Env::syncFiles(const std::vector<File*>& files, const std::function<Statu
   return Status::ok();
 }
 
+std::unique_ptr<JobBehind> Env::runBehind(std::function<void()> job) {
+  job();
+  return std::make_unique<JobBehind>();
+}
+
 Status Env::syncDirectoryOf(const std::string&) { return Status::ok(); }
 
 Status readWholeFile(Env& env, const std::string& path, std::string* contents) {

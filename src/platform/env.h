@@ -110,7 +110,18 @@ struct LocalTime {
 // steps that write its files (writeFirst) side by side, each on the thread that then
 // flushes that file, while the caller waits for the batch. A step must therefore touch only
 // what belongs to its own file (the store's: that one board's file and the files it must
-// follow), and nothing that another step of the batch touches.
+// follow), and nothing that another step of the batch touches. runBehind is the other: the
+// host runs the job on a thread of its own while the caller goes on, so the job and the
+// caller must share nothing but the Env (and what they hand over through the job's wait)
+// until the caller has waited for it.
+
+// A job given to Env::runBehind. wait() returns once the job has run; destruction waits too.
+class JobBehind {
+ public:
+  virtual ~JobBehind() = default;
+  virtual void wait() {}
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -144,6 +155,18 @@ class Env {
   // fails, then flushes the files one after the other, stopping likewise: the same
   // operations in the same order every run, for tests.
   virtual Status syncFiles(const std::vector<File*>& files, const std::function<Status(size_t)>& writeFirst);
+  // Runs the job behind the caller: the host on a thread of its own (the jobs of all callers
+  // one after the other, in the order given), so that the caller goes on meanwhile and
+  // waits for it through the answer; a job must not wait for another job. The host does so
+  // only where its last batch of syncFiles waited for no disk (a tmpfs: there the kernel's
+  // work of writes and closes is the CPU's, which a thread takes off the caller); on a disk,
+  // which the job and the caller would share, it runs the job at once. The default runs the
+  // job at once, in the caller, before it answers: the same operations in the same order
+  // every run, for tests.
+  virtual std::unique_ptr<JobBehind> runBehind(std::function<void()> job);
+  // runBehind would run a job behind the caller now (the default: never), so that a caller
+  // may arrange its work for that or not.
+  virtual bool jobsRunBehind() { return false; }
   // Flushes the directory that holds `path` (its entries: files created, renamed or removed
   // there), so that a rename survives a power loss. The default does nothing, for Envs
   // without a disk.

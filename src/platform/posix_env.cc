@@ -15,6 +15,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <sys/wait.h>
@@ -622,6 +623,41 @@ int openResolved(const std::string& path, std::string* host, int flags, bool mis
 // benchmark's writes of a board's file take 7 to 17 us, on its disk 56 us to 1 ms).
 constexpr std::chrono::microseconds kWorthSharing{50};
 
+// The process's table of file descriptors grown to 1,024 entries (or its limit): growing it
+// once the process has threads waits for an RCU grace period, which took up to 17 ms per
+// growth on the benchmark's machine (in the middle of an import that opens hundreds of
+// boards' files), and costs nothing while it has one. Called before the first thread of the
+// Env is made.
+void growFileTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < 2) return;
+    const int top = static_cast<int>(std::min<rlim_t>(limit.rlim_cur - 1, 1023));
+    const int any = ::open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (any < 0) return;
+    // The lowest free descriptor from `top` on: none in use is touched.
+    const int high = ::fcntl(any, F_DUPFD_CLOEXEC, top);
+    if (high >= 0) ::close(high);
+    ::close(any);
+  });
+}
+
+// A thread of the Env's own, made with every signal blocked: the signals stay with the
+// threads of the program, whose waits they must end. Throws std::system_error as
+// std::thread does when the process is at its limit.
+std::thread threadWithoutSignals(std::function<void()> body) {
+  growFileTable();
+  sigset_t all, previous;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &previous);  // inherited by the thread made now
+  struct Restore {
+    sigset_t* previous;
+    ~Restore() { ::pthread_sigmask(SIG_SETMASK, previous, nullptr); }
+  } restore{&previous};
+  return std::thread(std::move(body));
+}
+
 // Runs jobs side by side: the writes of a batch of files and the waits of their fdatasync
 // calls (see syncFiles). On a journalling file system each wait of a new file waits for a
 // commit of the journal, and waits made together share commits (the import of a log of
@@ -668,20 +704,16 @@ class SideBySide {
   // then run one after the other, and the signals stay as they were.
   bool startThreads() {
     if (!threads_.empty()) return true;
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::pthread_sigmask(SIG_BLOCK, &all, &previous);  // inherited by the threads made now
     try {
       for (int k = 0; k < kThreads; ++k) startThread();
     } catch (const std::system_error&) {
       // The threads made so far share the waits; the others are not needed.
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     return !threads_.empty();
   }
 
   void startThread() {
-    threads_.emplace_back([this] {
+    threads_.push_back(threadWithoutSignals([this] {
       std::unique_lock<std::mutex> lock(mutex_);
       uint64_t seen = 0;
       for (;;) {
@@ -696,7 +728,7 @@ class SideBySide {
         lock.lock();
         if (--running_ == 0) done_.notify_all();
       }
-    });
+    }));
   }
 
   std::mutex mutex_;
@@ -707,6 +739,68 @@ class SideBySide {
   uint64_t batch_ = 0;
   int running_ = 0;
   std::vector<std::thread> threads_;  // never ended: the Env lives as long as the process
+};
+
+// Runs jobs behind their callers (Env::runBehind), one after the other in the order given,
+// on one thread made at the first job and kept for the life of the process. A job whose
+// thread cannot be made runs at once in its caller.
+class JobsBehind {
+ public:
+  std::unique_ptr<JobBehind> run(std::function<void()> job) {
+    auto queued = std::make_unique<Queued>(this, std::move(job));
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (!startThread()) {
+      lock.unlock();
+      queued->job();
+      queued->done = true;
+      return queued;
+    }
+    queue_.push_back(queued.get());
+    work_.notify_one();
+    return queued;
+  }
+
+ private:
+  struct Queued final : JobBehind {
+    Queued(JobsBehind* jobs, std::function<void()> job) : jobs(jobs), job(std::move(job)) {}
+    ~Queued() override { Queued::wait(); }
+    void wait() override {
+      std::unique_lock<std::mutex> lock(jobs->mutex_);
+      jobs->done_.wait(lock, [this] { return done; });
+    }
+    JobsBehind* jobs;
+    std::function<void()> job;
+    bool done = false;  // under the mutex
+  };
+
+  bool startThread() {
+    if (started_) return true;
+    try {
+      thread_ = threadWithoutSignals([this] {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+          work_.wait(lock, [this] { return !queue_.empty(); });
+          Queued* next = queue_.front();
+          queue_.erase(queue_.begin());
+          lock.unlock();
+          next->job();
+          lock.lock();
+          next->done = true;
+          done_.notify_all();
+        }
+      });
+    } catch (const std::system_error&) {
+      return false;
+    }
+    started_ = true;
+    return true;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_, done_;
+  std::vector<Queued*> queue_;  // waiting to run; each waited for before it is destroyed
+  bool started_ = false;
+  std::thread thread_;  // never ended: the Env lives as long as the process
 };
 
 class PosixEnv final : public Env {
@@ -842,17 +936,30 @@ class PosixEnv final : public Env {
         results[i] = files[i]->sync();  // another Env's file, flushed here as it does it
       }
     }
-    shareIfWorth(waiting.size(), [&](size_t k) {
+    const bool waited = shareIfWorth(waiting.size(), [&](size_t k) {
       const size_t i = waiting[k];
       if (retryInterrupted([&] { return ::fdatasync(host[i]->fd_); }) != 0) {
         results[i] = Status::fromErrno("sync " + host[i]->path_);
       }
     });
+    if (!waiting.empty()) flushesWait_.store(waited, std::memory_order_relaxed);
     for (const Status& st : results) {
       if (!st) return st;
     }
     return Status::ok();
   }
+
+  // Behind the caller where the last batch of syncFiles found no disk to wait for (a tmpfs):
+  // there the kernel's work of the writes and closes is work of the CPU that a thread takes
+  // off the caller. Where the flushes wait for a disk, the disk is what the job and the
+  // caller would share, and the caller's own creations of files waited behind the job's
+  // flushes (the benchmark's logs of many boards took 10 to 15 % longer so), so the job
+  // runs at once. Until a batch has told, at once.
+  std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override {
+    if (!jobsRunBehind()) return Env::runBehind(std::move(job));
+    return jobsBehind_.run(std::move(job));
+  }
+  bool jobsRunBehind() override { return !flushesWait_.load(std::memory_order_relaxed); }
 
   Status syncDirectoryOf(const std::string& path) override {
     const std::string plain = dosToHostSeparators(path);
@@ -1009,15 +1116,19 @@ class PosixEnv final : public Env {
   // worth sharing with the threads: where the file system has nothing to wait for and takes
   // bytes in with a copy into memory (a tmpfs), waking the threads would cost more than
   // they take off the caller, and the rest are made here too.
-  void shareIfWorth(size_t n, const std::function<void(size_t)>& job) {
-    if (n == 0) return;
+  // True when they were worth it.
+  bool shareIfWorth(size_t n, const std::function<void(size_t)>& job) {
+    if (n == 0) return false;
     const auto start = std::chrono::steady_clock::now();
     job(0);
     const bool worth = std::chrono::steady_clock::now() - start >= kWorthSharing;
     sideBySide_.run(n - 1, [&](size_t i) { job(i + 1); }, worth);
+    return worth;
   }
 
   SideBySide sideBySide_;
+  JobsBehind jobsBehind_;
+  std::atomic<bool> flushesWait_{true};  // the last batch's flushes waited for a disk
 };
 
 }  // namespace

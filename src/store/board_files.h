@@ -37,8 +37,10 @@ struct BoardFiles {
   bool markSynced = false;      // and its directory entry is on the disk
   // The store's revision when the index file was opened or last changed (0: not open).
   uint64_t indexRevision = 0;
-  // When the board was last set aside to be kept open (a count of set-asides).
+  // When the board was last set aside to be kept open (a count of set-asides), and how many
+  // times it was since its files were opened.
   uint64_t setAsideAt = 0;
+  int timesSetAside = 0;
   // Nothing was opened through it yet: it is as it was made, and can serve the next board.
   bool fresh = true;
   std::unique_ptr<BoardMemo> memo;  // null until the store's user gives one

@@ -86,13 +86,22 @@ int NoteStore::readFailed(const RecordFile& file, int32_t k, const std::string& 
 }
 
 bool NoteStore::fail(const Status& st) {
-  if (failure_) failure_ = st;
+  std::lock_guard<std::mutex> hold(failureMutex_);
+  if (!failed_.load(std::memory_order_relaxed) && !st) {
+    failure_ = st;
+    failed_.store(true, std::memory_order_release);
+  }
   return false;
+}
+
+const Status& NoteStore::writeFailure() const {
+  static const Status kNone = Status::ok();
+  return writeFailed() ? failure_ : kNone;
 }
 
 NoteStore::~NoteStore() {
   keepBoardsOpen_ = false;
-  commitBoards();
+  commitBoards();  // waits for the commit behind first
   catalog_.close();
   lock_.reset();
 }
@@ -111,9 +120,11 @@ CatalogOpen NoteStore::openCatalog() {
     // catalogue open below reports what is wrong with the directory.
   }
   openBoardName.clear();
+  waitForCommit();
   catalog_.close();
   forgetCatalogTable();
   failure_ = Status::ok();
+  failed_.store(false);
   // One look at the directory: a replacement or sort cut short left "<file>?.tmp" behind.
   recoveryPending_ = env_.anyFileMatches(paths_.rebuildAny("*"));
   std::string path = paths_.catalog();
@@ -278,6 +289,8 @@ int NoteStore::selectBoard() {
 
 int NoteStore::openBoardFiles() {
   closeBoard();
+  // A board whose commit runs behind is taken up once it has ended.
+  if (inFlight(openBoardName)) waitForCommit();
   ++revision_;
   openFailure_ = Status::ok();
   resumedKeptBoard_ = false;
@@ -339,7 +352,8 @@ int NoteStore::openBoardFiles() {
   if (!madeNew && env_.fileExists(paths_.unsortedMark(board_->name))) {
     board_->unsortedMarked = true;
     board_->markSynced = true;  // found there: it survived whatever came before
-    sortOpenBoardFiles(true);
+    waitForCommit();            // its sorts share the sort's work files with this one
+    sortBoardFiles(*board_, true);
   }
   board_->indexRevision = revision_;
   board_->text.borrowBuffer(spareTextBuffer_);
@@ -416,11 +430,11 @@ bool NoteStore::sortIntoPlace(RecordFile& file, const std::string& path, const s
 
 // One of the board's record files put in order (`all`: from its first record on) and on
 // the disk; its sorted count then covers it. False when that failed.
-bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path,
-                            const std::string& workPath) {
+bool NoteStore::sortBoardFile(BoardFiles& board, RecordFile& file, int32_t* sorted, bool all, const std::string& path,
+                              const std::string& workPath) {
   if (all) *sorted = 0;
   // A board without its unsorted mark is in order from its first record to its last.
-  const bool sorting = *sorted != file.count() && board_->unsortedMarked;
+  const bool sorting = *sorted != file.count() && board.unsortedMarked;
   // The records' texts (and for the index, their notes) reach the disk first: the
   // flush-first steps.
   if (Status st = sorting ? file.flush() : file.sync(); !st) return fail(st);
@@ -431,23 +445,25 @@ bool NoteStore::sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const
 
 // The note file first: once its sorted copy is in place and on the disk, the index file's
 // flush needs no flush of the notes of its own, and each file costs one flush of its copy.
-void NoteStore::sortOpenBoardFiles(bool all) {
+void NoteStore::sortBoardFiles(BoardFiles& board, bool all) {
   if (writeFailed()) return;  // nothing more is written; the mark stays
   bool ok = true;
-  if (board_->note.isOpen()) {
-    ok = sortBoardFile(board_->note, &board_->noteSorted, all, paths_.noteFile(board_->name), paths_.rebuildNote(board_->name));
+  if (board.note.isOpen()) {
+    ok = sortBoardFile(board, board.note, &board.noteSorted, all, paths_.noteFile(board.name),
+                       paths_.rebuildNote(board.name));
   }
-  if (ok && board_->index.isOpen()) {
-    ok = sortBoardFile(board_->index, &board_->indexSorted, all, paths_.indexFile(board_->name), paths_.rebuildIndex(board_->name));
+  if (ok && board.index.isOpen()) {
+    ok = sortBoardFile(board, board.index, &board.indexSorted, all, paths_.indexFile(board.name),
+                       paths_.rebuildIndex(board.name));
   }
   // The mark goes only once both files are known to be in order; otherwise the next open
   // sorts them again, and until then the searches keep to the sorted parts.
-  if (ok && board_->unsortedMarked) {
-    if (Status st = env_.removeFile(paths_.unsortedMark(board_->name)); !st) {
+  if (ok && board.unsortedMarked) {
+    if (Status st = env_.removeFile(paths_.unsortedMark(board.name)); !st) {
       fail(st);
       return;
     }
-    board_->unsortedMarked = false;
+    board.unsortedMarked = false;
   }
 }
 
@@ -460,29 +476,37 @@ int NoteStore::closeBoard() {
 // The open board's files sorted (with the sort-on-close switch), on the disk and closed.
 int NoteStore::closeOpenBoardFiles() {
   if (board_->fresh) return 1;  // nothing opened: nothing to close
-  if (sortOnClose_ && (board_->index.isOpen() || board_->note.isOpen())) sortOpenBoardFiles(false);
+  if (sortOnClose_ && board_->unsortedMarked) waitForCommit();  // one sort at a time
+  const bool ok = closeBoardFiles(*board_, sortOnClose_);
+  board_ = freshBoardFiles();
+  return ok ? 1 : 0;
+}
+
+// A board's files sorted (with `sort`), on the disk and closed; the board's or the commit
+// behind's thread.
+bool NoteStore::closeBoardFiles(BoardFiles& board, bool sort) {
+  if (sort && (board.index.isOpen() || board.note.isOpen())) sortBoardFiles(board, false);
   if (writeFailed()) {
     // Buffered records may point at text that never reached the file: dropped.
-    board_->index.discardPending();
-    board_->note.discardPending();
-    board_->text.discardPending();
+    board.index.discardPending();
+    board.note.discardPending();
+    board.text.discardPending();
   }
   // On the disk in their order (see the file comment) before the board counts as stored.
   bool ok = true;
-  if (board_->index.isOpen()) {
-    if (Status st = board_->index.sync(); !st) ok = fail(st);
+  if (board.index.isOpen()) {
+    if (Status st = board.index.sync(); !st) ok = fail(st);
   }
-  if (board_->note.isOpen()) {
-    if (Status st = board_->note.sync(); !st) ok = fail(st);
+  if (board.note.isOpen()) {
+    if (Status st = board.note.sync(); !st) ok = fail(st);
   }
-  if (board_->text.isOpen()) {
-    if (Status st = board_->text.sync(); !st) ok = fail(st);
+  if (board.text.isOpen()) {
+    if (Status st = board.text.sync(); !st) ok = fail(st);
   }
-  board_->index.close();
-  board_->note.close();
-  board_->text.close();
-  board_ = freshBoardFiles();
-  return ok ? 1 : 0;
+  board.index.close();
+  board.note.close();
+  board.text.close();
+  return ok;
 }
 
 // --- Boards kept open ---
@@ -516,6 +540,7 @@ bool NoteStore::setOpenBoardAside() {
   // Nothing is written to a board while it waits: what it takes now, it takes until then.
   keptBytes_ += board_->memoryBytes();
   board_->setAsideAt = ++setAsides_;
+  ++board_->timesSetAside;
   kept_.push_back(std::move(board_));
   board_ = freshBoardFiles();
   return st.isOk();
@@ -537,17 +562,37 @@ NoteStore::KeptBoards::const_iterator NoteStore::findKept(const std::string& fil
   return kept_.cend();
 }
 
+bool NoteStore::keptOpen(const std::string& fileName) {
+  if (inFlight(fileName)) waitForCommit();
+  return findKept(fileName) != kept_.end();
+}
+
+bool NoteStore::inFlight(const std::string& fileName) const {
+  return std::find(inFlightNames_.begin(), inFlightNames_.end(), fileName) != inFlightNames_.end();
+}
+
 void NoteStore::setOpenBoardMemo(std::unique_ptr<BoardMemo> memo) {
   if (boardFilesOpen()) board_->memo = std::move(memo);
 }
 
 bool NoteStore::releaseFileHandles(const Status& failed) {
-  if (kept_.empty() || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
-  commitKeptBoards(0);
+  if ((kept_.empty() && !commitBehind_) || (failed.code() != EMFILE && failed.code() != ENFILE)) return false;
+  commitKeptBoards(0);  // the commit behind's boards too, once it has ended
   return true;
 }
 
+// A commit behind the caller (where the Env runs jobs behind it): the kernel's work of the
+// writes, flushes, sorts and closes of the boards that close is off the thread that goes on
+// reading the log into other boards, and a board of it that the import takes up again waits
+// for it. The boards that stay open (the ones set aside last: the mailboxes, met again after
+// every mail) are the ones the import is about to take up, so they are committed here,
+// first, and stay with the caller; so are the boards that close but were taken up again
+// before (an announcement board met between other boards), which the import is likely to
+// take up again soon, unless they must be sorted (the sorts keep to the job, one at a time).
+// The end of a log and a release of file handles commit every board here: the caller has
+// nothing else to do meanwhile.
 bool NoteStore::commitKeptBoards(size_t keep) {
+  waitForCommit();
   // The catalogue records of new boards come first.
   if (catalogUnsynced_ && !writeFailed()) {
     if (Status st = catalog_.sync(); !st) {
@@ -558,21 +603,61 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   }
   if (kept_.empty()) return !writeFailed();
   // In the order of their file names, whatever the order they were set aside in.
-  std::vector<size_t> byName(kept_.size());
-  for (size_t i = 0; i < byName.size(); ++i) byName[i] = i;
-  std::sort(byName.begin(), byName.end(), [&](size_t a, size_t b) { return kept_[a]->name < kept_[b]->name; });
-  std::vector<BoardFiles*> boards;
-  boards.reserve(kept_.size());
-  for (size_t i : byName) boards.push_back(kept_[i].get());
+  KeptBoards boards = std::move(kept_);
+  kept_.clear();
+  keptBytes_ = 0;
+  std::sort(boards.begin(), boards.end(), [](const auto& a, const auto& b) { return a->name < b->name; });
+  // The boards set aside last stay open: on the disk after the commit, their records in
+  // place, they are sorted once, when they are closed, instead of at every commit.
+  uint64_t keptFrom = keep == 0 ? kCloseAll : 0;  // set aside then or later: stays
+  if (keep > 0 && boards.size() > keep) {
+    std::vector<uint64_t> recent;
+    recent.reserve(boards.size());
+    for (const auto& b : boards) recent.push_back(b->setAsideAt);
+    std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(keep - 1), recent.end(), std::greater<>());
+    keptFrom = recent[keep - 1];
+  }
+  // Where no job would run behind (a disk), all of them here, in one batch per tier.
+  const bool behind = keep > 0 && env_.jobsRunBehind();
+  KeptBoards here;  // committed by the caller, those that stay and some that close
+  for (auto& b : boards) {
+    if (!behind || b->setAsideAt >= keptFrom || (b->timesSetAside > 1 && !b->unsortedMarked)) {
+      here.push_back(std::move(b));
+    } else {
+      b->memo.reset();  // what the store's user keeps with a board goes on its own thread
+      inFlightNames_.push_back(b->name);
+      inFlight_.push_back(std::move(b));
+    }
+  }
+  // These first: their flushes then have the host's batch threads, which the commit behind
+  // has next.
+  commitInOrder(here, keptFrom, sortOnClose_);
+  if (!inFlight_.empty()) {
+    commitBehind_ = env_.runBehind([this, sort = sortOnClose_] {
+      commitInOrder(inFlight_, kCloseAll, sort);
+      inFlight_.clear();  // their buffers go at once, not at the next wait
+    });
+  }
+  // The ones that stay keep the order they were set aside in; a failure has closed them.
+  std::sort(here.begin(), here.end(), [](const auto& a, const auto& b) { return a->setAsideAt < b->setAsideAt; });
+  for (auto& b : here) {
+    if (!b->text.isOpen()) continue;
+    keptBytes_ += b->memoryBytes();
+    kept_.push_back(std::move(b));
+  }
+  return !writeFailed();
+}
+
+void NoteStore::commitInOrder(const KeptBoards& boards, uint64_t keptFrom, bool sort) {
   // The unsorted marks first: they all stand in the log directory, one flush of it covers
   // them.
-  auto unsyncedMark = [](BoardFiles* b) { return b->unsortedMarked && !b->markSynced; };
+  auto unsyncedMark = [](const auto& b) { return b->unsortedMarked && !b->markSynced; };
   auto marked = std::find_if(boards.begin(), boards.end(), unsyncedMark);
   if (!writeFailed() && marked != boards.end()) {
     if (Status st = env_.syncDirectoryOf(paths_.unsortedMark((*marked)->name)); !st) {
       fail(st);
     } else {
-      for (BoardFiles* b : boards) b->markSynced = b->markSynced || b->unsortedMarked;
+      for (const auto& b : boards) b->markSynced = b->markSynced || b->unsortedMarked;
     }
   }
   // Each tier's files are written and go to the disk as one batch, and the next tier waits
@@ -583,9 +668,9 @@ bool NoteStore::commitKeptBoards(size_t keep) {
     if (writeFailed()) return;
     std::vector<BoardFiles*> touched;
     std::vector<File*> files;
-    for (BoardFiles* b : boards) {
+    for (const auto& b : boards) {
       if (File* f = file(*b).fileToSync()) {
-        touched.push_back(b);
+        touched.push_back(b.get());
         files.push_back(f);
       }
     }
@@ -599,35 +684,17 @@ bool NoteStore::commitKeptBoards(size_t keep) {
   tier([](BoardFiles& b) -> TextFile& { return b.text; });
   tier([](BoardFiles& b) -> RecordFile& { return b.note; });
   tier([](BoardFiles& b) -> RecordFile& { return b.index; });
-  // Each board then closes as the open board would: sorted, and off the disk's way. The
-  // boards set aside last stay open (the mailboxes, met again after every mail): on the
-  // disk now, their records in place, they are sorted once, when they are closed, instead
-  // of at every commit. A failure closes them all.
-  if (writeFailed()) keep = 0;
-  std::vector<uint64_t> recent;
-  recent.reserve(boards.size());
-  for (BoardFiles* b : boards) recent.push_back(b->setAsideAt);
-  uint64_t keptFrom = 0;
-  if (keep > 0 && recent.size() > keep) {
-    std::nth_element(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(keep - 1), recent.end(), std::greater<>());
-    keptFrom = recent[keep - 1];
+  // Each board then closes as the open board would. A failure closes them all.
+  for (const auto& b : boards) {
+    if (b->setAsideAt < keptFrom || writeFailed()) closeBoardFiles(*b, sort);
   }
-  std::unique_ptr<BoardFiles> current = std::move(board_);
-  bool ok = true;
-  keptBytes_ = 0;
-  for (size_t i : byName) {
-    if (keep > 0 && kept_[i]->setAsideAt >= keptFrom) {
-      keptBytes_ += kept_[i]->memoryBytes();
-      continue;
-    }
-    if (board_ && board_->fresh) spareBoard_ = std::move(board_);
-    board_ = std::move(kept_[i]);
-    ok = closeOpenBoardFiles() && ok;
-  }
-  // The boards that stay keep the order they were set aside in.
-  kept_.erase(std::remove(kept_.begin(), kept_.end(), nullptr), kept_.end());
-  board_ = std::move(current);
-  return ok && !writeFailed();
+}
+
+void NoteStore::waitForCommit() {
+  if (!commitBehind_) return;
+  commitBehind_->wait();
+  commitBehind_.reset();
+  inFlightNames_.clear();  // their job has closed and destroyed them
 }
 
 bool NoteStore::commitBoards() {
@@ -638,6 +705,7 @@ bool NoteStore::commitBoards() {
 }
 
 bool NoteStore::flushBoard() {
+  waitForCommit();  // so that what failed behind stops this too
   if (writeFailed()) return false;
   Status st = board_->index.isOpen() ? board_->index.sync() : Status::ok();
   if (st && board_->note.isOpen()) st = board_->note.sync();

@@ -22,15 +22,22 @@
 // - The first failed write, flush, rename or sort is kept (writeFailure()); from then on the
 //   store writes nothing more, and what was still buffered is dropped rather than written
 //   behind what was lost, so the store stays as it was before the article that failed.
+// - A commit of boards kept open may run behind the caller (Env::runBehind), at most one at
+//   a time: its boards belong to it until it has ended, so a board of it is taken up again,
+//   and anything else that must follow it (the next commit, the end of a log, a flush, a
+//   release of file handles, a sort, the destruction) begins, only after a wait for it. Its
+//   failure is the store's at once (writeFailed() is safe from any thread).
 // - A board's files are recovered (store/board_replacement.h) before they are opened, when
 //   the store holds work files; a board whose catalogue file name is not one the program
 //   makes is never opened.
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -155,8 +162,9 @@ class NoteStore {
   // commitBoards puts them there and close, and the answer is true: try again. The open
   // board stays as it is.
   bool releaseFileHandles(const Status& failed);
-  // The board of that file name is kept open behind the open one.
-  bool keptOpen(const std::string& fileName) const { return findKept(fileName) != kept_.end(); }
+  // The board of that file name is kept open behind the open one (once a commit of it that
+  // runs behind has ended).
+  bool keptOpen(const std::string& fileName);
   // Puts everything written to the open board on the disk, in the store's order. False
   // when that failed (kept as the store's failure).
   bool flushBoard();
@@ -247,8 +255,8 @@ class NoteStore {
 
   // The first write, flush, sort or read of a record that failed since the catalogue was
   // opened (ok when none): its message names the file.
-  const Status& writeFailure() const { return failure_; }
-  bool writeFailed() const { return !failure_.isOk(); }
+  const Status& writeFailure() const;
+  bool writeFailed() const { return failed_.load(std::memory_order_acquire); }
 
   // The sort-on-close switch: off at start; the log import switches it on.
   void setSortOnClose(bool on) { sortOnClose_ = on; }
@@ -283,12 +291,25 @@ class NoteStore {
   void markUnsorted();
   bool setOpenBoardAside();
   bool keepOpenBoard();
-  // Puts the boards kept open on the disk, then closes all but the `keep` set aside last.
+  // Puts the boards kept open on the disk, then closes all but the `keep` set aside last;
+  // with `keep` above 0, the ones that close behind the caller (after a wait for the commit
+  // behind, if any).
   bool commitKeptBoards(size_t keep);
+  // The boards (in the order of their names) on the disk in the store's order, then the
+  // ones set aside before keptFrom closed (all of them after a failure): what a commit
+  // does; the commit behind runs it on its thread. Touches only these boards, the Env and
+  // the store's failure.
+  static constexpr uint64_t kCloseAll = UINT64_MAX;
+  void commitInOrder(const KeptBoards& boards, uint64_t keptFrom, bool sort);
+  // Waits for the commit behind, if any.
+  void waitForCommit();
+  bool inFlight(const std::string& fileName) const;
   int closeOpenBoardFiles();
-  void sortOpenBoardFiles(bool all);
+  bool closeBoardFiles(BoardFiles& board, bool sort);
+  void sortBoardFiles(BoardFiles& board, bool all);
   bool appendedInOrder(RecordFile& file, int32_t sorted);
-  bool sortBoardFile(RecordFile& file, int32_t* sorted, bool all, const std::string& path, const std::string& workPath);
+  bool sortBoardFile(BoardFiles& board, RecordFile& file, int32_t* sorted, bool all, const std::string& path,
+                     const std::string& workPath);
   bool sortIntoPlace(RecordFile& file, const std::string& path, const std::string& workPath, int32_t sorted);
   bool fail(const Status& st);
   int readFailed(const RecordFile& file, int32_t k, const std::string& path);
@@ -327,6 +348,13 @@ class NoteStore {
   // open behind it, the one set aside last at the back.
   std::unique_ptr<BoardFiles> board_;
   KeptBoards kept_;
+  // The boards of the commit behind (in the order of their names): its job's, which
+  // destroys them once they are closed. Their memory is not in keptBytes_: one commit's
+  // boards at most, within the same bounds as the boards kept. Their names are the caller's,
+  // until waitForCommit.
+  KeptBoards inFlight_;
+  std::vector<std::string> inFlightNames_;
+  std::unique_ptr<JobBehind> commitBehind_;
   std::unique_ptr<BoardFiles> spareBoard_;  // fresh files for the next board set aside
   bool sortOnClose_ = false;
   bool keepBoardsOpen_ = false;
@@ -341,6 +369,10 @@ class NoteStore {
   // The buffer records are made in for writing, kept so that storing an article allocates none.
   std::string record_;
   bool recoveryPending_ = false;  // the log directory held work files when it was opened
+  // failure_ is written once, under failureMutex_, before failed_ says so (a commit behind
+  // fails the store from its thread); it is read only once failed_ is set.
+  std::mutex failureMutex_;
+  std::atomic<bool> failed_{false};
   Status failure_;
   Status openFailure_;
   size_t sortBound_;

@@ -1,7 +1,8 @@
 // Boards kept open while the import moves between them: a board selected again goes on with
 // what was buffered for it, and the commit puts every board on the disk in the store's order
 // across boards (catalogue, then every text, then every note file, then every index file),
-// also when the process runs out of file handles or a flush fails on the way.
+// also when the process runs out of file handles or a flush fails on the way; the boards a
+// commit closes are committed behind the caller, which waits for that before it takes one up.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -352,6 +353,153 @@ TEST_F(KeptBoardsTest, AWriteThatFailsAtTheCommitStopsItBeforeTheRecordsThatFoll
         EXPECT_EQ(file(boards[k] + "n.kob"), notes[k]) << boards[k];
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace kobs
+
+namespace kobs {
+namespace {
+
+using testing::FaultEnv;
+
+// Past the number of boards kept open, the commit of the boards left longest ago goes
+// behind the caller. These tests hold it there (FaultEnv::holdJobs) or run it on a thread
+// of its own (FaultEnv::runJobsOnThreads), and check what the caller may do meanwhile.
+class CommitBehindTest : public KeptBoardsTest {
+ protected:
+  static std::string name(int i) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03dx", i);
+    return buf;
+  }
+  static std::string text(int i, int number) { return "text " + name(i) + " " + std::to_string(number) + "\r\n"; }
+  // Boards first .. last, one basenote each: selecting board 66 sets aside the 65th, and the
+  // commit that follows closes boards 1 to 57 behind the caller (the last 8 stay open).
+  void fillBoards(NoteStore& store, int first, int last) {
+    for (int i = first; i <= last; ++i) {
+      select(store, name(i));
+      addBasenote(store, 1, text(i, 1));
+    }
+  }
+  // A store importing into boards 1 to 70, the commit of boards 1 to 57 held behind it.
+  std::unique_ptr<NoteStore> storeWithACommitHeld(FaultEnv& env) {
+    env.holdJobs();
+    auto store = importingStore(env);
+    fillBoards(*store, 1, 70);
+    EXPECT_EQ(env.jobsHeld(), 1);
+    return store;
+  }
+};
+
+TEST_F(CommitBehindTest, ABoardTakenUpAgainWhileItsCommitIsBehindHasItsRecords) {
+  FaultEnv env;
+  {
+    auto store = storeWithACommitHeld(env);
+    EXPECT_EQ(file("001xr.kob"), "");  // not written yet: the commit is held
+    EXPECT_EQ(file("060xr.kob"), text(60, 1));  // stayed open, committed by the caller
+    select(*store, "001x");
+    EXPECT_EQ(env.jobsHeld(), 0);
+    EXPECT_FALSE(store->resumedKeptBoard());
+    ASSERT_EQ(store->indexRecordCount(), 1);
+    ASSERT_EQ(store->noteRecordCount(), 1);
+    ASSERT_EQ(store->readNoteRecord(0), 1);
+    std::string read;
+    ASSERT_TRUE(store->readText(store->currentNote.offset, store->currentNote.size, &read));
+    EXPECT_EQ(read, text(1, 1));
+    addBasenote(*store, 2, text(1, 2));
+    ASSERT_TRUE(store->commitBoards());
+  }
+  EXPECT_EQ(leadingNumbers(file("001xi.kob"), 107), (std::vector<int>{1, 2}));
+  EXPECT_EQ(file("001xr.kob"), text(1, 1) + text(1, 2));
+  for (int i : {2, 57, 58, 70}) EXPECT_EQ(file(name(i) + "r.kob"), text(i, 1)) << i;
+  EXPECT_EQ(console_.output(), "");
+}
+
+// A board the import came back to before (an announcement board met between others) is
+// committed and closed by the caller, so that taking it up again soon waits for nothing.
+TEST_F(CommitBehindTest, ABoardTakenUpAgainBeforeClosesInTheCallerAndWaitsForNothing) {
+  FaultEnv env;
+  env.holdJobs();
+  auto store = importingStore(env);
+  fillBoards(*store, 1, 2);
+  select(*store, name(1));  // board 1 again
+  addBasenote(*store, 2, text(1, 2));
+  fillBoards(*store, 3, 70);
+  ASSERT_EQ(env.jobsHeld(), 1);
+  EXPECT_EQ(file("001xr.kob"), text(1, 1) + text(1, 2));  // committed already
+  EXPECT_EQ(file("002xr.kob"), "");                       // behind, held
+  select(*store, name(1));
+  EXPECT_EQ(env.jobsHeld(), 1);
+  EXPECT_EQ(store->indexRecordCount(), 2);
+  select(*store, name(2));
+  EXPECT_EQ(env.jobsHeld(), 0);
+  EXPECT_EQ(store->indexRecordCount(), 1);
+  ASSERT_TRUE(store->commitBoards());
+}
+
+TEST_F(CommitBehindTest, RunningOutOfFileHandlesWaitsForTheCommitBehind) {
+  FaultEnv env;
+  auto store = storeWithACommitHeld(env);
+  env.failOpens("071x", EMFILE, 1);
+  select(*store, "071x");
+  EXPECT_EQ(env.jobsHeld(), 0);
+  // The boards behind and the ones kept open are on the disk and closed.
+  for (int i : {1, 57, 58, 70}) {
+    EXPECT_FALSE(store->keptOpen(name(i))) << i;
+    EXPECT_EQ(file(name(i) + "r.kob"), text(i, 1)) << i;
+    EXPECT_EQ(file(name(i) + "n.kob").size(), 82u) << i;
+  }
+  addBasenote(*store, 1, text(71, 1));
+  ASSERT_TRUE(store->commitBoards());
+  EXPECT_EQ(file("071xr.kob"), text(71, 1));
+}
+
+// A commit on a thread of its own that fails: the store has failed by the next wait (a
+// flush of the open board here), and from then on nothing more reaches the files: not the
+// records of the boards of that commit, nor what was stored since.
+TEST_F(CommitBehindTest, AFailureBehindIsTheStoresAtTheNextWaitAndNothingFollowsIt) {
+  struct Case {
+    const char* what;
+    bool failFlush;  // else the write fails
+  };
+  for (const Case& c : {Case{"a write", false}, Case{"a flush", true}}) {
+    SCOPED_TRACE(c.what);
+    for (int i = 1; i <= 75; ++i) {
+      for (const char* kind : {"i.kob", "n.kob", "r.kob"}) std::remove(dir_.file(name(i) + kind).c_str());
+    }
+    std::remove(dir_.file("notefile.kob").c_str());
+    FaultEnv env;
+    env.runJobsOnThreads();
+    if (c.failFlush) {
+      env.failSync("003xr.kob");
+    } else {
+      env.failWrites("003xr.kob");
+    }
+    {
+      auto store = importingStore(env);
+      fillBoards(*store, 1, 65);
+      // Selecting board 66 hands the commit over. Stored meanwhile, or refused once the
+      // failure is seen: never on the disk.
+      for (int i = 66; i <= 75; ++i) {
+        pend(*store, "board" + name(i), "t", name(i));
+        if (store->selectBoard() == 1 && !store->writeFailed()) {
+          store->currentIndex = IndexRecord{1, "95/03/07", "pcs01234", 0, "title", ' '};
+          store->writeIndexRecord(store->indexRecordCount());
+        }
+      }
+      EXPECT_FALSE(store->flushBoard());
+      ASSERT_TRUE(store->writeFailed());
+      EXPECT_NE(store->writeFailure().message().find("003xr.kob"), std::string::npos) << store->writeFailure().message();
+      EXPECT_FALSE(store->commitBoards());
+    }
+    // No note or index record of the boards behind: they follow the texts.
+    for (int i = 1; i <= 57; ++i) {
+      EXPECT_EQ(file(name(i) + "n.kob"), "") << i;
+      EXPECT_EQ(file(name(i) + "i.kob"), "") << i;
+    }
+    for (int i = 66; i <= 75; ++i) EXPECT_EQ(file(name(i) + "i.kob"), "") << i;
   }
 }
 

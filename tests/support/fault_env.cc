@@ -2,6 +2,7 @@
 #include "support/fault_env.h"
 
 #include <cerrno>
+#include <thread>
 
 namespace kobs::testing {
 
@@ -58,6 +59,7 @@ Status FaultEnv::chargeWrite(size_t n) {
 }
 
 Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  std::unique_lock<std::mutex> hold(openMutex_);
   for (OpenFault& f : openFaults_) {
     bool creates = mode == OpenMode::kReadWriteCreate || mode == OpenMode::kCreateTruncate ||
                    mode == OpenMode::kCreateMissing || mode == OpenMode::kCreateNew ||
@@ -67,11 +69,53 @@ Status FaultEnv::openFile(const std::string& path, OpenMode mode, std::unique_pt
       return Status::error(f.code, "open " + path + ": injected fault");
     }
   }
+  hold.unlock();
   std::unique_ptr<File> opened;
   Status st = base().openFile(path, mode, &opened);
   if (!st) return st;
   *file = std::make_unique<FaultFile>(this, std::move(opened), path);
   return st;
+}
+
+namespace {
+
+// A job that runs when it is first waited for (FaultEnv::holdJobs).
+class HeldJob final : public JobBehind {
+ public:
+  HeldJob(std::function<void()> job, int* held) : job_(std::move(job)), held_(held) { ++*held_; }
+  ~HeldJob() override { HeldJob::wait(); }
+  void wait() override {
+    if (!job_) return;
+    std::function<void()> job = std::move(job_);
+    job_ = nullptr;
+    job();
+    --*held_;
+  }
+
+ private:
+  std::function<void()> job_;
+  int* held_;
+};
+
+// A job on a thread of its own (FaultEnv::runJobsOnThreads).
+class ThreadJob final : public JobBehind {
+ public:
+  explicit ThreadJob(std::function<void()> job) : thread_(std::move(job)) {}
+  ~ThreadJob() override { ThreadJob::wait(); }
+  void wait() override {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
+std::unique_ptr<JobBehind> FaultEnv::runBehind(std::function<void()> job) {
+  if (holdJobs_) return std::make_unique<HeldJob>(std::move(job), &jobsHeld_);
+  if (jobThreads_) return std::make_unique<ThreadJob>(std::move(job));
+  return Env::runBehind(std::move(job));
 }
 
 Status FaultEnv::removeFile(const std::string& path) {

@@ -46,6 +46,16 @@ class FaultEnv final : public PassThroughEnv {
   // even after one failed), instead of the one-by-one default. The faults above are then
   // met there; set them up before, they are not changed while a batch runs.
   void useHostBatches() { hostBatches_ = true; }
+  // Jobs given to runBehind run on a thread of their own behind the caller, instead of at
+  // once in it (the default), whatever the host would do. The faults above are then met
+  // there too.
+  void runJobsOnThreads() { jobThreads_ = true; }
+  // Jobs given to runBehind are held: each runs only when it is waited for, in the thread
+  // that waits, so that a test decides what the caller does while a job is behind, without
+  // a thread.
+  void holdJobs() { holdJobs_ = true; }
+  // Jobs held and not run yet.
+  int jobsHeld() const { return jobsHeld_; }
 
   int renames() const { return renames_; }
 
@@ -54,6 +64,8 @@ class FaultEnv final : public PassThroughEnv {
   Status openFile(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   Status removeFile(const std::string& path) override;
   Status renameFile(const std::string& from, const std::string& to) override;
+  std::unique_ptr<JobBehind> runBehind(std::function<void()> job) override;
+  bool jobsRunBehind() override { return holdJobs_ || jobThreads_; }
 
   // Used by the files this Env opens.
   Status chargeWrite(size_t n);
@@ -80,6 +92,7 @@ class FaultEnv final : public PassThroughEnv {
     std::string pathPart;
     uint64_t offset;
   };
+  std::mutex openMutex_;  // opens may be made on the host's threads
   std::vector<OpenFault> openFaults_;
   std::vector<ReadFault> readFaults_;
   bool failRename_ = false;
@@ -94,6 +107,9 @@ class FaultEnv final : public PassThroughEnv {
   std::vector<std::string> syncFaults_;
   std::vector<std::string> writeFaults_;
   bool hostBatches_ = false;
+  bool jobThreads_ = false;
+  bool holdJobs_ = false;
+  int jobsHeld_ = 0;
   std::mutex budgetMutex_;  // writes may be made on the host's threads
   long long writeBudget_ = -1;
   size_t shortReads_ = 0;
